@@ -1,0 +1,223 @@
+// The full run: start (capture, buffers, envelope) and the frame step.
+
+#include "QK_Quaver.h"
+#include "WaveEffect.h"
+
+#include <Screen.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+static const double kPi = 3.141592653589793;
+
+static void copy_block(void* target, const void* source, size_t bytes)
+{
+	std::memcpy(target, source, bytes);
+}
+
+template <typename Pixel>
+static void rotate_rows_of(const Pixel* source, Pixel* target, const QK_RowShape& shape,
+	const int32* offsets)
+{
+	const int32 n = shape.sourceLength;
+	if (n <= 0)
+		return;
+	const int32 count = std::min(n, shape.targetLength);
+	for (int32 r = 0; r < shape.rows; r++) {
+		const Pixel* from = source + static_cast<size_t>(r) * shape.sourceStride;
+		Pixel* to = target + static_cast<size_t>(r) * shape.targetStride;
+		int32 o = offsets[r] % n;
+		if (o < 0)
+			o += n;
+		// Two block copies: the row's tail from o, then its head.
+		int32 first = std::min(count, n - o);
+		copy_block(to, from + o, static_cast<size_t>(first) * sizeof(Pixel));
+		if (count > first)
+			copy_block(to + first, from, static_cast<size_t>(count - first) * sizeof(Pixel));
+	}
+}
+
+void qk_rotate_rows(const uint8* source, uint8* target, const QK_RowShape& shape,
+	const int32* offsets)
+{
+	rotate_rows_of(source, target, shape, offsets);
+}
+
+void qk_rotate_rows(const uint16* source, uint16* target, const QK_RowShape& shape,
+	const int32* offsets)
+{
+	rotate_rows_of(source, target, shape, offsets);
+}
+
+void qk_rotate_rows(const uint32* source, uint32* target, const QK_RowShape& shape,
+	const int32* offsets)
+{
+	rotate_rows_of(source, target, shape, offsets);
+}
+
+void qk_fill_offsets(int32* offsets, int32 rows, int32 counter, int32 frequency, int32 e)
+{
+	for (int32 r = 0; r < rows; r++) {
+		// Unsigned so that the product wraps instead of overflowing.
+		int32 k = static_cast<int32>(
+			(static_cast<uint32>(r) - static_cast<uint32>(counter)) * static_cast<uint32>(frequency));
+		double angle = (kPi * k) / 180.0;
+		offsets[r] = static_cast<int32>(std::sin(angle) * e);
+	}
+}
+
+int32 qk_envelope_at(const int32* envelope, int32 length, int32 counter)
+{
+	int32 index = counter % length;
+	if (index < 0)
+		index += length;
+	return envelope[index];
+}
+
+status_t QK_SS::startFullRun(BView* view)
+{
+	view->SetDrawingMode(B_OP_COPY);
+	BRect bounds = view->Bounds();
+	height = static_cast<int32>(bounds.bottom - bounds.top) + 1;
+	width = static_cast<int32>(bounds.right - bounds.left) + 1;
+
+	// A start that follows another without a stop gives up the old tables.
+	delete[] rowOffsets;
+	rowOffsets = NULL;
+	delete[] envelope;
+	envelope = NULL;
+	if (height < 1 || width < 1)
+		return B_ERROR;
+
+	rowOffsets = new (std::nothrow) int32[height];
+	if (rowOffsets == NULL)
+		return B_ERROR;
+
+	// The panel may write the settings from its window thread: hold them
+	// still while the envelope is sized and filled from them.
+	Lock();
+	envelopeLength = 2 * (amplitude + pause);
+	envelope = new (std::nothrow) int32[envelopeLength];
+	if (envelope != NULL)
+		makeAll();
+	Unlock();
+	if (envelope == NULL)
+		return B_ERROR;
+
+	delete workBitmap;
+	workBitmap = NULL;
+	delete screenBitmap;
+	screenBitmap = NULL;
+
+	BScreen screen(B_MAIN_SCREEN_ID);
+	BRect frame = screen.Frame();
+	colorSpace = screen.ColorSpace();
+	if (colorSpace != B_CMAP8 && colorSpace != B_RGB15 && colorSpace != B_RGB16
+		&& colorSpace != B_RGB32)
+		return B_ERROR;
+
+	screenBitmap = new (std::nothrow) BBitmap(frame, colorSpace);
+	if (screenBitmap == NULL || screenBitmap->Bits() == NULL)
+		return B_ERROR;
+	screen.ReadBitmap(screenBitmap, true, NULL);
+
+	workBitmap = new (std::nothrow) BBitmap(BRect(0, 0, width - 1, height - 1), colorSpace);
+	if (workBitmap == NULL || workBitmap->Bits() == NULL)
+		return B_ERROR;
+
+	screenBits8 = workBits8 = NULL;
+	screenBits16 = workBits16 = NULL;
+	screenBits32 = workBits32 = NULL;
+	switch (colorSpace) {
+		case B_CMAP8:
+			screenBits8 = static_cast<uint8*>(screenBitmap->Bits());
+			workBits8 = static_cast<uint8*>(workBitmap->Bits());
+			break;
+		case B_RGB15:
+		case B_RGB16:
+			screenBits16 = static_cast<uint16*>(screenBitmap->Bits());
+			workBits16 = static_cast<uint16*>(workBitmap->Bits());
+			break;
+		default:
+			screenBits32 = static_cast<uint32*>(screenBitmap->Bits());
+			workBits32 = static_cast<uint32*>(workBitmap->Bits());
+			break;
+	}
+
+	SetTickSize(tickSize);
+	return B_OK;
+}
+
+void QK_SS::makeAll()
+{
+	// Rest, rising ramp 0 ... A - 1, falling ramp A ... 1, rest.
+	const int32 A = amplitude;
+	const int32 P = pause;
+	for (int32 i = 0; i < envelopeLength; i++) {
+		if (i < P)
+			envelope[i] = 0;
+		else if (i < P + A)
+			envelope[i] = i - P;
+		else if (i < P + 2 * A)
+			envelope[i] = A - (i - P - A);
+		else
+			envelope[i] = 0;
+	}
+}
+
+void QK_SS::quaver(BView* view)
+{
+	counter = static_cast<int32>(static_cast<uint32>(counter) + 1u);
+	const int32 e = qk_envelope_at(envelope, envelopeLength, counter);
+
+	size_t pixelSize = 0;
+	switch (colorSpace) {
+		case B_CMAP8:
+			pixelSize = 1;
+			break;
+		case B_RGB15:
+		case B_RGB16:
+			pixelSize = 2;
+			break;
+		case B_RGB32:
+			pixelSize = 4;
+			break;
+		default:
+			break;
+	}
+	if (pixelSize != 0) {
+		Lock();
+		int32 step = frequency;
+		Unlock();
+		qk_fill_offsets(rowOffsets, height, counter, step, e);
+
+		// Both bitmaps are addressed with the snapshot's row length; where
+		// the view and the screen differ, only what both hold is touched.
+		const int32 screenRows = screenBitmap->Bounds().IntegerHeight() + 1;
+		QK_RowShape shape;
+		shape.rows = std::min(height, screenRows);
+		shape.sourceStride = static_cast<int32>(screenBitmap->BytesPerRow() / pixelSize);
+		shape.targetStride = static_cast<int32>(workBitmap->BytesPerRow() / pixelSize);
+		shape.sourceLength = shape.sourceStride;
+		shape.targetLength = shape.targetStride;
+		if (pixelSize == 1)
+			qk_rotate_rows(screenBits8, workBits8, shape, rowOffsets);
+		else if (pixelSize == 2)
+			qk_rotate_rows(screenBits16, workBits16, shape, rowOffsets);
+		else
+			qk_rotate_rows(screenBits32, workBits32, shape, rowOffsets);
+	}
+	view->DrawBitmapAsync(workBitmap);
+}
+
+void QK_SS::drawFullRun(BView* view, int32 frame)
+{
+	if (workBitmap == NULL)
+		return;
+	if (frame == 0)
+		view->DrawBitmap(screenBitmap);
+	quaver(view);
+	view->Sync();
+}

@@ -1,0 +1,29 @@
+#ifndef KITS_HOST_MAIN_SCREEN_H
+#define KITS_HOST_MAIN_SCREEN_H
+
+#include <Bitmap.h>
+#include <Point.h>
+
+#include <memory>
+
+namespace kits {
+
+// What BScreen(B_MAIN_SCREEN_ID) shows: the host hands over the pixels (in
+// the screen's colour space) before a run. Without a main screen, BScreen is
+// invalid.
+void SetMainScreen(std::unique_ptr<BBitmap> pixels);
+void ClearMainScreen();
+const BBitmap* MainScreenPixels();
+
+// A cursor drawn into ReadBitmap's copy when asked: an image in B_RGBA32
+// (alpha 0 is see-through), placed with its hot spot at position.
+struct Cursor {
+	std::unique_ptr<BBitmap> image;
+	BPoint hotSpot;
+	BPoint position;
+};
+void SetMainScreenCursor(std::unique_ptr<Cursor> cursor);
+
+}  // namespace kits
+
+#endif

@@ -1,0 +1,79 @@
+#include <Bitmap.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+// Rows start on 64-byte boundaries when the stride allows it; the buffer
+// itself always does.
+static const size_t kBufferAlignment = 64;
+
+BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
+	: fBounds(bounds), fSpace(space), fBytesPerRow(0), fBits(NULL), fBlock(NULL), fLength(0)
+{
+	size_t bpp = bytes_per_pixel_of(space);
+	if (bpp == 0 || !bounds.IsValid())
+		return;
+	double width = std::floor(bounds.right - bounds.left) + 1;
+	double height = std::floor(bounds.bottom - bounds.top) + 1;
+	if (width > (std::numeric_limits<int32>::max() - 3) / static_cast<double>(bpp)
+		|| height > std::numeric_limits<int32>::max())
+		return;
+	size_t rowBytes = (static_cast<size_t>(width) * bpp + 3) & ~static_cast<size_t>(3);
+	size_t rows = static_cast<size_t>(height);
+	if (rows > std::numeric_limits<size_t>::max() / rowBytes / 2)
+		return;
+	size_t length = rowBytes * rows;
+	if (length > static_cast<size_t>(std::numeric_limits<int32>::max()))
+		return;
+	size_t allocated = (length + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
+	void* block = std::aligned_alloc(kBufferAlignment, allocated);
+	if (block == NULL)
+		return;
+	std::memset(block, 0, allocated);
+	fBlock = block;
+	fBits = static_cast<uint8*>(block);
+	fLength = length;
+	fBytesPerRow = static_cast<int32>(rowBytes);
+}
+
+BBitmap::~BBitmap()
+{
+	std::free(fBlock);
+}
+
+status_t BBitmap::InitCheck() const
+{
+	return fBits != NULL ? B_OK : B_NO_MEMORY;
+}
+
+bool BBitmap::IsValid() const
+{
+	return fBits != NULL;
+}
+
+void* BBitmap::Bits() const
+{
+	return fBits;
+}
+
+int32 BBitmap::BitsLength() const
+{
+	return static_cast<int32>(fLength);
+}
+
+int32 BBitmap::BytesPerRow() const
+{
+	return fBytesPerRow;
+}
+
+color_space BBitmap::ColorSpace() const
+{
+	return fSpace;
+}
+
+BRect BBitmap::Bounds() const
+{
+	return fBounds;
+}
