@@ -3,11 +3,162 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+struct Values {
+	int32 amplitude;
+	int32 frequency;
+	int32 pause;
+};
+
+Values Restored(const BMessage& archive)
+{
+	BMessage copy(archive);
+	QK_SS saver(&copy, 1);
+	return {saver.amplitude, saver.frequency, saver.pause};
+}
+
+}  // namespace
+
+TEST(SaverSettings, TableHoldsTheThreeSettings)
+{
+	// The archive keys are part of every stored settings file.
+	EXPECT_STREQ(kQKSettings[0].key, "amplitude");
+	EXPECT_STREQ(kQKSettings[1].key, "frequency");
+	EXPECT_STREQ(kQKSettings[2].key, "pause");
+}
+
 TEST(SaverSettings, EmptyArchiveGivesDefaults)
 {
+	Values v = Restored(BMessage());
+	EXPECT_EQ(v.amplitude, 24);
+	EXPECT_EQ(v.frequency, 8);
+	EXPECT_EQ(v.pause, 5);
+}
+
+TEST(SaverSettings, StoredValuesAreClampedToTheirRanges)
+{
+	struct Case {
+		const char* key;
+		int32 stored;
+		int32 expected;
+	} cases[] = {
+		{"amplitude", 0, 1}, {"amplitude", -7, 1}, {"amplitude", 31, 30}, {"amplitude", 1000, 30},
+		{"amplitude", 17, 17}, {"frequency", 0, 1}, {"frequency", -7, 1}, {"frequency", 31, 30},
+		{"frequency", 1000, 30}, {"frequency", 1, 1}, {"pause", 0, 1}, {"pause", 21, 20},
+		{"pause", 20, 20}, {"pause", INT32_MIN, 1}, {"amplitude", INT32_MAX, 30},
+	};
+	for (const Case& c : cases) {
+		BMessage archive;
+		archive.AddInt32(c.key, c.stored);
+		BMessage copy(archive);
+		QK_SS saver(&copy, 1);
+		int32 got = 0;
+		for (const QK_Setting& s : kQKSettings) {
+			if (std::string(s.key) == c.key)
+				got = saver.*s.field;
+			else
+				EXPECT_EQ(saver.*s.field, s.fallback) << c.key;
+		}
+		EXPECT_EQ(got, c.expected) << c.key << " " << c.stored;
+	}
+}
+
+TEST(SaverSettings, ForeignTypeUnderAKeyGivesItsDefaultOnly)
+{
+	BMessage withFloat;
+	withFloat.AddInt32("amplitude", 12);
+	withFloat.AddInt32("frequency", 20);
+	withFloat.AddFloat("pause", 3.0f);
+	Values v = Restored(withFloat);
+	EXPECT_EQ(v.amplitude, 12);
+	EXPECT_EQ(v.frequency, 20);
+	EXPECT_EQ(v.pause, 5);
+
+	BMessage withString;
+	withString.AddString("pause", "3");
+	withString.AddInt64("amplitude", 3);
+	v = Restored(withString);
+	EXPECT_EQ(v.pause, 5);
+	EXPECT_EQ(v.amplitude, 24);
+}
+
+TEST(SaverSettings, SaveStateRoundTripsThroughTheFactory)
+{
+	BMessage original;
+	original.AddInt32("amplitude", 3);
+	original.AddInt32("frequency", 30);
+	original.AddInt32("pause", 20);
+	QK_SS first(&original, 1);
+
+	BMessage saved(0x1234);
+	ASSERT_EQ(first.SaveState(&saved), B_OK);
+	EXPECT_EQ(saved.what, 0x1234u) << "SaveState leaves the message's code alone";
+	BScreenSaver* second = instantiate_screen_saver(&saved, 2);
+	QK_SS* restored = static_cast<QK_SS*>(second);
+	EXPECT_EQ(restored->amplitude, 3);
+	EXPECT_EQ(restored->frequency, 30);
+	EXPECT_EQ(restored->pause, 20);
+	EXPECT_EQ(restored->imageId, 2);
+	delete second;
+}
+
+TEST(SaverSettings, SaveStateAppendsAndTheFirstValueWins)
+{
 	BMessage archive;
-	QK_SS saver(&archive, 1);
+	archive.AddInt32("amplitude", 10);
+	archive.AddInt32("frequency", 11);
+	archive.AddInt32("pause", 12);
+	BMessage other;
+	other.AddInt32("amplitude", 20);
+	other.AddInt32("frequency", 21);
+	other.AddInt32("pause", 13);
+	QK_SS saver(&other, 1);
+	ASSERT_EQ(saver.SaveState(&archive), B_OK);
+
+	for (const char* key : {"amplitude", "frequency", "pause"}) {
+		int32 count = 0;
+		type_code type = 0;
+		ASSERT_EQ(archive.GetInfo(key, &type, &count), B_OK);
+		EXPECT_EQ(count, 2) << key;
+		EXPECT_EQ(type, static_cast<type_code>(B_INT32_TYPE));
+	}
+	Values v = Restored(archive);
+	EXPECT_EQ(v.amplitude, 10);
+	EXPECT_EQ(v.frequency, 11);
+	EXPECT_EQ(v.pause, 12);
+}
+
+TEST(SaverSettings, SaveStateReportsAFailedAdd)
+{
+	// "pause" already holds a string, so the int32 cannot join it.
+	BMessage archive;
+	archive.AddString("pause", "long");
+	BMessage empty;
+	QK_SS saver(&empty, 1);
+	EXPECT_EQ(saver.SaveState(&archive), B_ERROR);
+	int32 value = 0;
+	EXPECT_EQ(archive.FindInt32("amplitude", &value), B_OK);
+	EXPECT_EQ(value, 24);
+	EXPECT_EQ(archive.FindInt32("frequency", &value), B_OK);
+}
+
+TEST(SaverSettings, ConstructionStateAndStopWithNothingHeld)
+{
+	BMessage empty;
+	QK_SS saver(&empty, 7);
+	EXPECT_EQ(saver.icon, nullptr);
+	EXPECT_FALSE(saver.preview);
+	EXPECT_EQ(saver.imageId, 7);
+	EXPECT_EQ(saver.tickSize, 10000);
+	EXPECT_EQ(saver.screenBitmap, nullptr);
+	EXPECT_EQ(saver.workBitmap, nullptr);
+	EXPECT_EQ(saver.rowOffsets, nullptr);
+	EXPECT_EQ(saver.envelope, nullptr);
+	EXPECT_EQ(saver.counter, 0);
+	saver.StopSaver();
+	saver.StopSaver();
+	EXPECT_EQ(saver.screenBitmap, nullptr);
 	EXPECT_EQ(saver.amplitude, 24);
-	EXPECT_EQ(saver.frequency, 8);
-	EXPECT_EQ(saver.pause, 5);
+	EXPECT_EQ(saver.counter, 0);
 }

@@ -1,0 +1,170 @@
+// What the add-on relies on in the kits: the lock, messages, bitmaps and
+// the main screen.
+
+#include "SaverFixture.h"
+
+#include <Bitmap.h>
+#include <Locker.h>
+#include <Message.h>
+#include <Screen.h>
+#include <host/Pixels.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+TEST(KitsLocker, IsRecursiveAndExcludesOtherThreads)
+{
+	BLocker lock;
+	ASSERT_TRUE(lock.Lock());
+	ASSERT_TRUE(lock.Lock());
+	EXPECT_TRUE(lock.IsLocked());
+	EXPECT_EQ(lock.CountLocks(), 2);
+
+	std::atomic<bool> entered(false);
+	std::thread other([&] {
+		lock.Lock();
+		entered = true;
+		lock.Unlock();
+	});
+	lock.Unlock();
+	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	EXPECT_FALSE(entered) << "still held once";
+	lock.Unlock();
+	other.join();
+	EXPECT_TRUE(entered);
+	EXPECT_FALSE(lock.IsLocked());
+}
+
+TEST(KitsMessage, TypedFieldsWithSeveralValues)
+{
+	BMessage m('abcd');
+	EXPECT_EQ(m.what, static_cast<uint32>('abcd'));
+	ASSERT_EQ(m.AddInt32("n", 1), B_OK);
+	ASSERT_EQ(m.AddInt32("n", 2), B_OK);
+	EXPECT_NE(m.AddFloat("n", 3.0f), B_OK) << "a name holds one type";
+	ASSERT_EQ(m.AddString("s", "text"), B_OK);
+	ASSERT_EQ(m.AddBool("b", true), B_OK);
+	ASSERT_EQ(m.AddInt64("big", 1LL << 40), B_OK);
+	ASSERT_EQ(m.AddDouble("d", 0.25), B_OK);
+
+	int32 v = 0;
+	EXPECT_EQ(m.FindInt32("n", &v), B_OK);
+	EXPECT_EQ(v, 1);
+	EXPECT_EQ(m.FindInt32("n", 1, &v), B_OK);
+	EXPECT_EQ(v, 2);
+	EXPECT_NE(m.FindInt32("n", 2, &v), B_OK);
+	EXPECT_NE(m.FindInt32("s", &v), B_OK) << "another type under the name";
+	EXPECT_NE(m.FindInt32("big", &v), B_OK);
+	EXPECT_NE(m.FindInt32("missing", &v), B_OK);
+	const char* s = nullptr;
+	EXPECT_EQ(m.FindString("s", &s), B_OK);
+	EXPECT_STREQ(s, "text");
+	int64 big = 0;
+	EXPECT_EQ(m.FindInt64("big", &big), B_OK);
+	EXPECT_EQ(big, 1LL << 40);
+
+	// Fields come back in the order they were first added.
+	char* name = nullptr;
+	type_code type = 0;
+	int32 count = 0;
+	ASSERT_EQ(m.GetInfo(B_ANY_TYPE, 0, &name, &type, &count), B_OK);
+	EXPECT_STREQ(name, "n");
+	EXPECT_EQ(count, 2);
+	ASSERT_EQ(m.GetInfo(B_ANY_TYPE, 4, &name, &type, &count), B_OK);
+	EXPECT_STREQ(name, "d");
+	EXPECT_EQ(type, static_cast<type_code>(B_DOUBLE_TYPE));
+	EXPECT_NE(m.GetInfo(B_ANY_TYPE, 5, &name, &type, &count), B_OK);
+
+	BMessage copy(m);
+	EXPECT_EQ(copy.FindInt32("n", 1, &v), B_OK);
+	EXPECT_EQ(v, 2);
+}
+
+TEST(KitsBitmap, RowsArePaddedAndPixelsZero)
+{
+	struct Case {
+		color_space space;
+		int32 width;
+		int32 bytesPerRow;
+	} cases[] = {
+		{B_CMAP8, 13, 16}, {B_CMAP8, 16, 16}, {B_RGB16, 13, 28}, {B_RGB15, 1, 4},
+		{B_RGB32, 13, 52}, {B_RGB24, 5, 16}, {B_GRAY8, 3, 4},
+	};
+	for (const Case& c : cases) {
+		BBitmap bitmap(BRect(0, 0, c.width - 1, 2), c.space);
+		ASSERT_NE(bitmap.Bits(), nullptr);
+		EXPECT_EQ(bitmap.BytesPerRow(), c.bytesPerRow) << c.space << " " << c.width;
+		EXPECT_EQ(bitmap.BitsLength(), c.bytesPerRow * 3);
+		const uint8* bits = static_cast<const uint8*>(bitmap.Bits());
+		for (int32 i = 0; i < bitmap.BitsLength(); i++)
+			ASSERT_EQ(bits[i], 0);
+	}
+	BBitmap invalid(BRect(), B_RGB32);
+	EXPECT_EQ(invalid.Bits(), nullptr);
+	BBitmap unknown(BRect(0, 0, 3, 3), B_NO_COLOR_SPACE);
+	EXPECT_EQ(unknown.Bits(), nullptr);
+}
+
+TEST(KitsPixels, ChannelsExpandExactly)
+{
+	uint8 p16[2] = {0xff, 0xff};
+	EXPECT_EQ(kits::UnpackPixel(p16, B_RGB16), (rgb_color{255, 255, 255, 255}));
+	uint16 v = 1 << 11 | 1 << 5 | 1;  // the lowest step of each channel
+	uint8 raw[2] = {static_cast<uint8>(v), static_cast<uint8>(v >> 8)};
+	EXPECT_EQ(kits::UnpackPixel(raw, B_RGB16), (rgb_color{8, 4, 8, 255}));
+	uint16 w = 0x10 << 10 | 0x10 << 5 | 0x10;
+	uint8 raw15[2] = {static_cast<uint8>(w), static_cast<uint8>(w >> 8)};
+	EXPECT_EQ(kits::UnpackPixel(raw15, B_RGB15), (rgb_color{132, 132, 132, 255}));
+	uint8 p32[4] = {1, 2, 3, 0};
+	EXPECT_EQ(kits::UnpackPixel(p32, B_RGB32), (rgb_color{3, 2, 1, 255}));
+
+	// Every opaque palette colour maps back to a colour of the same value.
+	const color_map* map = system_colors();
+	for (int i = 0; i < 255; i++) {
+		uint8 index = kits::IndexForColor(map->color_list[i]);
+		rgb_color c = map->color_list[index];
+		rgb_color want = map->color_list[i];
+		EXPECT_LE(std::abs(c.red - want.red) + std::abs(c.green - want.green)
+				+ std::abs(c.blue - want.blue), 24) << i;
+	}
+	EXPECT_EQ(map->color_list[B_TRANSPARENT_MAGIC_CMAP8].alpha, 0);
+}
+
+TEST(KitsScreen, ReadBitmapCopiesAndConverts)
+{
+	qktest::MainScreenScope screen(qktest::PatternBitmap(9, 4, B_RGB32));
+	BScreen main(B_MAIN_SCREEN_ID);
+	ASSERT_TRUE(main.IsValid());
+	EXPECT_EQ(main.Frame(), BRect(0, 0, 8, 3));
+	EXPECT_EQ(main.ColorSpace(), B_RGB32);
+
+	BBitmap same(main.Frame(), B_RGB32);
+	ASSERT_EQ(main.ReadBitmap(&same, true, nullptr), B_OK);
+	const BBitmap& pixels = *kits::MainScreenPixels();
+	for (int32 y = 0; y < 4; y++)
+		EXPECT_EQ(0, std::memcmp(qktest::Row(same, y), qktest::Row(pixels, y), 9 * 4));
+
+	BBitmap narrow(main.Frame(), B_RGB16);
+	ASSERT_EQ(main.ReadBitmap(&narrow, false, nullptr), B_OK);
+	rgb_color c = kits::PixelAt(narrow, 5, 2), want = kits::PixelAt(pixels, 5, 2);
+	EXPECT_LE(std::abs(c.red - want.red), 8);
+	EXPECT_LE(std::abs(c.green - want.green), 4);
+
+	// The cursor is drawn into the copy only when asked.
+	auto cursor = std::make_unique<kits::Cursor>();
+	cursor->image = std::make_unique<BBitmap>(BRect(0, 0, 1, 1), B_RGBA32);
+	for (int32 i = 0; i < 4; i++)
+		kits::SetPixelAt(*cursor->image, i % 2, i / 2, rgb_color{255, 0, 0, 255});
+	cursor->hotSpot = BPoint(0, 0);
+	cursor->position = BPoint(3, 1);
+	kits::SetMainScreenCursor(std::move(cursor));
+	BBitmap withCursor(main.Frame(), B_RGB32);
+	main.ReadBitmap(&withCursor, true, nullptr);
+	EXPECT_EQ(kits::PixelAt(withCursor, 4, 2), (rgb_color{255, 0, 0, 255}));
+	EXPECT_EQ(kits::PixelAt(withCursor, 5, 2), kits::PixelAt(pixels, 5, 2));
+	BBitmap without(main.Frame(), B_RGB32);
+	main.ReadBitmap(&without, false, nullptr);
+	EXPECT_EQ(kits::PixelAt(without, 4, 2), kits::PixelAt(pixels, 4, 2));
+}
