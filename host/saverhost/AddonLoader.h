@@ -1,0 +1,53 @@
+#ifndef SAVERHOST_ADDON_LOADER_H
+#define SAVERHOST_ADDON_LOADER_H
+
+#include <Message.h>
+#include <ScreenSaver.h>
+#include <image.h>
+
+#include <string>
+
+namespace saverhost {
+
+// The add-on used when the command line names none: the QK_Quaver built or
+// installed with saverhost (<dir of saverhost>/../lib/saverhost/add-ons/), or
+// the first QK_Quaver in the folders of $SAVERHOST_ADDON_PATH (":"-separated)
+// when that is set. Empty when none is found.
+std::string DefaultAddonPath();
+
+// The add-on file's name, without its folders: what names its settings.
+std::string AddonName(const std::string& path);
+
+// A loaded add-on and the one saver made from it. The saver is deleted
+// before the image is unloaded, since its code lives in the image.
+class LoadedAddon {
+public:
+	LoadedAddon() = default;
+	~LoadedAddon();
+
+	LoadedAddon(const LoadedAddon&) = delete;
+	LoadedAddon& operator=(const LoadedAddon&) = delete;
+
+	// Loads the file and finds its factory; false with a reason when the
+	// file is missing, not a loadable library, or has no factory.
+	bool Load(const std::string& path, std::string* error);
+
+	// Asks the factory for the saver (held here until Release or the end).
+	BScreenSaver* Instantiate(BMessage* archive, std::string* error);
+	BScreenSaver* Saver() const { return fSaver; }
+	image_id Image() const { return fImage; }
+
+	// Deletes the saver, then unloads the image.
+	void Release();
+
+private:
+	typedef BScreenSaver* (*Factory)(BMessage*, image_id);
+
+	image_id fImage = -1;
+	Factory fFactory = nullptr;
+	BScreenSaver* fSaver = nullptr;
+};
+
+}  // namespace saverhost
+
+#endif

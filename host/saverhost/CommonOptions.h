@@ -1,0 +1,58 @@
+#ifndef SAVERHOST_COMMON_OPTIONS_H
+#define SAVERHOST_COMMON_OPTIONS_H
+
+#include <Message.h>
+#include <SupportDefs.h>
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace saverhost {
+
+// The options that several commands share, as given on the command line;
+// each command turns them into values with the helpers below, which end the
+// command with a Failure on bad input.
+struct CommonOptions {
+	std::string addon;              // ADDON, empty for the default add-on
+	std::string settings;           // --settings FILE, empty for the default file
+	std::vector<std::string> sets;  // --set KEY=VALUE, in command-line order
+	std::string size;               // --size WxH, empty for the command's default
+	std::string out;                // --out TARGET, empty when not given
+};
+
+void AddAddonArgument(CLI::App& command, CommonOptions& options);
+void AddSettingsOptions(CLI::App& command, CommonOptions& options, const std::string& setHelp);
+void AddSizeOption(CLI::App& command, CommonOptions& options, const std::string& help);
+void AddOutOption(CLI::App& command, CommonOptions& options, const std::string& help);
+
+struct Size {
+	int32 width;
+	int32 height;
+};
+
+// "WxH", each a whole number from 1 to kMaxSide; fallback when text is empty.
+const int32 kMaxSide = 16384;
+Size ParseSize(const std::string& text, Size fallback);
+
+// The add-on file to load: ADDON, or the default one.
+std::string AddonPath(const CommonOptions& options);
+
+// The settings file: --settings, or the add-on's default file.
+std::string SettingsPath(const CommonOptions& options, const std::string& addonName);
+
+// The --set values as (KEY, int32 VALUE) pairs, in order.
+std::vector<std::pair<std::string, int32>> ParseSets(const std::vector<std::string>& sets);
+
+// Puts each pair into archive as an int32, in place of whatever the archive
+// held under its key; a later pair for a key wins over an earlier one.
+void ApplySets(const std::vector<std::pair<std::string, int32>>& sets, BMessage* archive);
+
+// A whole positive int32, for counts such as --frames.
+int32 ParsePositiveCount(const std::string& option, const std::string& text);
+
+}  // namespace saverhost
+
+#endif

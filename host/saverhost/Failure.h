@@ -1,0 +1,39 @@
+#ifndef SAVERHOST_FAILURE_H
+#define SAVERHOST_FAILURE_H
+
+#include <stdexcept>
+#include <string>
+
+namespace saverhost {
+
+// Exit statuses of saverhost.
+enum ExitStatus {
+	kExitSuccess = 0,
+	kExitAddonFailed = 1,  // the add-on could not be loaded, or refused or failed
+	kExitBadInput = 2,     // bad usage, or an unreadable or malformed input
+};
+
+// Ends a command: main prints "saverhost: " and the message as one line and
+// exits with the status.
+class Failure : public std::runtime_error {
+public:
+	Failure(int status, const std::string& message) : std::runtime_error(message), fStatus(status) {}
+	int Status() const { return fStatus; }
+
+private:
+	int fStatus;
+};
+
+[[noreturn]] inline void FailBadInput(const std::string& message)
+{
+	throw Failure(kExitBadInput, message);
+}
+
+[[noreturn]] inline void FailAddon(const std::string& message)
+{
+	throw Failure(kExitAddonFailed, message);
+}
+
+}  // namespace saverhost
+
+#endif

@@ -1,0 +1,38 @@
+#ifndef SAVERHOST_FRAME_SINK_H
+#define SAVERHOST_FRAME_SINK_H
+
+#include <Bitmap.h>
+#include <SupportDefs.h>
+
+#include <string>
+
+namespace saverhost {
+
+// Where the frames of a run go: a file, a folder of images, nothing, or (for
+// a display) a window. The frame loop owns the Draw calls; a sink only takes
+// the view's pixels after each one, and may ask the loop to end (input in a
+// window).
+class FrameSink {
+public:
+	virtual ~FrameSink() = default;
+
+	// Once, after the saver started: the view's raster and the saver's tick.
+	virtual bool Begin(const BBitmap& raster, bigtime_t tickMicros, std::string* error) = 0;
+
+	// The raster after Draw(view, frame) returned.
+	virtual bool Put(const BBitmap& raster, int32 frame, std::string* error) = 0;
+
+	// Once, after the saver stopped; writes what the sink collected.
+	virtual bool Finish(std::string* error) = 0;
+
+	// Whether the user asked to end the run (checked before each Draw).
+	virtual bool EndRequested() { return false; }
+
+	// Whether Draw calls are spaced by the saver's tick (a window) or made as
+	// fast as they come (files).
+	virtual bool Paced() const { return false; }
+};
+
+}  // namespace saverhost
+
+#endif

@@ -1,0 +1,27 @@
+#ifndef SAVERHOST_RUN_COMMAND_H
+#define SAVERHOST_RUN_COMMAND_H
+
+#include "CommonOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace saverhost {
+
+// saverhost run [ADDON] [options]: a full run on a snapshot of the main screen.
+struct RunOptions {
+	CommonOptions common;
+	std::string screen = "testcard";
+	std::string colorSpace = "rgb32";
+	std::string frames;  // empty: the default for the output
+};
+
+void AddRunCommand(CLI::App& app);
+
+// The whole run; ends with a Failure on bad input or when the add-on fails.
+void Run(const RunOptions& options);
+
+}  // namespace saverhost
+
+#endif

@@ -1,0 +1,51 @@
+// saverhost: loads a screen-saver add-on and drives it through its hooks.
+
+#include "Failure.h"
+#include "RunCommand.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+
+namespace {
+
+// Errors are one line each, whatever the text held.
+int Report(int status, const std::string& message)
+{
+	std::string line = message;
+	for (char& c : line) {
+		if (c == '\n' || c == '\r')
+			c = ' ';
+	}
+	std::fprintf(stderr, "saverhost: %s\n", line.c_str());
+	return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+	CLI::App app("Loads a screen-saver add-on and runs it: a full run, a preview or its panel.",
+		"saverhost");
+	app.require_subcommand(1);
+	saverhost::AddRunCommand(app);
+
+	try {
+		app.parse(argc, argv);
+	} catch (const CLI::ParseError& e) {
+		// --help is a "parse error" that prints the help and succeeds.
+		if (e.get_exit_code() == 0)
+			return app.exit(e);
+		return Report(saverhost::kExitBadInput, std::string(e.what()) + " (see saverhost --help)");
+	} catch (const saverhost::Failure& failure) {
+		return Report(failure.Status(), failure.what());
+	} catch (const std::bad_alloc&) {
+		return Report(saverhost::kExitAddonFailed, "out of memory");
+	} catch (const std::exception& e) {
+		return Report(saverhost::kExitAddonFailed, e.what());
+	}
+	return saverhost::kExitSuccess;
+}
