@@ -2,6 +2,10 @@
 
 #include "Settings.h"
 
+#include <File.h>
+#include <NodeInfo.h>
+#include <image.h>
+
 extern "C" {
 _EXPORT int32 saverVersionID = 0;
 
@@ -64,7 +68,7 @@ status_t QK_SS::SaveState(BMessage* into) const
 status_t QK_SS::StartSaver(BView* view, bool previewMode)
 {
 	if (previewMode)
-		return B_ERROR;
+		return startPreview();
 	// A saver that once previewed animates in a later full run.
 	preview = false;
 	return startFullRun(view);
@@ -72,7 +76,49 @@ status_t QK_SS::StartSaver(BView* view, bool previewMode)
 
 void QK_SS::Draw(BView* view, int32 frame)
 {
-	drawFullRun(view, frame);
+	if (preview)
+		drawPreview(view, frame);
+	else
+		drawFullRun(view, frame);
+}
+
+// The preview shows the icon the file manager shows for the add-on's own
+// file; the view is left alone until the first frame.
+status_t QK_SS::startPreview()
+{
+	// A start without a stop in between replaces the icon it held.
+	delete icon;
+	icon = NULL;
+	image_info info;
+	BFile file;
+	if (get_image_info(imageId, &info) != B_OK || file.SetTo(info.name, B_READ_ONLY) != B_OK)
+		return B_ERROR;
+	BNodeInfo nodeInfo(&file);
+	icon = new BBitmap(BRect(0, 0, 31, 31), B_CMAP8);
+	if (nodeInfo.GetTrackerIcon(icon, B_LARGE_ICON) != B_OK) {
+		delete icon;
+		icon = NULL;
+		return B_ERROR;
+	}
+	SetTickSize(1000000);
+	preview = true;
+	return B_OK;
+}
+
+void QK_SS::drawPreview(BView* view, int32 frame)
+{
+	// Later ticks keep the first picture. Without an icon (a stop or a
+	// failed start came in between) there is no preview to draw.
+	if (frame != 0 || icon == NULL)
+		return;
+	view->SetHighColor(102, 203, 255, 0);
+	// The field covers the view whatever mode an earlier user left it in.
+	view->SetDrawingMode(B_OP_COPY);
+	BRect bounds = view->Bounds();
+	view->FillRect(bounds, B_SOLID_HIGH);
+	view->SetDrawingMode(B_OP_OVER);
+	view->DrawBitmap(icon, BPoint((bounds.right - bounds.left) * 0.5f - 16,
+		(bounds.bottom - bounds.top) * 0.5f - 16));
 }
 
 void QK_SS::StopSaver()

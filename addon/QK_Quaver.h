@@ -46,6 +46,8 @@ public:
 	int32 pause;
 
 private:
+	status_t startPreview();
+	void drawPreview(BView* view, int32 frame);
 	status_t startFullRun(BView* view);
 	void drawFullRun(BView* view, int32 frame);
 	void releaseAll();

@@ -44,6 +44,10 @@ image_id load_add_on(const char* path)
 	char resolved[PATH_MAX];
 	if (realpath(file.c_str(), resolved) == NULL)
 		return B_ENTRY_NOT_FOUND;
+	// An image's path must fit its image_info whole: a cut-off name would
+	// lead to another file.
+	if (std::strlen(resolved) >= B_IMAGE_PATH_LENGTH)
+		return B_NAME_TOO_LONG;
 	void* handle = dlopen(resolved, RTLD_NOW | RTLD_LOCAL);
 	if (handle == NULL)
 		return B_ERROR;
