@@ -1,13 +1,13 @@
 // The saver's preview: the add-on file's icon on a light blue field.
 
 #include "QK_Quaver.h"
+#include "SaverFixture.h"
 #include "TempDir.h"
 
 #include <Bitmap.h>
 #include <View.h>
 #include <host/Pixels.h>
 #include <host/TypeIcons.h>
-#include <host/ViewTarget.h>
 #include <image.h>
 
 #include <gtest/gtest.h>
@@ -51,22 +51,11 @@ private:
 	image_id fImage = -1;
 };
 
-// A view drawing into a raster of its own.
-struct PreviewView {
-	PreviewView(int32 width, int32 height, color_space space)
-		: raster(BRect(0, 0, width - 1, height - 1), space),
-		  view(BRect(0, 0, width - 1, height - 1), "preview", B_FOLLOW_NONE, B_WILL_DRAW)
-	{
-		kits::SetViewTarget(&view, &raster);
-	}
-	std::vector<uint8> Bytes() const
-	{
-		const uint8* bits = static_cast<const uint8*>(raster.Bits());
-		return std::vector<uint8>(bits, bits + raster.BitsLength());
-	}
-	BBitmap raster;
-	BView view;
-};
+std::vector<uint8> BytesOf(const BBitmap& raster)
+{
+	const uint8* bits = static_cast<const uint8*>(raster.Bits());
+	return std::vector<uint8>(bits, bits + raster.BitsLength());
+}
 
 // The raw bytes a colour takes in a colour space.
 std::vector<uint8> Packed(rgb_color color, color_space space)
@@ -132,8 +121,8 @@ TEST(SaverPreview, StartLoadsTheFileIconAndLeavesTheViewAlone)
 	LoadedCopy copy;
 	BMessage archive;
 	QK_SS saver(&archive, copy.Image());
-	PreviewView preview(80, 60, B_RGB32);
-	std::vector<uint8> before = preview.Bytes();
+	qktest::OffscreenView preview(80, 60, B_RGB32);
+	std::vector<uint8> before = BytesOf(preview.raster);
 	ASSERT_EQ(saver.StartSaver(&preview.view, true), B_OK);
 	EXPECT_TRUE(saver.preview);
 	ASSERT_NE(saver.icon, nullptr);
@@ -141,7 +130,7 @@ TEST(SaverPreview, StartLoadsTheFileIconAndLeavesTheViewAlone)
 	EXPECT_EQ(saver.icon->Bounds(), BRect(0, 0, 31, 31));
 	EXPECT_EQ(std::memcmp(saver.icon->Bits(), kits::LargeTypeIcon(kElfType), 32 * 32), 0);
 	EXPECT_EQ(saver.TickSize(), 1000000);
-	EXPECT_EQ(preview.Bytes(), before);
+	EXPECT_EQ(BytesOf(preview.raster), before);
 	saver.StopSaver();
 	EXPECT_EQ(saver.icon, nullptr);
 }
@@ -169,17 +158,17 @@ TEST(SaverPreview, DrawsIconCentredOnBlueAndKeepsIt)
 		SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
 		BMessage archive;
 		QK_SS saver(&archive, copy.Image());
-		PreviewView preview(c.width, c.height, c.space);
+		qktest::OffscreenView preview(c.width, c.height, c.space);
 		preview.view.SetDrawingMode(c.startMode);
 		ASSERT_EQ(saver.StartSaver(&preview.view, true), B_OK);
 		saver.Draw(&preview.view, 0);
 		ExpectPreviewPicture(preview.raster, c.x0, c.y0);
 		// A mark on the picture shows that later frames draw nothing at all.
 		kits::SetPixelAt(preview.raster, 0, 0, rgb_color{255, 0, 0, 255});
-		std::vector<uint8> first = preview.Bytes();
+		std::vector<uint8> first = BytesOf(preview.raster);
 		for (int32 frame = 1; frame <= 5; frame++)
 			saver.Draw(&preview.view, frame);
-		EXPECT_EQ(preview.Bytes(), first);
+		EXPECT_EQ(BytesOf(preview.raster), first);
 		EXPECT_EQ(preview.view.HighColor(), (rgb_color{102, 203, 255, 0}));
 		EXPECT_EQ(preview.view.DrawingMode(), B_OP_OVER);
 		saver.StopSaver();
@@ -193,7 +182,7 @@ TEST(SaverPreview, TransparentIconPixelsShowTheBlue)
 	LoadedCopy copy;
 	BMessage archive;
 	QK_SS saver(&archive, copy.Image());
-	PreviewView preview(80, 60, B_RGB32);
+	qktest::OffscreenView preview(80, 60, B_RGB32);
 	ASSERT_EQ(saver.StartSaver(&preview.view, true), B_OK);
 	saver.Draw(&preview.view, 0);
 	const uint8* icon = kits::LargeTypeIcon(kElfType);
@@ -238,7 +227,7 @@ TEST(SaverPreview, FailedStartHoldsNoIconAndKeepsPreviewFlag)
 			LoadedCopy copy;
 			BMessage archive;
 			QK_SS saver(&archive, copy.Image());
-			PreviewView preview(80, 60, B_RGB32);
+			qktest::OffscreenView preview(80, 60, B_RGB32);
 			if (previewedBefore) {
 				ASSERT_EQ(saver.StartSaver(&preview.view, true), B_OK);
 			}
@@ -249,9 +238,9 @@ TEST(SaverPreview, FailedStartHoldsNoIconAndKeepsPreviewFlag)
 			EXPECT_EQ(saver.preview, previewedBefore);
 			EXPECT_EQ(saver.TickSize(), tick);
 			// A Draw that should never come draws no released icon, nor anything else.
-			std::vector<uint8> before = preview.Bytes();
+			std::vector<uint8> before = BytesOf(preview.raster);
 			saver.Draw(&preview.view, 0);
-			EXPECT_EQ(preview.Bytes(), before);
+			EXPECT_EQ(BytesOf(preview.raster), before);
 			if (saver.imageId != copy.Image() && saver.imageId != 999999)
 				unload_add_on(saver.imageId);
 		}
@@ -263,12 +252,12 @@ TEST(SaverPreview, DrawAfterStopDrawsNothingAndARestartWorks)
 	LoadedCopy copy;
 	BMessage archive;
 	QK_SS saver(&archive, copy.Image());
-	PreviewView preview(80, 60, B_RGB32);
+	qktest::OffscreenView preview(80, 60, B_RGB32);
 	ASSERT_EQ(saver.StartSaver(&preview.view, true), B_OK);
 	saver.StopSaver();
 	EXPECT_TRUE(saver.preview);
 	saver.Draw(&preview.view, 0);
-	EXPECT_EQ(preview.Bytes(), std::vector<uint8>(preview.raster.BitsLength(), 0));
+	EXPECT_EQ(BytesOf(preview.raster), std::vector<uint8>(preview.raster.BitsLength(), 0));
 
 	// Two starts in a row hold one icon (the sanitizer build finds a leak).
 	ASSERT_EQ(saver.StartSaver(&preview.view, true), B_OK);

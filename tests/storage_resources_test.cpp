@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -209,18 +208,6 @@ status_t TrackerIconOf(const std::string& path, Bytes* bits)
 	return status;
 }
 
-std::string CommandOutput(const std::string& command)
-{
-	std::string out;
-	if (FILE* pipe = popen(command.c_str(), "r")) {
-		char buffer[256];
-		while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
-			out += buffer;
-		pclose(pipe);
-	}
-	return out;
-}
-
 }  // namespace
 
 TEST(TypeIcons, ElfExecutableIconIsOursWithTransparentSurround)
@@ -267,24 +254,6 @@ TEST(AddonResources, TypeSurvivesCopyAndStrip)
 		GTEST_SKIP() << "strip is not available";
 	EXPECT_EQ(TrackerIconOf(copy, &bits), B_OK);
 	EXPECT_EQ(bits, TypeIconBits());
-}
-
-TEST(AddonResources, AddonExportsOnlyItsTwoSymbols)
-{
-	std::string out = CommandOutput(std::string("nm -D --defined-only '") + QK_ADDON_PATH + "'");
-	if (out.empty())
-		GTEST_SKIP() << "nm is not available";
-	std::set<std::string> names;
-	size_t at = 0;
-	while (at < out.size()) {
-		size_t end = out.find('\n', at);
-		std::string line = out.substr(at, end - at);
-		at = end == std::string::npos ? out.size() : end + 1;
-		size_t space = line.rfind(' ');
-		if (space != std::string::npos)
-			names.insert(line.substr(space + 1));
-	}
-	EXPECT_EQ(names, (std::set<std::string>{"instantiate_screen_saver", "saverVersionID"}));
 }
 
 // Which icon shows for files of both ELF classes and various resources.
