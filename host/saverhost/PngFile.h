@@ -1,0 +1,23 @@
+#ifndef SAVERHOST_PNG_FILE_H
+#define SAVERHOST_PNG_FILE_H
+
+#include <Bitmap.h>
+
+#include <memory>
+#include <string>
+
+namespace saverhost {
+
+// Reads a PNG file of any colour type and bit depth into a B_RGB32 bitmap;
+// transparency is composited on black. On failure returns null and sets
+// *error to the reason alone (no file name), such as "not a PNG file".
+std::unique_ptr<BBitmap> ReadPng(const std::string& path, std::string* error);
+
+// Writes a bitmap of any colour space the kits know as an 8-bit RGB PNG, its
+// width only (not the row padding). The file is replaced atomically: on
+// failure an existing file at path is left as it was.
+bool WritePng(const BBitmap& bitmap, const std::string& path, std::string* error);
+
+}  // namespace saverhost
+
+#endif
