@@ -40,9 +40,14 @@ struct GifAnimation::Writer {
 	bool systemPalette = false;
 	std::optional<ColorQuantizer> quantizer;
 
+	// Kept frames go out one step late: a run whose last frame would show
+	// for less than 2 cs gives that time to the frame before instead.
 	int64 frames = 0;		// AddFrame calls so far
-	int64 shownCs = 0;		// total delay of the frames written
-	std::vector<uint8> pending;	// the kept frame whose delay is not yet known
+	int64 shownCs = 0;		// run time up to the pending frame
+	std::vector<uint8> pending;	// the newest kept frame, its delay not yet known
+	std::vector<uint8> held;	// the kept frame before it, with its delay
+	int64 heldDelayCs = 0;
+	bool hasHeld = false;
 	std::vector<uint8> previous;	// the last frame written, to diff against
 	bool hasPrevious = false;
 
@@ -71,14 +76,15 @@ struct GifAnimation::Writer {
 		return false;
 	}
 
-	bool GifFailed(std::string* error)
+	bool GifFailed(int code, std::string* error)
 	{
-		int code = gif != NULL ? gif->Error : 0;
-		if (code == E_GIF_ERR_WRITE_FAILED && writeErrno != 0)
+		if (writeErrno != 0)
 			return Fail(std::string("cannot write file: ") + std::strerror(writeErrno), error);
 		const char* text = GifErrorString(code);
 		return Fail(std::string("cannot write GIF: ") + (text != NULL ? text : "unknown error"), error);
 	}
+
+	bool GifFailed(std::string* error) { return GifFailed(gif != NULL ? gif->Error : 0, error); }
 
 	static int Output(GifFileType* file, const GifByteType* data, int length)
 	{
@@ -162,15 +168,15 @@ struct GifAnimation::Writer {
 		return true;
 	}
 
-	// Writes the pending frame with its delay, as the rectangle that differs
-	// from the frame before it.
-	bool WritePending(int64 delayCs, std::string* error)
+	// Writes a frame with its delay, as the rectangle that differs from the
+	// frame before it; the frame's buffer becomes the one to diff against.
+	bool Write(std::vector<uint8>& indices, int64 delayCs, std::string* error)
 	{
 		int32 left = 0, top = 0, right = width - 1, bottom = height - 1;
 		if (hasPrevious) {
 			left = width, top = height, right = -1, bottom = -1;
 			for (int32 y = 0; y < height; y++) {
-				const uint8* a = pending.data() + size_t(y) * width;
+				const uint8* a = indices.data() + size_t(y) * width;
 				const uint8* b = previous.data() + size_t(y) * width;
 				if (std::memcmp(a, b, size_t(width)) == 0)
 					continue;
@@ -204,12 +210,18 @@ struct GifAnimation::Writer {
 		if (EGifPutImageDesc(gif, left, top, w, bottom - top + 1, false, NULL) == GIF_ERROR)
 			return GifFailed(error);
 		for (int32 y = top; y <= bottom; y++) {
-			if (EGifPutLine(gif, pending.data() + size_t(y) * width + left, w) == GIF_ERROR)
+			if (EGifPutLine(gif, indices.data() + size_t(y) * width + left, w) == GIF_ERROR)
 				return GifFailed(error);
 		}
-		std::swap(previous, pending);
+		std::swap(previous, indices);
 		hasPrevious = true;
 		return true;
+	}
+
+	bool WriteHeld(std::string* error)
+	{
+		hasHeld = false;
+		return Write(held, heldDelayCs, error);
 	}
 
 	bool Add(const BBitmap& frame, std::string* error)
@@ -244,8 +256,11 @@ struct GifAnimation::Writer {
 		int64 elapsedCs = n * tick / 10000 - shownCs;
 		if (elapsedCs < kMinDelayCs)
 			return true;
-		if (!WritePending(elapsedCs, error))
+		if (hasHeld && !WriteHeld(error))
 			return false;
+		std::swap(held, pending);
+		heldDelayCs = elapsedCs;
+		hasHeld = true;
 		shownCs += elapsedCs;
 		Index(frame, pending);
 		return true;
@@ -264,18 +279,21 @@ struct GifAnimation::Writer {
 		finished = true;
 		if (frames == 0)
 			return Fail("no frames to write", error);
-		// The last frame shows until the run's end.
-		if (!WritePending(frames * tick / 10000 - shownCs, error))
+		// The last frame shows until the run's end, unless that is too short
+		// to show; then the frame before it shows that long instead.
+		int64 restCs = frames * tick / 10000 - shownCs;
+		if (restCs < kMinDelayCs && hasHeld) {
+			heldDelayCs += restCs;
+			if (!WriteHeld(error))
+				return false;
+		} else if ((hasHeld && !WriteHeld(error)) || !Write(pending, restCs, error)) {
 			return false;
+		}
 		int code = 0;
 		int result = EGifCloseFile(gif, &code);
 		gif = NULL;
-		if (result == GIF_ERROR) {
-			if (code == E_GIF_ERR_WRITE_FAILED && writeErrno != 0)
-				return Fail(std::string("cannot write file: ") + std::strerror(writeErrno), error);
-			const char* text = GifErrorString(code);
-			return Fail(std::string("cannot write GIF: ") + (text != NULL ? text : "unknown error"), error);
-		}
+		if (result == GIF_ERROR)
+			return GifFailed(code, error);
 		if (!staged.Commit(error))
 			return Fail(*error, error);
 		return true;
