@@ -50,12 +50,18 @@ public:
 
 	bool Put(const BBitmap& raster, int32, std::string* error) override
 	{
-		return fAnimation->AddFrame(raster, error);
+		if (fAnimation->AddFrame(raster, error))
+			return true;
+		*error = fPath + ": " + *error;
+		return false;
 	}
 
 	bool Finish(std::string* error) override
 	{
-		return fAnimation == nullptr || fAnimation->Finish(error);
+		if (fAnimation == nullptr || fAnimation->Finish(error))
+			return true;
+		*error = fPath + ": " + *error;
+		return false;
 	}
 
 private:
@@ -72,7 +78,10 @@ public:
 	bool Put(const BBitmap& raster, int32 frame, std::string* error) override
 	{
 		std::string path = (std::filesystem::path(fFolder) / FrameFileName(frame)).string();
-		return WritePng(raster, path, error);
+		if (WritePng(raster, path, error))
+			return true;
+		*error = path + ": " + *error;
+		return false;
 	}
 
 	bool Finish(std::string*) override { return true; }

@@ -33,6 +33,19 @@ int main(int argc, char** argv)
 	app.require_subcommand(1);
 	saverhost::AddRunCommand(app);
 
+	// A mistyped command would otherwise read as "no command given".
+	if (argc > 1 && argv[1][0] != '-') {
+		std::string known;
+		bool found = false;
+		for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+			found = found || command->get_name() == argv[1];
+			known += (known.empty() ? "" : ", ") + command->get_name();
+		}
+		if (!found)
+			return Report(saverhost::kExitBadInput,
+				std::string("unknown command \"") + argv[1] + "\" (" + known + ")");
+	}
+
 	try {
 		app.parse(argc, argv);
 	} catch (const CLI::ParseError& e) {

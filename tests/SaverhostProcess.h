@@ -1,0 +1,132 @@
+#ifndef QK_TESTS_SAVERHOST_PROCESS_H
+#define QK_TESTS_SAVERHOST_PROCESS_H
+
+// Running the built saverhost as a user would, and a scratch folder per test.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace qktest {
+
+struct ProcessResult {
+	int status = -1;  // exit status, or -1 when it did not exit normally
+	std::string out;
+	std::string err;
+};
+
+inline std::string ReadWholeFile(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+inline void WriteWholeFile(const std::string& path, const std::string& text)
+{
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	out << text;
+}
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class ScratchFolder {
+public:
+	ScratchFolder()
+	{
+		std::string name = (std::filesystem::temp_directory_path() / "saverhost-test-XXXXXX").string();
+		if (mkdtemp(name.data()) != NULL)
+			fPath = name;
+	}
+	~ScratchFolder()
+	{
+		std::error_code ec;
+		std::filesystem::remove_all(fPath, ec);
+	}
+	const std::string& Path() const { return fPath; }
+	std::string operator/(const std::string& name) const { return fPath + "/" + name; }
+
+private:
+	std::string fPath;
+};
+
+// Runs saverhost with args in folder cwd; env entries are set (an empty
+// value removes the variable). Standard output and error are captured.
+inline ProcessResult RunSaverhost(const std::vector<std::string>& args, const std::string& cwd,
+	const std::map<std::string, std::string>& env = {})
+{
+	ProcessResult result;
+	std::string outPath = cwd + "/.saverhost-test-stdout";
+	std::string errPath = cwd + "/.saverhost-test-stderr";
+
+	std::vector<std::string> environment;
+	for (char** e = environ; *e != NULL; e++) {
+		std::string entry = *e;
+		std::string name = entry.substr(0, entry.find('='));
+		if (env.count(name) == 0)
+			environment.push_back(entry);
+	}
+	for (const auto& [name, value] : env) {
+		if (!value.empty())
+			environment.push_back(name + "=" + value);
+	}
+	std::vector<char*> envp;
+	for (std::string& entry : environment)
+		envp.push_back(entry.data());
+	envp.push_back(NULL);
+
+	std::vector<std::string> argvStrings = {SAVERHOST_PATH};
+	argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+	std::vector<char*> argv;
+	for (std::string& arg : argvStrings)
+		argv.push_back(arg.data());
+	argv.push_back(NULL);
+
+	pid_t pid = fork();
+	if (pid == 0) {
+		int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		if (out < 0 || err < 0 || chdir(cwd.c_str()) != 0)
+			_exit(127);
+		dup2(out, STDOUT_FILENO);
+		dup2(err, STDERR_FILENO);
+		execve(argv[0], argv.data(), envp.data());
+		_exit(127);
+	}
+	int status = 0;
+	if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+		result.status = WEXITSTATUS(status);
+	result.out = ReadWholeFile(outPath);
+	result.err = ReadWholeFile(errPath);
+	std::remove(outPath.c_str());
+	std::remove(errPath.c_str());
+	return result;
+}
+
+// An error as saverhost reports one: a single line starting "saverhost:".
+inline ::testing::AssertionResult IsOneSaverhostLine(const std::string& err)
+{
+	if (err.rfind("saverhost: ", 0) != 0)
+		return ::testing::AssertionFailure() << "does not start with \"saverhost: \": " << err;
+	if (err.empty() || err.back() != '\n' || err.find('\n') != err.size() - 1)
+		return ::testing::AssertionFailure() << "is not exactly one line: " << err;
+	return ::testing::AssertionSuccess();
+}
+
+}  // namespace qktest
+
+#endif

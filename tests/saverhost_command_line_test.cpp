@@ -1,0 +1,116 @@
+// Bad command lines and bad input, run against the built saverhost: each
+// ends with its exit status and one "saverhost:" line on standard error.
+
+#include "SaverhostProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct BadCase {
+	std::vector<std::string> args;
+	int status;
+	const char* mention;  // what the error line must name
+};
+
+class SaverhostCommandLine : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		qktest::WriteWholeFile(fScratch / "bad.settings",
+			"# fine so far\namplitude int32 3\npause int32 99999999999\n");
+		qktest::WriteWholeFile(fScratch / "text.png", "not a picture\n");
+		qktest::WriteWholeFile(fScratch / "text-addon", "not a library\n");
+		qktest::WriteWholeFile(fScratch / "a-file", "x");
+	}
+
+	qktest::ProcessResult Run(const std::vector<std::string>& args)
+	{
+		// Never the user's own settings.
+		return qktest::RunSaverhost(args, fScratch.Path(),
+			{{"XDG_CONFIG_HOME", fScratch / "config"}});
+	}
+
+	qktest::ScratchFolder fScratch;
+};
+
+}  // namespace
+
+TEST_F(SaverhostCommandLine, BadUsageAndBadInputEndWithOneErrorLine)
+{
+	const std::string small = "--size=16x8";
+	const BadCase cases[] = {
+		{{}, 2, "subcommand"},
+		{{"walk"}, 2, "walk"},
+		{{"run", "--bogus"}, 2, "--bogus"},
+		{{"run", "--frames"}, 2, "--frames"},
+		{{"run", "--set"}, 2, "--set"},
+		{{"run", "--size", "12", "--out", "none"}, 2, "--size 12"},
+		{{"run", "--size", "0x10", "--out", "none"}, 2, "--size 0x10"},
+		{{"run", "--size", "10x-1", "--out", "none"}, 2, "--size 10x-1"},
+		{{"run", "--size", "99999x10", "--out", "none"}, 2, "--size 99999x10"},
+		{{"run", "--size", "8x8x8", "--out", "none"}, 2, "--size 8x8x8"},
+		{{"run", "--color-space", "rgb8", "--out", "none"}, 2, "rgb8"},
+		{{"run", small, "--settings", "bad.settings", "--out", "none"}, 2, "bad.settings:3:"},
+		{{"run", small, "--settings", ".", "--out", "none"}, 2, "."},
+		{{"run", small, "--set", "amplitude", "--out", "none"}, 2, "--set amplitude"},
+		{{"run", small, "--set", "amplitude=abc", "--out", "none"}, 2, "amplitude=abc"},
+		{{"run", small, "--set", "=3", "--out", "none"}, 2, "=3"},
+		{{"run", small, "--set", "pause=99999999999", "--out", "none"}, 2, "pause=99999999999"},
+		{{"run", small, "--frames", "0", "--out", "none"}, 2, "--frames 0"},
+		{{"run", small, "--frames", "-4", "--out", "none"}, 2, "--frames -4"},
+		{{"run", small, "--frames", "many", "--out", "none"}, 2, "--frames many"},
+		{{"run", small, "--out", "a-file/frames/"}, 2, "a-file/frames/"},
+		{{"run", small, "--out", "no-such-folder/run.gif"}, 2, "no-such-folder"},
+		{{"run", small, "--out", "a-file/run.gif"}, 2, "a-file"},
+		{{"run", small, "--out", "one.png"}, 2, "one.png"},
+		{{"run", "--screen", "missing.png", "--out", "none"}, 2, "missing.png"},
+		{{"run", "--screen", "text.png", "--out", "none"}, 2, "text.png"},
+		{{"run", small, "--out", "none", "no-such-addon"}, 1, "no-such-addon"},
+		{{"run", small, "--out", "none", "text-addon"}, 1, "text-addon"},
+		{{"run", small, "--out", "none", QK_KITS_PATH}, 1, "instantiate_screen_saver"},
+		{{"run", small, "--out", "none", "--color-space", "rgb24"}, 1, "refused"},
+		{{"run", small, "--out", "none", "--color-space", "gray8"}, 1, "refused"},
+	};
+	for (const BadCase& c : cases) {
+		std::string line;
+		for (const std::string& arg : c.args)
+			line += arg + " ";
+		qktest::ProcessResult result = Run(c.args);
+		EXPECT_EQ(result.status, c.status) << line << "\n" << result.err;
+		EXPECT_TRUE(qktest::IsOneSaverhostLine(result.err)) << line;
+		EXPECT_NE(result.err.find(c.mention), std::string::npos) << line << "\n" << result.err;
+		EXPECT_EQ(result.out, "") << line;
+	}
+	// Nothing was written by any of them.
+	EXPECT_FALSE(std::filesystem::exists(fScratch / "config"));
+	EXPECT_FALSE(std::filesystem::exists(fScratch / "QK_Quaver.gif"));
+	EXPECT_FALSE(std::filesystem::exists(fScratch / "one.png"));
+}
+
+TEST_F(SaverhostCommandLine, HelpPrintsUsageAndSucceeds)
+{
+	for (const std::vector<std::string>& args :
+		{std::vector<std::string>{"--help"}, std::vector<std::string>{"run", "--help"}}) {
+		qktest::ProcessResult result = Run(args);
+		EXPECT_EQ(result.status, 0);
+		EXPECT_NE(result.out.find("run"), std::string::npos) << result.out;
+	}
+	qktest::ProcessResult result = Run({"run", "--help"});
+	for (const char* option : {"--settings", "--set", "--screen", "--size", "--color-space",
+		"--frames", "--out", "ADDON"})
+		EXPECT_NE(result.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(SaverhostCommandLine, WithoutOutItWritesTheAddonsGifHereAndSaysSo)
+{
+	qktest::ProcessResult result = Run({"run", "--size", "24x16", "--frames", "3"});
+	EXPECT_EQ(result.status, 0) << result.err;
+	EXPECT_TRUE(std::filesystem::is_regular_file(fScratch / "QK_Quaver.gif"));
+	EXPECT_TRUE(qktest::IsOneSaverhostLine(result.err));
+	EXPECT_NE(result.err.find("QK_Quaver.gif"), std::string::npos) << result.err;
+}

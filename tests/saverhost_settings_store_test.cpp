@@ -1,0 +1,312 @@
+#include "SettingsStore.h"
+
+#include "SaverhostProcess.h"
+
+#include <TypeConstants.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <sys/resource.h>
+
+using saverhost::FormatSettings;
+using saverhost::ParseSettings;
+using saverhost::ReadSettingsFile;
+using saverhost::WriteSettingsFile;
+
+namespace {
+
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+	std::vector<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator(folder))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+}  // namespace
+
+TEST(SettingsStore, ReadsEveryTypeWithEscapesAndSeveralValues)
+{
+	const std::string text =
+		"# saverhost settings\r\n"
+		"   # an indented comment\n"
+		"\n"
+		"  \t \n"
+		"amplitude int32 24\n"
+		"amplitude\tint32\t-2147483648   \n"
+		"big int64 -9223372036854775808\n"
+		"ratio float 0.1\n"
+		"precise double 2.718281828459045\n"
+		"on bool true\r\n"
+		"off bool false\n"
+		"title string \"say \\\"hi\\\" \\\\ back\\nslash\"\n"
+		"title string \"\"\n"
+		"spaced string \"  a  b # c  \"\n"
+		"last int32 7";  // no final newline
+	BMessage archive;
+	std::string error;
+	ASSERT_TRUE(ParseSettings(text, "f.settings", &archive, &error)) << error;
+
+	int32 i32;
+	ASSERT_EQ(archive.FindInt32("amplitude", 0, &i32), B_OK);
+	EXPECT_EQ(i32, 24);
+	ASSERT_EQ(archive.FindInt32("amplitude", 1, &i32), B_OK);
+	EXPECT_EQ(i32, INT32_MIN);
+	EXPECT_NE(archive.FindInt32("amplitude", 2, &i32), B_OK);
+	int64 i64;
+	ASSERT_EQ(archive.FindInt64("big", &i64), B_OK);
+	EXPECT_EQ(i64, INT64_MIN);
+	float f;
+	ASSERT_EQ(archive.FindFloat("ratio", &f), B_OK);
+	EXPECT_EQ(f, 0.1f);
+	double d;
+	ASSERT_EQ(archive.FindDouble("precise", &d), B_OK);
+	EXPECT_EQ(d, 2.718281828459045);
+	bool b;
+	ASSERT_EQ(archive.FindBool("on", &b), B_OK);
+	EXPECT_TRUE(b);
+	ASSERT_EQ(archive.FindBool("off", &b), B_OK);
+	EXPECT_FALSE(b);
+	const char* s;
+	ASSERT_EQ(archive.FindString("title", 0, &s), B_OK);
+	EXPECT_STREQ(s, "say \"hi\" \\ back\nslash");
+	ASSERT_EQ(archive.FindString("title", 1, &s), B_OK);
+	EXPECT_STREQ(s, "");
+	ASSERT_EQ(archive.FindString("spaced", &s), B_OK);
+	EXPECT_STREQ(s, "  a  b # c  ");
+	ASSERT_EQ(archive.FindInt32("last", &i32), B_OK);
+	EXPECT_EQ(i32, 7);
+
+	// Fields keep the order of their first line.
+	char* name;
+	ASSERT_EQ(archive.GetInfo(B_ANY_TYPE, 0, &name, NULL), B_OK);
+	EXPECT_STREQ(name, "amplitude");
+	ASSERT_EQ(archive.GetInfo(B_ANY_TYPE, 8, &name, NULL), B_OK);
+	EXPECT_STREQ(name, "last");
+}
+
+TEST(SettingsStore, CommentsAndBlankLinesOnlyGiveAnEmptyArchive)
+{
+	BMessage archive;
+	std::string error;
+	ASSERT_TRUE(ParseSettings("# nothing\n\n   \n#amplitude int32 3\n", "f", &archive, &error));
+	EXPECT_TRUE(archive.IsEmpty());
+}
+
+struct MalformedCase {
+	const char* text;
+	const char* error;
+};
+
+TEST(SettingsStore, AMalformedLineNamesFileLineAndReason)
+{
+	const MalformedCase cases[] = {
+		{"amplitude int32\n", "s.settings:1: expected NAME TYPE VALUE"},
+		{"amplitude\n", "s.settings:1: expected NAME TYPE VALUE"},
+		{"# fine\n\namplitude int32 99999999999\n", "s.settings:3: 99999999999 is out of range for int32"},
+		{"a int32 2147483648\n", "s.settings:1: 2147483648 is out of range for int32"},
+		{"a int32 -2147483649\n", "s.settings:1: -2147483649 is out of range for int32"},
+		{"a int64 9223372036854775808\n", "s.settings:1: 9223372036854775808 is out of range for int64"},
+		{"a float 1e39\n", "s.settings:1: 1e39 is out of range for float"},
+		{"a double 1e999\n", "s.settings:1: 1e999 is out of range for double"},
+		{"a int32 12abc\n", "s.settings:1: \"12abc\" is not an int32"},
+		{"a int32 1.5\n", "s.settings:1: \"1.5\" is not an int32"},
+		{"a int32 1 2\n", "s.settings:1: \"1 2\" is not an int32"},
+		{"a int32 0x10\n", "s.settings:1: \"0x10\" is not an int32"},
+		{"a double two\n", "s.settings:1: \"two\" is not a double"},
+		{"a bool yes\n", "s.settings:1: a bool is true or false, not \"yes\""},
+		{"a bool TRUE\n", "s.settings:1: a bool is true or false, not \"TRUE\""},
+		{"a string abc\n", "s.settings:1: a string value must be in double quotes"},
+		{"a string \"abc\n", "s.settings:1: unterminated string"},
+		{"a string \"abc\\\"\n", "s.settings:1: unterminated string"},
+		{"a string \"a\\tb\"\n", "s.settings:1: unknown escape \\t in a string (\\\", \\\\ or \\n)"},
+		{"a string \"a\" b\n", "s.settings:1: text after the closing quote"},
+		{"a uint8 1\n", "s.settings:1: unknown type \"uint8\" (int32, int64, float, double, bool or string)"},
+		{"a int32 1\na string \"x\"\n", "s.settings:2: \"a\" already holds int32 values, not string"},
+		{"ok int32 1\r\nbad int32 x\r\n", "s.settings:2: \"x\" is not an int32"},
+	};
+	for (const MalformedCase& c : cases) {
+		BMessage archive;
+		std::string error;
+		EXPECT_FALSE(ParseSettings(c.text, "s.settings", &archive, &error)) << c.text;
+		EXPECT_EQ(error, c.error) << c.text;
+		EXPECT_TRUE(archive.IsEmpty()) << c.text;
+	}
+
+	BMessage archive;
+	std::string error;
+	EXPECT_FALSE(ParseSettings(std::string("a string \"x\0y\"\n", 15), "s", &archive, &error));
+	EXPECT_EQ(error, "s:1: the line holds a NUL byte");
+}
+
+TEST(SettingsStore, AMissingFileIsAnEmptyArchiveAndAFolderIsAnError)
+{
+	qktest::ScratchFolder folder;
+	BMessage archive;
+	archive.AddInt32("stale", 1);
+	std::string error;
+	EXPECT_TRUE(ReadSettingsFile(folder / "none.settings", &archive, &error));
+	EXPECT_TRUE(archive.IsEmpty());
+
+	EXPECT_FALSE(ReadSettingsFile(folder.Path(), &archive, &error));
+	EXPECT_EQ(error.rfind(folder.Path() + ": cannot read the settings file: ", 0), 0u) << error;
+
+	qktest::WriteWholeFile(folder / "bad.settings", "amplitude int32 3\npause int32 x\n");
+	EXPECT_FALSE(ReadSettingsFile(folder / "bad.settings", &archive, &error));
+	EXPECT_EQ(error, folder / "bad.settings" + ":2: \"x\" is not an int32");
+}
+
+TEST(SettingsStore, WritesTheDocumentedFormat)
+{
+	BMessage archive;
+	archive.AddInt32("amplitude", 24);
+	archive.AddInt32("frequency", 8);
+	archive.AddInt32("pause", 5);
+	std::string text, error;
+	ASSERT_TRUE(FormatSettings(archive, "saverhost settings for QK_Quaver", &text, &error));
+	EXPECT_EQ(text,
+		"# saverhost settings for QK_Quaver\n"
+		"amplitude int32 24\n"
+		"frequency int32 8\n"
+		"pause int32 5\n");
+}
+
+TEST(SettingsStore, WhatIsWrittenReadsBackTheSame)
+{
+	BMessage archive;
+	archive.AddInt32("amplitude", -3);
+	archive.AddInt32("amplitude", INT32_MAX);
+	archive.AddInt64("big", INT64_MIN);
+	archive.AddFloat("tenth", 0.1f);
+	archive.AddFloat("tiny", 1e-45f);
+	archive.AddDouble("third", 1.0 / 3.0);
+	archive.AddBool("on", true);
+	archive.AddString("quote", "a \"b\" \\c\nd\te #f");
+	archive.AddString("quote", "");
+
+	qktest::ScratchFolder folder;
+	const std::string path = folder / "deeper/still/QK_Quaver.settings";
+	std::string error;
+	ASSERT_TRUE(WriteSettingsFile(archive, path, "heading", &error)) << error;
+
+	BMessage back;
+	ASSERT_TRUE(ReadSettingsFile(path, &back, &error)) << error;
+	std::string original, reread;
+	ASSERT_TRUE(FormatSettings(archive, "", &original, &error));
+	ASSERT_TRUE(FormatSettings(back, "", &reread, &error));
+	EXPECT_EQ(reread, original);
+	float f;
+	ASSERT_EQ(back.FindFloat("tiny", &f), B_OK);
+	EXPECT_EQ(f, 1e-45f);
+	double d;
+	ASSERT_EQ(back.FindDouble("third", &d), B_OK);
+	EXPECT_EQ(d, 1.0 / 3.0);
+	const char* s;
+	ASSERT_EQ(back.FindString("quote", 0, &s), B_OK);
+	EXPECT_STREQ(s, "a \"b\" \\c\nd\te #f");
+	EXPECT_EQ(FolderEntries(folder / "deeper/still"), std::vector<std::string>{"QK_Quaver.settings"});
+}
+
+TEST(SettingsStore, AFieldTheFileCannotHoldFailsAndKeepsTheOldFile)
+{
+	qktest::ScratchFolder folder;
+	const std::string path = folder / "s.settings";
+	qktest::WriteWholeFile(path, "amplitude int32 3\n");
+	std::string error;
+
+	BMessage rect;
+	rect.AddRect("frame", BRect(0, 0, 1, 1));
+	EXPECT_FALSE(WriteSettingsFile(rect, path, "", &error));
+	EXPECT_NE(error.find("\"frame\""), std::string::npos) << error;
+
+	BMessage spaced;
+	spaced.AddInt32("two words", 1);
+	EXPECT_FALSE(WriteSettingsFile(spaced, path, "", &error));
+	BMessage comment;
+	comment.AddInt32("#hidden", 1);
+	EXPECT_FALSE(WriteSettingsFile(comment, path, "", &error));
+
+	EXPECT_EQ(qktest::ReadWholeFile(path), "amplitude int32 3\n");
+	EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"s.settings"});
+}
+
+TEST(SettingsStore, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile)
+{
+	qktest::ScratchFolder folder;
+	const std::string path = folder / "s.settings";
+	const std::string old = "amplitude int32 3\nfrequency int32 4\n";
+	qktest::WriteWholeFile(path, old);
+
+	BMessage archive;
+	for (int i = 0; i < 2000; i++)
+		archive.AddInt32("amplitude", i);
+
+	// A disk that fills up halfway through the write: files may not grow
+	// past 16 bytes, and the write fails instead of raising a signal.
+	struct rlimit saved;
+	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+	struct rlimit small = saved;
+	small.rlim_cur = 16;
+	auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+	std::string error;
+	bool written = WriteSettingsFile(archive, path, "", &error);
+	setrlimit(RLIMIT_FSIZE, &saved);
+	std::signal(SIGXFSZ, oldHandler);
+
+	EXPECT_FALSE(written);
+	EXPECT_EQ(error.rfind(path + ": cannot write the settings file: ", 0), 0u) << error;
+	EXPECT_EQ(qktest::ReadWholeFile(path), old);
+	EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"s.settings"});
+}
+
+TEST(SettingsStore, ARenameOntoAFolderOrAFolderUnderAFileFails)
+{
+	qktest::ScratchFolder folder;
+	BMessage archive;
+	archive.AddInt32("amplitude", 5);
+	std::string error;
+
+	std::filesystem::create_directory(folder / "taken");
+	qktest::WriteWholeFile(folder / "taken/inside", "kept");
+	EXPECT_FALSE(WriteSettingsFile(archive, folder / "taken", "", &error));
+	EXPECT_EQ(qktest::ReadWholeFile(folder / "taken/inside"), "kept");
+	EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"taken"});
+
+	qktest::WriteWholeFile(folder / "file", "kept");
+	EXPECT_FALSE(WriteSettingsFile(archive, folder / "file/s.settings", "", &error));
+	EXPECT_EQ(error.rfind(folder / "file/s.settings: ", 0), 0u) << error;
+	EXPECT_EQ(qktest::ReadWholeFile(folder / "file"), "kept");
+}
+
+TEST(SettingsStore, TheDefaultFileFollowsXdgConfigHome)
+{
+	const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+	const char* savedHome = std::getenv("HOME");
+	std::string keepConfig = savedConfig ? savedConfig : "", keepHome = savedHome ? savedHome : "";
+	std::string path, error;
+
+	setenv("HOME", "/home/someone", 1);
+	setenv("XDG_CONFIG_HOME", "/etc/xdg-here", 1);
+	ASSERT_TRUE(saverhost::DefaultSettingsPath("QK_Quaver", &path, &error));
+	EXPECT_EQ(path, "/etc/xdg-here/saverhost/QK_Quaver.settings");
+	setenv("XDG_CONFIG_HOME", "", 1);
+	ASSERT_TRUE(saverhost::DefaultSettingsPath("QK_Quaver", &path, &error));
+	EXPECT_EQ(path, "/home/someone/.config/saverhost/QK_Quaver.settings");
+	unsetenv("XDG_CONFIG_HOME");
+	ASSERT_TRUE(saverhost::DefaultSettingsPath("Other", &path, &error));
+	EXPECT_EQ(path, "/home/someone/.config/saverhost/Other.settings");
+
+	if (savedConfig)
+		setenv("XDG_CONFIG_HOME", keepConfig.c_str(), 1);
+	if (savedHome)
+		setenv("HOME", keepHome.c_str(), 1);
+	else
+		unsetenv("HOME");
+}
