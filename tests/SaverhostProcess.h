@@ -1,10 +1,13 @@
 #ifndef QK_TESTS_SAVERHOST_PROCESS_H
 #define QK_TESTS_SAVERHOST_PROCESS_H
 
-// Running the built saverhost as a user would, and a scratch folder per test.
+// Running the built saverhost as a user would, in a scratch folder of its own.
+
+#include "image_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,26 +46,15 @@ inline void WriteWholeFile(const std::string& path, const std::string& text)
 	out << text;
 }
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-class ScratchFolder {
-public:
-	ScratchFolder()
-	{
-		std::string name = (std::filesystem::temp_directory_path() / "saverhost-test-XXXXXX").string();
-		if (mkdtemp(name.data()) != NULL)
-			fPath = name;
-	}
-	~ScratchFolder()
-	{
-		std::error_code ec;
-		std::filesystem::remove_all(fPath, ec);
-	}
-	const std::string& Path() const { return fPath; }
-	std::string operator/(const std::string& name) const { return fPath + "/" + name; }
-
-private:
-	std::string fPath;
-};
+// Every name in a folder, sorted.
+inline std::vector<std::string> NamesIn(const std::string& folder)
+{
+	std::vector<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator(folder))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
+}
 
 // Runs saverhost with args in folder cwd; env entries are set (an empty
 // value removes the variable). Standard output and error are captured.

@@ -6,30 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <sys/resource.h>
 
 using saverhost::FormatSettings;
 using saverhost::ParseSettings;
 using saverhost::ReadSettingsFile;
 using saverhost::WriteSettingsFile;
 
-namespace {
-
-std::vector<std::string> FolderEntries(const std::string& folder)
-{
-	std::vector<std::string> names;
-	for (const auto& entry : std::filesystem::directory_iterator(folder))
-		names.push_back(entry.path().filename().string());
-	std::sort(names.begin(), names.end());
-	return names;
-}
-
-}  // namespace
+using qktest::NamesIn;
 
 TEST(SettingsStore, ReadsEveryTypeWithEscapesAndSeveralValues)
 {
@@ -210,7 +196,7 @@ TEST(SettingsStore, WhatIsWrittenReadsBackTheSame)
 	const char* s;
 	ASSERT_EQ(back.FindString("quote", 0, &s), B_OK);
 	EXPECT_STREQ(s, "a \"b\" \\c\nd\te #f");
-	EXPECT_EQ(FolderEntries(folder / "deeper/still"), std::vector<std::string>{"QK_Quaver.settings"});
+	EXPECT_EQ(NamesIn(folder / "deeper/still"), std::vector<std::string>{"QK_Quaver.settings"});
 }
 
 TEST(SettingsStore, AFieldTheFileCannotHoldFailsAndKeepsTheOldFile)
@@ -233,7 +219,7 @@ TEST(SettingsStore, AFieldTheFileCannotHoldFailsAndKeepsTheOldFile)
 	EXPECT_FALSE(WriteSettingsFile(comment, path, "", &error));
 
 	EXPECT_EQ(qktest::ReadWholeFile(path), "amplitude int32 3\n");
-	EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"s.settings"});
+	EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"s.settings"});
 }
 
 TEST(SettingsStore, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile)
@@ -248,22 +234,18 @@ TEST(SettingsStore, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile)
 		archive.AddInt32("amplitude", i);
 
 	// A disk that fills up halfway through the write: files may not grow
-	// past 16 bytes, and the write fails instead of raising a signal.
-	struct rlimit saved;
-	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-	struct rlimit small = saved;
-	small.rlim_cur = 16;
-	auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+	// past 16 bytes.
 	std::string error;
-	bool written = WriteSettingsFile(archive, path, "", &error);
-	setrlimit(RLIMIT_FSIZE, &saved);
-	std::signal(SIGXFSZ, oldHandler);
+	bool written;
+	{
+		qktest::FileSizeLimit limit(16);
+		written = WriteSettingsFile(archive, path, "", &error);
+	}
 
 	EXPECT_FALSE(written);
 	EXPECT_EQ(error.rfind(path + ": cannot write the settings file: ", 0), 0u) << error;
 	EXPECT_EQ(qktest::ReadWholeFile(path), old);
-	EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"s.settings"});
+	EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"s.settings"});
 }
 
 TEST(SettingsStore, ARenameOntoAFolderOrAFolderUnderAFileFails)
@@ -277,7 +259,7 @@ TEST(SettingsStore, ARenameOntoAFolderOrAFolderUnderAFileFails)
 	qktest::WriteWholeFile(folder / "taken/inside", "kept");
 	EXPECT_FALSE(WriteSettingsFile(archive, folder / "taken", "", &error));
 	EXPECT_EQ(qktest::ReadWholeFile(folder / "taken/inside"), "kept");
-	EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"taken"});
+	EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"taken"});
 
 	qktest::WriteWholeFile(folder / "file", "kept");
 	EXPECT_FALSE(WriteSettingsFile(archive, folder / "file/s.settings", "", &error));

@@ -1,0 +1,112 @@
+#ifndef QK_TESTS_SAVERHOST_FRAMES_H
+#define QK_TESTS_SAVERHOST_FRAMES_H
+
+// What a full run's frames must show, worked out here from the test card and
+// the wave's definition, without the add-on's code: the picture the host
+// hands over, then each row of it rotated by its offset for the frame.
+
+#include "PngFile.h"
+#include "SaverhostProcess.h"
+#include "TestCard.h"
+
+#include <Bitmap.h>
+#include <host/Pixels.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace qktest {
+
+struct WaveSettings {
+	int32 amplitude;
+	int32 frequency;
+	int32 pause;
+};
+
+// The main screen as saverhost makes it: the test card in the colour space.
+inline std::unique_ptr<BBitmap> HostScreen(int32 width, int32 height, color_space space)
+{
+	std::unique_ptr<BBitmap> card = saverhost::MakeTestCard(width, height);
+	auto screen = std::make_unique<BBitmap>(BRect(0, 0, width - 1, height - 1), space);
+	kits::ConvertBitmap(*card, *screen);
+	return screen;
+}
+
+// The envelope entry for a counter: rest, rise 0 .. A-1, fall A .. 1, rest.
+inline int32 EnvelopeValue(const WaveSettings& wave, int32 counter)
+{
+	const int32 a = wave.amplitude, p = wave.pause;
+	const int32 i = counter % (2 * (a + p));
+	if (i < p)
+		return 0;
+	if (i < p + a)
+		return i - p;
+	if (i < p + 2 * a)
+		return a - (i - p - a);
+	return 0;
+}
+
+// The colour that pixel (x, y) must have after Draw(view, frame): row y of
+// the screen rotated left by its offset over the whole padded row.
+inline rgb_color ExpectedPixel(const BBitmap& screen, const WaveSettings& wave, int32 frame,
+	int32 x, int32 y)
+{
+	const int32 counter = frame + 1;
+	const int32 e = EnvelopeValue(wave, counter);
+	const int32 k = (y - counter) * wave.frequency;
+	const double angle = (3.141592653589793 * k) / 180.0;
+	const int32 offset = static_cast<int32>(std::trunc(std::sin(angle) * e));
+	const size_t pixelSize = bytes_per_pixel_of(screen.ColorSpace());
+	const int32 n = static_cast<int32>(screen.BytesPerRow() / pixelSize);
+	const int32 element = (((x + offset) % n) + n) % n;
+	const uint8* row = static_cast<const uint8*>(screen.Bits())
+		+ static_cast<size_t>(y) * screen.BytesPerRow();
+	return kits::UnpackPixel(row + element * pixelSize, screen.ColorSpace());
+}
+
+// Checks one written frame against the expected pixels, colour channels
+// only (the file holds no alpha of the screen).
+inline ::testing::AssertionResult FrameMatches(const std::string& path, const BBitmap& screen,
+	const WaveSettings& wave, int32 frame)
+{
+	std::string error;
+	std::unique_ptr<BBitmap> image = saverhost::ReadPng(path, &error);
+	if (!image)
+		return ::testing::AssertionFailure() << path << ": " << error;
+	const int32 width = screen.Bounds().IntegerWidth() + 1;
+	const int32 height = screen.Bounds().IntegerHeight() + 1;
+	if (image->Bounds().IntegerWidth() + 1 != width || image->Bounds().IntegerHeight() + 1 != height)
+		return ::testing::AssertionFailure() << path << ": wrong size";
+	for (int32 y = 0; y < height; y++) {
+		for (int32 x = 0; x < width; x++) {
+			rgb_color want = ExpectedPixel(screen, wave, frame, x, y);
+			rgb_color got = kits::PixelAt(*image, x, y);
+			if (got.red != want.red || got.green != want.green || got.blue != want.blue)
+				return ::testing::AssertionFailure()
+					<< path << ": pixel (" << x << ", " << y << ") is " << int(got.red) << ","
+					<< int(got.green) << "," << int(got.blue) << ", expected " << int(want.red)
+					<< "," << int(want.green) << "," << int(want.blue);
+		}
+	}
+	return ::testing::AssertionSuccess();
+}
+
+// Whether a frame moves any row at all (so a test is not passed by a still picture).
+inline bool FrameMoves(const BBitmap& screen, const WaveSettings& wave, int32 frame)
+{
+	const int32 counter = frame + 1;
+	const int32 e = EnvelopeValue(wave, counter);
+	for (int32 y = 0; y <= screen.Bounds().IntegerHeight(); y++) {
+		const double angle = (3.141592653589793 * ((y - counter) * wave.frequency)) / 180.0;
+		if (static_cast<int32>(std::trunc(std::sin(angle) * e)) != 0)
+			return true;
+	}
+	return false;
+}
+
+}  // namespace qktest
+
+#endif
