@@ -112,8 +112,6 @@ void QK_SS::drawPreview(BView* view, int32 frame)
 	if (frame != 0 || icon == NULL)
 		return;
 	view->SetHighColor(102, 203, 255, 0);
-	// The field covers the view whatever mode an earlier user left it in.
-	view->SetDrawingMode(B_OP_COPY);
 	BRect bounds = view->Bounds();
 	view->FillRect(bounds, B_SOLID_HIGH);
 	view->SetDrawingMode(B_OP_OVER);

@@ -1,5 +1,5 @@
-// What the add-on relies on in the kits: the lock, messages, bitmaps and
-// the main screen.
+// What the add-on relies on in the kits: the lock, messages, bitmaps, the
+// main screen and where drawing at fractional positions lands.
 
 #include "SaverFixture.h"
 
@@ -7,6 +7,7 @@
 #include <Locker.h>
 #include <Message.h>
 #include <Screen.h>
+#include <View.h>
 #include <host/Pixels.h>
 
 #include <gtest/gtest.h>
@@ -167,4 +168,32 @@ TEST(KitsScreen, ReadBitmapCopiesAndConverts)
 	BBitmap without(main.Frame(), B_RGB32);
 	main.ReadBitmap(&without, false, nullptr);
 	EXPECT_EQ(kits::PixelAt(without, 4, 2), kits::PixelAt(pixels, 4, 2));
+}
+
+// A fractional position lands on the nearest pixel, halves going right and
+// down; the same for a bitmap's corner and a rectangle's edges.
+TEST(KitsView, FractionalPositionsRoundToTheNearestPixel)
+{
+	const struct {
+		float at;
+		int32 pixel;
+	} cases[] = {{2.0f, 2}, {2.49f, 2}, {2.5f, 3}, {2.51f, 3}, {-0.5f, 0}, {-0.51f, -1}, {0.49f, 0}};
+	const rgb_color red = {255, 0, 0, 255}, black = {0, 0, 0, 255};
+	BBitmap dot(BRect(0, 0, 0, 0), B_RGB32);
+	kits::SetPixelAt(dot, 0, 0, red);
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.at);
+		qktest::OffscreenView drawn(6, 6, B_RGB32);
+		drawn.view.DrawBitmap(&dot, BPoint(c.at, c.at + 1));
+		qktest::OffscreenView filled(6, 6, B_RGB32);
+		filled.view.SetHighColor(red);
+		filled.view.FillRect(BRect(c.at, c.at + 1, c.at, c.at + 1));
+		for (int32 y = 0; y < 6; y++) {
+			for (int32 x = 0; x < 6; x++) {
+				rgb_color want = x == c.pixel && y == c.pixel + 1 ? red : black;
+				EXPECT_EQ(kits::PixelAt(drawn.raster, x, y), want) << x << ", " << y;
+				EXPECT_EQ(kits::PixelAt(filled.raster, x, y), want) << x << ", " << y;
+			}
+		}
+	}
 }

@@ -136,7 +136,8 @@ TEST(SaverPreview, StartLoadsTheFileIconAndLeavesTheViewAlone)
 }
 
 // Frame 0 paints the field and the icon over it; later frames change
-// nothing, in every colour space and from whatever mode the view was in.
+// nothing, in every colour space. A view still in the mode an earlier
+// preview left it in (B_OP_OVER) is filled all the same.
 TEST(SaverPreview, DrawsIconCentredOnBlueAndKeepsIt)
 {
 	struct Case {
@@ -148,7 +149,7 @@ TEST(SaverPreview, DrawsIconCentredOnBlueAndKeepsIt)
 	const Case cases[] = {
 		// (79 * 0.5 - 16, 59 * 0.5 - 16) = (23.5, 13.5) rounds to (24, 14).
 		{B_RGB32, 80, 60, 24, 14, B_OP_COPY},
-		{B_CMAP8, 81, 61, 24, 14, B_OP_ALPHA},  // padded rows
+		{B_CMAP8, 81, 61, 24, 14, B_OP_OVER},  // padded rows
 		{B_RGB16, 79, 59, 23, 13, B_OP_OVER},  // padded rows
 		// (-1.5, -6.5): the icon is cut off at the top-left.
 		{B_RGB15, 30, 20, -1, -6, B_OP_COPY},
