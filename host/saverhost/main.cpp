@@ -1,6 +1,7 @@
 // saverhost: loads a screen-saver add-on and drives it through its hooks.
 
 #include "Failure.h"
+#include "PreviewCommand.h"
 #include "RunCommand.h"
 
 #include <CLI/CLI.hpp>
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
 		"saverhost");
 	app.require_subcommand(1);
 	saverhost::AddRunCommand(app);
+	saverhost::AddPreviewCommand(app);
 
 	// A mistyped command would otherwise read as "no command given".
 	if (argc > 1 && argv[1][0] != '-') {

@@ -1,0 +1,104 @@
+#include "PreviewCommand.h"
+
+#include "AddonLoader.h"
+#include "Failure.h"
+#include "PngFile.h"
+#include "SettingsStore.h"
+
+#include <Bitmap.h>
+#include <host/ViewTarget.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace saverhost {
+
+namespace {
+
+const Size kDefaultPreviewSize = {80, 60};
+
+bool HasPngSuffix(const std::string& path)
+{
+	if (path.size() < 4)
+		return false;
+	std::string tail = path.substr(path.size() - 4);
+	for (char& c : tail) {
+		if (c >= 'A' && c <= 'Z')
+			c = static_cast<char>(c - 'A' + 'a');
+	}
+	return tail == ".png";
+}
+
+}  // namespace
+
+void AddPreviewCommand(CLI::App& app)
+{
+	auto options = std::make_shared<PreviewOptions>();
+	CLI::App* preview = app.add_subcommand("preview", "the small preview");
+	AddAddonArgument(*preview, options->common);
+	AddSettingsOptions(*preview, options->common,
+		"put KEY as an int32 into the settings for this preview only (repeatable)");
+	AddSizeOption(*preview, options->common, "size of the preview view (default 80x60)");
+	AddOutOption(*preview, options->common,
+		"FILE.png: the view after drawing (default: NAME-preview.png in the current folder)");
+	preview->callback([options]() { Preview(*options); });
+}
+
+void RenderPreview(BScreenSaver& saver, BView& view, const std::string& addonName,
+	int32 laterFrames)
+{
+	if (saver.StartSaver(&view, true) != B_OK) {
+		saver.StopSaver();
+		FailAddon(addonName + " could not show its preview (StartSaver returned an error)");
+	}
+	for (int32 frame = 0; frame <= laterFrames; frame++)
+		saver.Draw(&view, frame);
+	saver.StopSaver();
+}
+
+void Preview(const PreviewOptions& options)
+{
+	// Everything the user gave is checked before the add-on is loaded.
+	const Size size = ParseSize(options.common.size, kDefaultPreviewSize);
+	const auto sets = ParseSets(options.common.sets);
+	const std::string addonPath = AddonPath(options.common);
+	const std::string addonName = AddonName(addonPath);
+
+	const bool defaultOutput = options.common.out.empty();
+	const std::string outPath = defaultOutput ? addonName + "-preview.png" : options.common.out;
+	if (!HasPngSuffix(outPath))
+		FailBadInput("--out " + outPath + ": a preview is written as FILE.png");
+
+	BMessage archive;
+	std::string error;
+	if (!ReadSettingsFile(SettingsPath(options.common, addonName), &archive, &error))
+		FailBadInput(error);
+	ApplySets(sets, &archive);
+
+	LoadedAddon addon;
+	if (!addon.Load(addonPath, &error))
+		FailAddon(error);
+	BScreenSaver* saver = addon.Instantiate(&archive, &error);
+	if (saver == NULL)
+		FailAddon(addonPath + ": " + error);
+	if (saver->InitCheck() != B_OK)
+		FailAddon(addonPath + ": the saver failed to initialise");
+
+	// The view is gone before the saver and its image.
+	const BRect bounds(0, 0, size.width - 1, size.height - 1);
+	BBitmap raster(bounds, B_RGB32);
+	if (raster.InitCheck() != B_OK)
+		FailBadInput("cannot make a view of that size");
+	auto view = std::make_unique<BView>(bounds, "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
+	kits::SetViewTarget(view.get(), &raster);
+	RenderPreview(*saver, *view, addonName);
+	view.reset();
+	addon.Release();
+
+	if (!WritePng(raster, outPath, &error))
+		FailBadInput(outPath + ": " + error);
+	if (defaultOutput)
+		std::fprintf(stderr, "saverhost: wrote the preview to %s\n", outPath.c_str());
+}
+
+}  // namespace saverhost
