@@ -1,5 +1,6 @@
 // The saver's preview: the add-on file's icon on a light blue field.
 
+#include "PreviewPicture.h"
 #include "QK_Quaver.h"
 #include "SaverFixture.h"
 #include "TempDir.h"
@@ -7,7 +8,6 @@
 #include <Bitmap.h>
 #include <View.h>
 #include <host/Pixels.h>
-#include <host/TypeIcons.h>
 #include <image.h>
 
 #include <gtest/gtest.h>
@@ -23,8 +23,9 @@
 
 namespace {
 
-const rgb_color kBlue = {102, 203, 255, 255};
-const char kElfType[] = "application/x-vnd.Be-elfexecutable";
+using qktest::ExpectPreviewPicture;
+const rgb_color kBlue = qktest::kPreviewBlue;
+const char* const kElfType = qktest::kElfExecutableType;
 
 // A copy of the built add-on, loaded, so that a test may remove or replace
 // the file the image came from.
@@ -55,39 +56,6 @@ std::vector<uint8> BytesOf(const BBitmap& raster)
 {
 	const uint8* bits = static_cast<const uint8*>(raster.Bits());
 	return std::vector<uint8>(bits, bits + raster.BitsLength());
-}
-
-// The raw bytes a colour takes in a colour space.
-std::vector<uint8> Packed(rgb_color color, color_space space)
-{
-	std::vector<uint8> bytes(bytes_per_pixel_of(space));
-	kits::PackPixel(color, space, bytes.data());
-	return bytes;
-}
-
-// Compares every pixel of the raster, through its stride, with the preview
-// as it should look: blue everywhere, the icon's opaque pixels at (x0, y0).
-void ExpectPreviewPicture(const BBitmap& raster, int32 x0, int32 y0)
-{
-	const uint8* icon = kits::LargeTypeIcon(kElfType);
-	ASSERT_NE(icon, nullptr);
-	color_space space = raster.ColorSpace();
-	size_t bpp = bytes_per_pixel_of(space);
-	int32 mismatches = 0;
-	for (int32 y = 0; y <= raster.Bounds().IntegerHeight(); y++) {
-		for (int32 x = 0; x <= raster.Bounds().IntegerWidth(); x++) {
-			rgb_color expected = kBlue;
-			int32 ix = x - x0, iy = y - y0;
-			if (ix >= 0 && ix < 32 && iy >= 0 && iy < 32
-				&& icon[iy * 32 + ix] != B_TRANSPARENT_MAGIC_CMAP8)
-				expected = system_colors()->color_list[icon[iy * 32 + ix]];
-			const uint8* pixel = static_cast<const uint8*>(raster.Bits())
-				+ static_cast<size_t>(y) * raster.BytesPerRow() + x * bpp;
-			if (std::memcmp(pixel, Packed(expected, space).data(), bpp) != 0 && mismatches++ < 5)
-				ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
-		}
-	}
-	EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

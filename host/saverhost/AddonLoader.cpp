@@ -1,5 +1,7 @@
 #include "AddonLoader.h"
 
+#include "Failure.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -109,6 +111,19 @@ BScreenSaver* LoadedAddon::Instantiate(BMessage* archive, std::string* error)
 		return NULL;
 	}
 	return fSaver;
+}
+
+BScreenSaver& LoadSaver(LoadedAddon& addon, const std::string& path, BMessage* archive)
+{
+	std::string error;
+	if (!addon.Load(path, &error))
+		FailAddon(error);
+	BScreenSaver* saver = addon.Instantiate(archive, &error);
+	if (saver == NULL)
+		FailAddon(path + ": " + error);
+	if (saver->InitCheck() != B_OK)
+		FailAddon(path + ": the saver failed to initialise");
+	return *saver;
 }
 
 void LoadedAddon::Release()

@@ -48,6 +48,11 @@ private:
 	BScreenSaver* fSaver = nullptr;
 };
 
+// Loads the add-on at path into addon and makes its saver from archive;
+// ends the command with a Failure (the add-on failed) when either cannot be
+// done or the saver reports an error.
+BScreenSaver& LoadSaver(LoadedAddon& addon, const std::string& path, BMessage* archive);
+
 }  // namespace saverhost
 
 #endif

@@ -76,13 +76,7 @@ void Preview(const PreviewOptions& options)
 	ApplySets(sets, &archive);
 
 	LoadedAddon addon;
-	if (!addon.Load(addonPath, &error))
-		FailAddon(error);
-	BScreenSaver* saver = addon.Instantiate(&archive, &error);
-	if (saver == NULL)
-		FailAddon(addonPath + ": " + error);
-	if (saver->InitCheck() != B_OK)
-		FailAddon(addonPath + ": the saver failed to initialise");
+	BScreenSaver* saver = &LoadSaver(addon, addonPath, &archive);
 
 	// The view is gone before the saver and its image.
 	const BRect bounds(0, 0, size.width - 1, size.height - 1);

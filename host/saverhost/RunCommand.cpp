@@ -88,13 +88,7 @@ void Run(const RunOptions& options)
 	std::unique_ptr<FrameSink> sink = MakeFileSink(output);
 
 	LoadedAddon addon;
-	if (!addon.Load(addonPath, &error))
-		FailAddon(error);
-	BScreenSaver* saver = addon.Instantiate(&archive, &error);
-	if (saver == NULL)
-		FailAddon(addonPath + ": " + error);
-	if (saver->InitCheck() != B_OK)
-		FailAddon(addonPath + ": the saver failed to initialise");
+	BScreenSaver* saver = &LoadSaver(addon, addonPath, &archive);
 
 	// The view is gone before the saver and its image: views an add-on adds
 	// to it run the add-on's code when they are deleted.
