@@ -26,13 +26,18 @@ struct WaveSettings {
 	int32 pause;
 };
 
-// The main screen as saverhost makes it: the test card in the colour space.
+// The main screen as saverhost makes it: a picture converted into the
+// colour space.
+inline std::unique_ptr<BBitmap> HostScreen(const BBitmap& picture, color_space space)
+{
+	auto screen = std::make_unique<BBitmap>(picture.Bounds().OffsetToCopy(0, 0), space);
+	kits::ConvertBitmap(picture, *screen);
+	return screen;
+}
+
 inline std::unique_ptr<BBitmap> HostScreen(int32 width, int32 height, color_space space)
 {
-	std::unique_ptr<BBitmap> card = saverhost::MakeTestCard(width, height);
-	auto screen = std::make_unique<BBitmap>(BRect(0, 0, width - 1, height - 1), space);
-	kits::ConvertBitmap(*card, *screen);
-	return screen;
+	return HostScreen(*saverhost::MakeTestCard(width, height), space);
 }
 
 // The envelope entry for a counter: rest, rise 0 .. A-1, fall A .. 1, rest.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,9 +59,10 @@ inline std::vector<std::string> NamesIn(const std::string& folder)
 }
 
 // Runs saverhost with args in folder cwd; env entries are set (an empty
-// value removes the variable). Standard output and error are captured.
+// value removes the variable). Standard output and error are captured;
+// with errOnTerminal standard error is a terminal, as for a user at one.
 inline ProcessResult RunSaverhost(const std::vector<std::string>& args, const std::string& cwd,
-	const std::map<std::string, std::string>& env = {})
+	const std::map<std::string, std::string>& env = {}, bool errOnTerminal = false)
 {
 	ProcessResult result;
 	std::string outPath = cwd + "/.saverhost-test-stdout";
@@ -88,10 +91,15 @@ inline ProcessResult RunSaverhost(const std::vector<std::string>& args, const st
 		argv.push_back(arg.data());
 	argv.push_back(NULL);
 
+	int terminal = -1, terminalSide = -1;
+	if (errOnTerminal && openpty(&terminal, &terminalSide, NULL, NULL, NULL) != 0) {
+		ADD_FAILURE() << "cannot open a terminal: " << std::strerror(errno);
+		return result;
+	}
 	pid_t pid = fork();
 	if (pid == 0) {
 		int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		int err = errOnTerminal ? terminalSide : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		if (out < 0 || err < 0 || chdir(cwd.c_str()) != 0)
 			_exit(127);
 		dup2(out, STDOUT_FILENO);
@@ -99,11 +107,21 @@ inline ProcessResult RunSaverhost(const std::vector<std::string>& args, const st
 		execve(argv[0], argv.data(), envp.data());
 		_exit(127);
 	}
+	if (errOnTerminal) {
+		// Read as it comes, so that a full terminal never stops the child;
+		// the read fails once the child has closed its side.
+		close(terminalSide);
+		char buffer[4096];
+		for (ssize_t n; (n = read(terminal, buffer, sizeof(buffer))) > 0;)
+			result.err.append(buffer, size_t(n));
+		close(terminal);
+	}
 	int status = 0;
 	if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
 		result.status = WEXITSTATUS(status);
 	result.out = ReadWholeFile(outPath);
-	result.err = ReadWholeFile(errPath);
+	if (!errOnTerminal)
+		result.err = ReadWholeFile(errPath);
 	std::remove(outPath.c_str());
 	std::remove(errPath.c_str());
 	return result;

@@ -64,12 +64,16 @@ TEST_F(SaverhostCommandLine, BadUsageAndBadInputEndWithOneErrorLine)
 		{{"run", small, "--frames", "0", "--out", "none"}, 2, "--frames 0"},
 		{{"run", small, "--frames", "-4", "--out", "none"}, 2, "--frames -4"},
 		{{"run", small, "--frames", "many", "--out", "none"}, 2, "--frames many"},
+		{{"run", small, "--frames", "99999999999", "--out", "none"}, 2, "--frames 99999999999"},
+		{{"run", small, "--out", "none", QK_ADDON_PATH, "second-addon"}, 2, "second-addon"},
 		{{"run", small, "--out", "a-file/frames/"}, 2, "a-file/frames/"},
 		{{"run", small, "--out", "no-such-folder/run.gif"}, 2, "no-such-folder"},
 		{{"run", small, "--out", "a-file/run.gif"}, 2, "a-file"},
 		{{"run", small, "--out", "one.png"}, 2, "one.png"},
 		{{"run", "--screen", "missing.png", "--out", "none"}, 2, "missing.png"},
 		{{"run", "--screen", "text.png", "--out", "none"}, 2, "text.png"},
+		{{"run", "--screen", ".", "--out", "none"}, 2, "."},
+		{{"run", "--screen", "x11", "--out", "none"}, 2, "--screen x11"},
 		{{"run", small, "--out", "none", "no-such-addon"}, 1, "no-such-addon"},
 		{{"run", small, "--out", "none", "text-addon"}, 1, "text-addon"},
 		{{"run", small, "--out", "none", QK_KITS_PATH}, 1, "instantiate_screen_saver"},
@@ -87,6 +91,8 @@ TEST_F(SaverhostCommandLine, BadUsageAndBadInputEndWithOneErrorLine)
 		EXPECT_EQ(result.out, "") << line;
 	}
 	// Nothing was written by any of them.
+	EXPECT_EQ(qktest::ReadWholeFile(fScratch / "bad.settings"),
+		"# fine so far\namplitude int32 3\npause int32 99999999999\n");
 	EXPECT_FALSE(std::filesystem::exists(fScratch / "config"));
 	EXPECT_FALSE(std::filesystem::exists(fScratch / "QK_Quaver.gif"));
 	EXPECT_FALSE(std::filesystem::exists(fScratch / "one.png"));
@@ -113,4 +119,21 @@ TEST_F(SaverhostCommandLine, WithoutOutItWritesTheAddonsGifHereAndSaysSo)
 	EXPECT_TRUE(std::filesystem::is_regular_file(fScratch / "QK_Quaver.gif"));
 	EXPECT_TRUE(qktest::IsOneSaverhostLine(result.err));
 	EXPECT_NE(result.err.find("QK_Quaver.gif"), std::string::npos) << result.err;
+}
+
+// Progress is for a user watching a terminal; in a log or a pipe it would be noise.
+TEST_F(SaverhostCommandLine, ProgressGoesToStandardErrorOnlyWhenItIsATerminal)
+{
+	const std::vector<std::string> args = {"run", "--size", "24x16", "--frames", "7", "--out", "none"};
+	qktest::ProcessResult result =
+		qktest::RunSaverhost(args, fScratch.Path(), {{"XDG_CONFIG_HOME", fScratch / "config"}}, true);
+	EXPECT_EQ(result.status, 0) << result.err;
+	EXPECT_NE(result.err.find("frame 1 of 7"), std::string::npos) << result.err;
+	EXPECT_NE(result.err.find("frame 7 of 7"), std::string::npos) << result.err;
+	EXPECT_EQ(result.out, "");
+
+	result = Run(args);
+	EXPECT_EQ(result.status, 0) << result.err;
+	EXPECT_EQ(result.err, "");
+	EXPECT_EQ(result.out, "");
 }

@@ -1,10 +1,13 @@
 // Full runs of the built saverhost on the built add-on, frame by frame:
 // every PNG it writes must be exactly the rotated test card.
 
+#include "GifDecode.h"
 #include "SaverhostFrames.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,6 +70,52 @@ TEST_P(SaverhostRunFrames, EachFrameIsTheTestCardWithItsRowsRotated)
 	EXPECT_FALSE(std::filesystem::exists(scratch / "config"));
 }
 
+// A 10 ms tick is faster than viewers play: the GIF keeps every second
+// frame and shows it for 2 cs, so that it plays as fast as the run did.
+TEST_P(SaverhostRunFrames, TheGifKeepsEverySecondFrameAtTwoCentiseconds)
+{
+	const SpaceCase& c = GetParam();
+	qktest::ScratchFolder scratch;
+	qktest::ProcessResult result = qktest::RunSaverhost(
+		{"run", QK_ADDON_PATH, "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+			"--color-space", c.name, "--frames", std::to_string(kFrames), "--out", "run.gif",
+			"--set", "amplitude=" + std::to_string(kWave.amplitude),
+			"--set", "frequency=" + std::to_string(kWave.frequency),
+			"--set", "pause=" + std::to_string(kWave.pause)},
+		scratch.Path(), {{"XDG_CONFIG_HOME", scratch / "config"}});
+	ASSERT_EQ(result.status, 0) << result.err;
+	EXPECT_EQ(result.err, "");
+
+	qktest::Decoded gif = qktest::Decode(scratch / "run.gif");
+	ASSERT_EQ(gif.width, kWidth);
+	ASSERT_EQ(gif.height, kHeight);
+	ASSERT_EQ(gif.frames.size(), size_t(kFrames / 2));
+	EXPECT_EQ(gif.delays, std::vector<int>(kFrames / 2, 2));
+	EXPECT_TRUE(gif.loops);
+
+	// One palette serves the whole run: the palette's own colours in cmap8,
+	// otherwise colours close to the screen's.
+	const int worstAllowed = c.space == B_CMAP8 ? 0 : 24;
+	std::unique_ptr<BBitmap> screen = qktest::HostScreen(kWidth, kHeight, c.space);
+	for (size_t i = 0; i < gif.frames.size(); i++) {
+		const int32 frame = int32(2 * i);
+		int worst = 0;
+		double total = 0;
+		for (int32 y = 0; y < kHeight; y++) {
+			for (int32 x = 0; x < kWidth; x++) {
+				rgb_color want = qktest::ExpectedPixel(*screen, kWave, frame, x, y);
+				rgb_color got = gif.At(i, x, y);
+				for (int d : {got.red - want.red, got.green - want.green, got.blue - want.blue}) {
+					worst = std::max(worst, std::abs(d));
+					total += std::abs(d);
+				}
+			}
+		}
+		EXPECT_LE(worst, worstAllowed) << c.name << " frame " << frame;
+		EXPECT_LT(total / (3.0 * kWidth * kHeight), 2.0) << c.name << " frame " << frame;
+	}
+}
+
 INSTANTIATE_TEST_SUITE_P(ColorSpaces, SaverhostRunFrames,
 	::testing::Values(SpaceCase{"rgb32", B_RGB32}, SpaceCase{"rgb16", B_RGB16},
 		SpaceCase{"rgb15", B_RGB15}, SpaceCase{"cmap8", B_CMAP8}),
@@ -77,7 +126,8 @@ TEST(SaverhostRunSettings, TheSettingsFileIsHonouredSetOverridesItAndRunNeverWri
 	qktest::ScratchFolder scratch;
 	const std::string settings = scratch / "mine.settings";
 	const std::string stored =
-		"# stored\namplitude int32 4\nfrequency int32 20\npause int32 2\nextra string \"kept\"\n";
+		"# stored\namplitude int32 4\namplitude int32 7\nfrequency int32 20\npause int32 2\n"
+		"extra string \"kept\"\n";
 	qktest::WriteWholeFile(settings, stored);
 	const auto storedTime = std::filesystem::last_write_time(settings);
 	std::unique_ptr<BBitmap> screen = qktest::HostScreen(kWidth, kHeight, B_RGB32);
@@ -87,7 +137,9 @@ TEST(SaverhostRunSettings, TheSettingsFileIsHonouredSetOverridesItAndRunNeverWri
 		qktest::WaveSettings wave;
 	};
 	const Case cases[] = {
+		// The first of several values under a key counts.
 		{{}, {4, 20, 2}},
+		// --set takes the place of every stored value.
 		{{"--set", "amplitude=9"}, {9, 20, 2}},
 		// The last --set of a key wins.
 		{{"--set", "pause=1", "--set", "pause=3", "--set", "frequency=25"}, {4, 25, 3}},
@@ -127,9 +179,38 @@ TEST(SaverhostRunSettings, TheSettingsFileIsHonouredSetOverridesItAndRunNeverWri
 		EXPECT_TRUE(qktest::FrameMatches(scratch / ("frames/" + FrameName(frame)), *screen,
 			{5, 30, 1}, frame))
 			<< "frame " << frame;
+	// A missing file is an empty archive, and run does not make it.
+	result = qktest::RunSaverhost({"run", "--settings", "absent.settings", "--size", "8x8",
+		"--frames", "2", "--out", "none"}, scratch.Path(), {{"XDG_CONFIG_HOME", scratch / "config"}});
+	ASSERT_EQ(result.status, 0) << result.err;
+	EXPECT_FALSE(std::filesystem::exists(scratch / "absent.settings"));
 	std::filesystem::remove(defaultFile);
 	result = qktest::RunSaverhost({"run", "--size", "8x8", "--frames", "2", "--out", "none"},
 		scratch.Path(), {{"XDG_CONFIG_HOME", scratch / "config"}});
 	ASSERT_EQ(result.status, 0) << result.err;
 	EXPECT_FALSE(std::filesystem::exists(defaultFile));
+}
+
+// An image file is the screen at its own size, whatever --size says, in the
+// colour space asked for.
+TEST(SaverhostRunScreen, AnImageFileIsTheScreen)
+{
+	qktest::ScratchFolder scratch;
+	std::unique_ptr<BBitmap> picture = qktest::VariedBitmap(23, 9, B_RGB32, 7);
+	std::string error;
+	ASSERT_TRUE(saverhost::WritePng(*picture, scratch / "desk.png", &error)) << error;
+	const qktest::WaveSettings wave = {5, 30, 1};
+	qktest::ProcessResult result = qktest::RunSaverhost(
+		{"run", "--screen", "desk.png", "--size", "64x64", "--color-space", "rgb15", "--frames",
+			"8", "--out", "frames/", "--set", "amplitude=5", "--set", "frequency=30", "--set",
+			"pause=1"},
+		scratch.Path(), {{"XDG_CONFIG_HOME", scratch / "config"}});
+	ASSERT_EQ(result.status, 0) << result.err;
+
+	std::unique_ptr<BBitmap> screen = qktest::HostScreen(*picture, B_RGB15);
+	for (int32 frame = 0; frame < 8; frame++)
+		EXPECT_TRUE(qktest::FrameMatches(scratch / ("frames/" + FrameName(frame)), *screen, wave,
+			frame))
+			<< "frame " << frame;
+	EXPECT_TRUE(qktest::FrameMoves(*screen, wave, 3));
 }

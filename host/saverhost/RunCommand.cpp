@@ -101,8 +101,8 @@ void Run(const RunOptions& options)
 	if (saver->StartSaver(view.get(), false) != B_OK) {
 		// Whatever a failed start allocated is released by the stop.
 		saver->StopSaver();
-		FailAddon(addonName + " refused to start on a " + ColorSpaceName(space)
-			+ " screen (StartSaver returned an error)");
+		FailAddon(addonName + " refused to start on a screen in " + ColorSpaceName(space)
+			+ " (StartSaver returned an error)");
 	}
 
 	bool finished = sink->Begin(raster, saver->TickSize(), &error);

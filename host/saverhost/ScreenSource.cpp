@@ -51,6 +51,10 @@ std::unique_ptr<BBitmap> MakeScreen(const std::string& source, Size testCardSize
 	std::unique_ptr<BBitmap> picture;
 	if (source == "testcard")
 		picture = MakeTestCard(testCardSize.width, testCardSize.height);
+	else if (source == "x11")
+		// A name, not a file: say so rather than "no such file".
+		FailBadInput("--screen x11: this saverhost cannot capture the real screen; use testcard "
+			"or a PNG file");
 	else {
 		std::string error;
 		picture = ReadPng(source, &error);
