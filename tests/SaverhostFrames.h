@@ -54,16 +54,22 @@ inline int32 EnvelopeValue(const WaveSettings& wave, int32 counter)
 	return 0;
 }
 
+// How far row y moves after Draw(view, frame) of a fresh saver, whose
+// counter is then frame + 1.
+inline int32 ExpectedOffset(const WaveSettings& wave, int32 frame, int32 y)
+{
+	const int32 counter = frame + 1;
+	const int32 k = (y - counter) * wave.frequency;
+	const double angle = (3.141592653589793 * k) / 180.0;
+	return static_cast<int32>(std::trunc(std::sin(angle) * EnvelopeValue(wave, counter)));
+}
+
 // The colour that pixel (x, y) must have after Draw(view, frame): row y of
 // the screen rotated left by its offset over the whole padded row.
 inline rgb_color ExpectedPixel(const BBitmap& screen, const WaveSettings& wave, int32 frame,
 	int32 x, int32 y)
 {
-	const int32 counter = frame + 1;
-	const int32 e = EnvelopeValue(wave, counter);
-	const int32 k = (y - counter) * wave.frequency;
-	const double angle = (3.141592653589793 * k) / 180.0;
-	const int32 offset = static_cast<int32>(std::trunc(std::sin(angle) * e));
+	const int32 offset = ExpectedOffset(wave, frame, y);
 	const size_t pixelSize = bytes_per_pixel_of(screen.ColorSpace());
 	const int32 n = static_cast<int32>(screen.BytesPerRow() / pixelSize);
 	const int32 element = (((x + offset) % n) + n) % n;
@@ -102,11 +108,8 @@ inline ::testing::AssertionResult FrameMatches(const std::string& path, const BB
 // Whether a frame moves any row at all (so a test is not passed by a still picture).
 inline bool FrameMoves(const BBitmap& screen, const WaveSettings& wave, int32 frame)
 {
-	const int32 counter = frame + 1;
-	const int32 e = EnvelopeValue(wave, counter);
 	for (int32 y = 0; y <= screen.Bounds().IntegerHeight(); y++) {
-		const double angle = (3.141592653589793 * ((y - counter) * wave.frequency)) / 180.0;
-		if (static_cast<int32>(std::trunc(std::sin(angle) * e)) != 0)
+		if (ExpectedOffset(wave, frame, y) != 0)
 			return true;
 	}
 	return false;

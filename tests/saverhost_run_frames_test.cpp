@@ -37,19 +37,26 @@ struct SpaceCase {
 
 class SaverhostRunFrames : public ::testing::TestWithParam<SpaceCase> {};
 
+// The built add-on on the small test card with kWave, in a colour space.
+qktest::ProcessResult RunWave(const qktest::ScratchFolder& scratch, const char* space,
+	const std::string& out)
+{
+	return qktest::RunSaverhost(
+		{"run", QK_ADDON_PATH, "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+			"--color-space", space, "--frames", std::to_string(kFrames), "--out", out,
+			"--set", "amplitude=" + std::to_string(kWave.amplitude),
+			"--set", "frequency=" + std::to_string(kWave.frequency),
+			"--set", "pause=" + std::to_string(kWave.pause)},
+		scratch.Path(), {{"XDG_CONFIG_HOME", scratch / "config"}});
+}
+
 }  // namespace
 
 TEST_P(SaverhostRunFrames, EachFrameIsTheTestCardWithItsRowsRotated)
 {
 	const SpaceCase& c = GetParam();
 	qktest::ScratchFolder scratch;
-	qktest::ProcessResult result = qktest::RunSaverhost(
-		{"run", QK_ADDON_PATH, "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
-			"--color-space", c.name, "--frames", std::to_string(kFrames), "--out", "frames/",
-			"--set", "amplitude=" + std::to_string(kWave.amplitude),
-			"--set", "frequency=" + std::to_string(kWave.frequency),
-			"--set", "pause=" + std::to_string(kWave.pause)},
-		scratch.Path(), {{"XDG_CONFIG_HOME", scratch / "config"}});
+	qktest::ProcessResult result = RunWave(scratch, c.name, "frames/");
 	ASSERT_EQ(result.status, 0) << result.err;
 	EXPECT_EQ(result.err, "");
 
@@ -76,13 +83,7 @@ TEST_P(SaverhostRunFrames, TheGifKeepsEverySecondFrameAtTwoCentiseconds)
 {
 	const SpaceCase& c = GetParam();
 	qktest::ScratchFolder scratch;
-	qktest::ProcessResult result = qktest::RunSaverhost(
-		{"run", QK_ADDON_PATH, "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
-			"--color-space", c.name, "--frames", std::to_string(kFrames), "--out", "run.gif",
-			"--set", "amplitude=" + std::to_string(kWave.amplitude),
-			"--set", "frequency=" + std::to_string(kWave.frequency),
-			"--set", "pause=" + std::to_string(kWave.pause)},
-		scratch.Path(), {{"XDG_CONFIG_HOME", scratch / "config"}});
+	qktest::ProcessResult result = RunWave(scratch, c.name, "run.gif");
 	ASSERT_EQ(result.status, 0) << result.err;
 	EXPECT_EQ(result.err, "");
 
