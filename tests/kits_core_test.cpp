@@ -8,6 +8,7 @@
 #include <Message.h>
 #include <Screen.h>
 #include <View.h>
+#include <host/BitmapMemory.h>
 #include <host/Pixels.h>
 
 #include <gtest/gtest.h>
@@ -106,6 +107,40 @@ TEST(KitsBitmap, RowsArePaddedAndPixelsZero)
 	EXPECT_EQ(invalid.Bits(), nullptr);
 	BBitmap unknown(BRect(0, 0, 3, 3), B_NO_COLOR_SPACE);
 	EXPECT_EQ(unknown.Bits(), nullptr);
+}
+
+TEST(KitsBitmap, BuffersComeFromTheInstalledMemoryAndGoBackToIt)
+{
+	// A source that hands out blocks at a chosen offset and counts returns.
+	struct Counting : kits::BitmapMemory {
+		alignas(64) uint8 arena[4096 + 64];
+		int allocated = 0, released = 0;
+		void* Allocate(size_t bytes) override
+		{
+			allocated++;
+			return bytes <= 4096 ? arena + 16 : nullptr;
+		}
+		void Release(void* block) override
+		{
+			EXPECT_EQ(block, arena + 16);
+			released++;
+		}
+	} memory;
+	std::memset(memory.arena, 0xee, sizeof memory.arena);
+	kits::SetBitmapMemory(&memory);
+	{
+		BBitmap placed(BRect(0, 0, 9, 9), B_RGB32);
+		BBitmap tooLarge(BRect(0, 0, 99, 99), B_RGB32);
+		kits::SetBitmapMemory(nullptr);
+		BBitmap ordinary(BRect(0, 0, 9, 9), B_RGB32);
+		EXPECT_EQ(placed.Bits(), memory.arena + 16);
+		EXPECT_EQ(static_cast<const uint8*>(placed.Bits())[placed.BitsLength() - 1], 0);
+		EXPECT_EQ(tooLarge.Bits(), nullptr);
+		EXPECT_NE(ordinary.Bits(), nullptr);
+		EXPECT_EQ(memory.allocated, 2);
+	}
+	EXPECT_EQ(memory.released, 1);
+	EXPECT_EQ(kits::CurrentBitmapMemory(), nullptr);
 }
 
 TEST(KitsPixels, ChannelsExpandExactly)

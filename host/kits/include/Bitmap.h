@@ -4,6 +4,10 @@
 #include <GraphicsDefs.h>
 #include <Rect.h>
 
+namespace kits {
+class BitmapMemory;
+}
+
 enum {
 	B_BITMAP_CLEAR_TO_WHITE = 0x00000001,
 	B_BITMAP_ACCEPTS_VIEWS = 0x00000002,
@@ -38,6 +42,7 @@ private:
 	uint8* fBits;
 	void* fBlock;
 	size_t fLength;
+	kits::BitmapMemory* fMemory;
 };
 
 #endif

@@ -1,5 +1,8 @@
 #include <Bitmap.h>
 
+#include <host/BitmapMemory.h>
+
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,8 +12,31 @@
 // itself always does.
 static const size_t kBufferAlignment = 64;
 
+namespace {
+
+std::atomic<kits::BitmapMemory*> gMemory{NULL};
+
+}  // namespace
+
+namespace kits {
+
+BitmapMemory::~BitmapMemory() {}
+
+void SetBitmapMemory(BitmapMemory* memory)
+{
+	gMemory.store(memory);
+}
+
+BitmapMemory* CurrentBitmapMemory()
+{
+	return gMemory.load();
+}
+
+}  // namespace kits
+
 BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
-	: fBounds(bounds), fSpace(space), fBytesPerRow(0), fBits(NULL), fBlock(NULL), fLength(0)
+	: fBounds(bounds), fSpace(space), fBytesPerRow(0), fBits(NULL), fBlock(NULL), fLength(0),
+	  fMemory(NULL)
 {
 	size_t bpp = bytes_per_pixel_of(space);
 	if (bpp == 0 || !bounds.IsValid())
@@ -28,9 +54,12 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
 	if (length > static_cast<size_t>(std::numeric_limits<int32>::max()))
 		return;
 	size_t allocated = (length + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
-	void* block = std::aligned_alloc(kBufferAlignment, allocated);
+	kits::BitmapMemory* memory = gMemory.load();
+	void* block = memory != NULL ? memory->Allocate(allocated)
+		: std::aligned_alloc(kBufferAlignment, allocated);
 	if (block == NULL)
 		return;
+	fMemory = memory;
 	std::memset(block, 0, allocated);
 	fBlock = block;
 	fBits = static_cast<uint8*>(block);
@@ -40,7 +69,10 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
 
 BBitmap::~BBitmap()
 {
-	std::free(fBlock);
+	if (fMemory != NULL)
+		fMemory->Release(fBlock);
+	else
+		std::free(fBlock);
 }
 
 status_t BBitmap::InitCheck() const

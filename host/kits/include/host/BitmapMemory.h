@@ -1,0 +1,30 @@
+#ifndef KITS_HOST_BITMAP_MEMORY_H
+#define KITS_HOST_BITMAP_MEMORY_H
+
+#include <cstddef>
+
+namespace kits {
+
+// Where the pixel buffers of new bitmaps come from. By default the kits take
+// 64-byte aligned blocks from the C library; a host may put its own source in
+// place, for instance to choose where buffers sit relative to each other when
+// measuring copies between them.
+class BitmapMemory {
+public:
+	virtual ~BitmapMemory();
+
+	// A block of at least bytes bytes, aligned to at least 16 bytes, or NULL.
+	// The kits zero it.
+	virtual void* Allocate(size_t bytes) = 0;
+	virtual void Release(void* block) = 0;
+};
+
+// Bitmaps created from now on take their buffers from memory; NULL brings
+// back the default. A bitmap gives its buffer back to the source it came
+// from, so a source must outlive every bitmap made with it.
+void SetBitmapMemory(BitmapMemory* memory);
+BitmapMemory* CurrentBitmapMemory();
+
+}  // namespace kits
+
+#endif
