@@ -1,21 +1,16 @@
 // The full run: start (capture, buffers, envelope) and the frame step.
 
 #include "QK_Quaver.h"
+#include "RowCopy.h"
 #include "WaveEffect.h"
 
 #include <Screen.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 static const double kPi = 3.141592653589793;
-
-static void copy_block(void* target, const void* source, size_t bytes)
-{
-	std::memcpy(target, source, bytes);
-}
 
 template <typename Pixel>
 static void rotate_rows_of(const Pixel* source, Pixel* target, const QK_RowShape& shape,
@@ -33,9 +28,9 @@ static void rotate_rows_of(const Pixel* source, Pixel* target, const QK_RowShape
 			o += n;
 		// Two block copies: the row's tail from o, then its head.
 		int32 first = std::min(count, n - o);
-		copy_block(to, from + o, static_cast<size_t>(first) * sizeof(Pixel));
+		qk_copy_span(to, from + o, static_cast<size_t>(first) * sizeof(Pixel));
 		if (count > first)
-			copy_block(to + first, from, static_cast<size_t>(count - first) * sizeof(Pixel));
+			qk_copy_span(to + first, from, static_cast<size_t>(count - first) * sizeof(Pixel));
 	}
 }
 
