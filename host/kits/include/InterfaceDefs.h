@@ -67,6 +67,14 @@ enum {
 	B_PAGE_DOWN = 0x0c,
 };
 
+enum {
+	B_SHIFT_KEY = 0x00000001,
+	B_COMMAND_KEY = 0x00000002,
+	B_CONTROL_KEY = 0x00000004,
+	B_CAPS_LOCK = 0x00000008,
+	B_OPTION_KEY = 0x00000040,
+};
+
 // The system palette that B_CMAP8 indexes.
 const color_map* system_colors();
 

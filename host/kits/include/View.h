@@ -1,6 +1,7 @@
 #ifndef _VIEW_H
 #define _VIEW_H
 
+#include <Font.h>
 #include <Handler.h>
 #include <InterfaceDefs.h>
 #include <Rect.h>
@@ -53,6 +54,9 @@ public:
 	uint32 Flags() const;
 	BPoint ConvertToParent(BPoint p) const;
 	BPoint ConvertFromParent(BPoint p) const;
+	// To and from the coordinates of the root of the hierarchy (the window).
+	BPoint ConvertToWindow(BPoint p) const;
+	BPoint ConvertFromWindow(BPoint p) const;
 
 	// State.
 	void SetViewColor(rgb_color color);
@@ -69,6 +73,12 @@ public:
 	void MovePenTo(BPoint pt);
 	void MovePenTo(float x, float y);
 	BPoint PenLocation() const;
+	void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
+	void GetFont(BFont* font) const;
+	void SetFontSize(float size);
+	void GetFontHeight(font_height* height) const;
+	float StringWidth(const char* string) const;
+	float StringWidth(const char* string, int32 length) const;
 
 	// Drawing.
 	void FillRect(BRect rect, pattern p = B_SOLID_HIGH);
@@ -79,6 +89,12 @@ public:
 	void DrawBitmap(const BBitmap* bitmap, BPoint where);
 	void DrawBitmapAsync(const BBitmap* bitmap);
 	void DrawBitmapAsync(const BBitmap* bitmap, BPoint where);
+	// Anti-aliased text in the high colour, the pen on the baseline; the pen
+	// moves to the end of the string.
+	void DrawString(const char* string);
+	void DrawString(const char* string, BPoint where);
+	void DrawString(const char* string, int32 length, BPoint where);
+	// Asks the window to draw again.
 	void Invalidate();
 	void Sync() const;
 	void Flush() const;
@@ -105,6 +121,7 @@ private:
 	rgb_color fLowColor;
 	drawing_mode fDrawingMode;
 	BPoint fPen;
+	BFont fFont;
 	bool fHidden;
 	bool fFocus;
 };

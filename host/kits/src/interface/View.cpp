@@ -3,6 +3,9 @@
 #include <Bitmap.h>
 #include <host/Pixels.h>
 #include <host/ViewTarget.h>
+#include <Window.h>
+
+#include "FontRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,6 +143,7 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 	  fLowColor{255, 255, 255, 255},
 	  fDrawingMode(B_OP_COPY),
 	  fPen(0, 0),
+	  fFont(be_plain_font),
 	  fHidden(false),
 	  fFocus(false)
 {
@@ -168,7 +172,22 @@ void BView::KeyDown(const char*, int32) {}
 
 void BView::MakeFocus(bool focus)
 {
-	fFocus = focus;
+	// One focus per window: taking it takes it from the view that had it.
+	if (fWindow != NULL) {
+		BView* old = fWindow->fFocus;
+		if (focus) {
+			if (old != NULL && old != this) {
+				old->fFocus = false;
+				old->Invalidate();
+			}
+			fWindow->fFocus = this;
+		} else if (old == this)
+			fWindow->fFocus = NULL;
+	}
+	if (fFocus != focus) {
+		fFocus = focus;
+		Invalidate();
+	}
 }
 
 bool BView::IsFocus() const
@@ -208,6 +227,7 @@ void BView::_Attach(BWindow* window)
 {
 	// Parents hear of it before their children, as the platform does.
 	fWindow = window;
+	window->AddHandler(this);
 	AttachedToWindow();
 	for (size_t i = 0; i < fChildren.size(); i++)
 		fChildren[i]->_Attach(window);
@@ -218,6 +238,15 @@ void BView::_Detach()
 	for (BView* child : fChildren)
 		child->_Detach();
 	DetachedFromWindow();
+	if (fWindow->fFocus == this)
+		fWindow->fFocus = NULL;
+	if (fWindow->fMouseView == this)
+		fWindow->fMouseView = NULL;
+	if (fWindow->fLastMouseOver == this)
+		fWindow->fLastMouseOver = NULL;
+	fFocus = false;
+	fWindow->RemoveHandler(this);
+	fWindow->fNeedsUpdate = true;
 	fWindow = NULL;
 }
 
@@ -259,11 +288,13 @@ BWindow* BView::Window() const
 void BView::Hide()
 {
 	fHidden = true;
+	Invalidate();
 }
 
 void BView::Show()
 {
 	fHidden = false;
+	Invalidate();
 }
 
 bool BView::IsHidden() const
@@ -310,6 +341,51 @@ BPoint BView::ConvertToParent(BPoint p) const
 BPoint BView::ConvertFromParent(BPoint p) const
 {
 	return p - fFrame.LeftTop();
+}
+
+BPoint BView::ConvertToWindow(BPoint p) const
+{
+	// The root's frame places it in no one.
+	for (const BView* v = this; v->fParent != NULL; v = v->fParent)
+		p = v->ConvertToParent(p);
+	return p;
+}
+
+BPoint BView::ConvertFromWindow(BPoint p) const
+{
+	return p - ConvertToWindow(BPoint(0, 0));
+}
+
+void BView::SetFont(const BFont* font, uint32 mask)
+{
+	if (font != NULL)
+		fFont.SetTo(*font, mask);
+}
+
+void BView::GetFont(BFont* font) const
+{
+	if (font != NULL)
+		*font = fFont;
+}
+
+void BView::SetFontSize(float size)
+{
+	fFont.SetSize(size);
+}
+
+void BView::GetFontHeight(font_height* height) const
+{
+	fFont.GetHeight(height);
+}
+
+float BView::StringWidth(const char* string) const
+{
+	return fFont.StringWidth(string);
+}
+
+float BView::StringWidth(const char* string, int32 length) const
+{
+	return fFont.StringWidth(string, length);
 }
 
 void BView::SetViewColor(rgb_color color)
@@ -511,7 +587,49 @@ void BView::DrawBitmapAsync(const BBitmap* bitmap, BPoint where)
 	DrawBitmap(bitmap, where);
 }
 
-void BView::Invalidate() {}
+void BView::DrawString(const char* string)
+{
+	DrawString(string, -1, fPen);
+}
+
+void BView::DrawString(const char* string, BPoint where)
+{
+	DrawString(string, -1, where);
+}
+
+void BView::DrawString(const char* string, int32 length, BPoint where)
+{
+	if (string == NULL)
+		return;
+	fPen.Set(where.x + fFont.StringWidth(string, length), where.y);
+	Placement place = PlacementOf(this);
+	if (place.Empty())
+		return;
+	BBitmap* raster = place.raster;
+	color_space space = raster->ColorSpace();
+	size_t bpp = bytes_per_pixel_of(space);
+	const rgb_color color = fHighColor;
+	font_family family;
+	font_style style;
+	fFont.GetFamilyAndStyle(&family, &style);
+	// Each glyph pixel's coverage is its opacity, on top of the colour's own.
+	kits::fonts::Render(family, style, fFont.Size(), string, length,
+		RoundPixel(where.x + place.originX), RoundPixel(where.y + place.originY),
+		[&](int32 x, int32 y, uint8 coverage) {
+			if (x < place.clipLeft || x > place.clipRight || y < place.clipTop
+				|| y > place.clipBottom)
+				return;
+			uint8 alpha = static_cast<uint8>((coverage * color.alpha + 127) / 255);
+			rgb_color over = {color.red, color.green, color.blue, alpha};
+			PutPixel(PixelAddress(raster, x, y, bpp), space, over, false, B_OP_ALPHA);
+		});
+}
+
+void BView::Invalidate()
+{
+	if (fWindow != NULL)
+		fWindow->fNeedsUpdate = true;
+}
 
 // Drawing is carried out as it is asked for, so nothing is ever pending.
 void BView::Sync() const {}
