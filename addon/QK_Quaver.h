@@ -16,6 +16,7 @@ public:
 	virtual status_t StartSaver(BView* view, bool preview);
 	virtual void StopSaver();
 	virtual void Draw(BView* view, int32 frame);
+	virtual void StartConfig(BView* view);
 	virtual status_t SaveState(BMessage* into) const;
 
 	void RestoreState(BMessage* settings);
