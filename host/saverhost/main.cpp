@@ -1,5 +1,6 @@
 // saverhost: loads a screen-saver add-on and drives it through its hooks.
 
+#include "ConfigCommand.h"
 #include "Failure.h"
 #include "PreviewCommand.h"
 #include "RunCommand.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
 	app.require_subcommand(1);
 	saverhost::AddRunCommand(app);
 	saverhost::AddPreviewCommand(app);
+	saverhost::AddConfigCommand(app);
 
 	// A mistyped command would otherwise read as "no command given".
 	if (argc > 1 && argv[1][0] != '-') {

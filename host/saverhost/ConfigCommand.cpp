@@ -1,0 +1,100 @@
+#include "ConfigCommand.h"
+
+#include "AddonLoader.h"
+#include "ConfigPanel.h"
+#include "Failure.h"
+#include "PngFile.h"
+#include "SettingsStore.h"
+
+#include <host/Fonts.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace saverhost {
+
+namespace {
+
+const Size kDefaultPanelSize = {400, 220};
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+	return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+void AddConfigCommand(CLI::App& app)
+{
+	auto options = std::make_shared<ConfigOptions>();
+	CLI::App* config = app.add_subcommand("config", "the configuration panel");
+	AddAddonArgument(*config, options->common);
+	AddSettingsOptions(*config, options->common,
+		"move the panel's control named KEY to VALUE as a user would, then store the settings "
+		"(repeatable)");
+	AddSizeOption(*config, options->common, "size of the panel (default 400x220)");
+	config->add_option("--tab", options->tab, "which page shows: 0 credits, 1 config")
+		->type_name("N")
+		->check(CLI::NonNegativeNumber);
+	AddOutOption(*config, options->common,
+		"FILE.png, the panel after drawing (default: NAME-config.png in the current folder)");
+	config->callback([options]() { Config(*options); });
+}
+
+void Config(const ConfigOptions& options)
+{
+	// Everything the user gave is checked before the add-on is loaded.
+	const Size size = ParseSize(options.common.size, kDefaultPanelSize);
+	const auto sets = ParseSets(options.common.sets);
+	const std::string addonPath = AddonPath(options.common);
+	const std::string addonName = AddonName(addonPath);
+	const bool defaultOutput = options.common.out.empty();
+	const std::string out = defaultOutput ? addonName + "-config.png" : options.common.out;
+	if (!EndsWith(out, ".png") && !EndsWith(out, ".PNG"))
+		FailBadInput("--out " + out + ": config writes a PNG file (FILE.png)");
+
+	BMessage archive;
+	std::string error;
+	const std::string settingsPath = SettingsPath(options.common, addonName);
+	if (!ReadSettingsFile(settingsPath, &archive, &error))
+		FailBadInput(error);
+	if (!kits::CheckSystemFonts(&error))
+		FailAddon("cannot draw the panel's text: " + error);
+
+	LoadedAddon addon;
+	if (!addon.Load(addonPath, &error))
+		FailAddon(error);
+	BScreenSaver* saver = addon.Instantiate(&archive, &error);
+	if (saver == NULL)
+		FailAddon(addonPath + ": " + error);
+	if (saver->InitCheck() != B_OK)
+		FailAddon(addonPath + ": the saver failed to initialise");
+
+	{
+		// The panel's views run the add-on's code: they go before the saver
+		// and its image, however this ends.
+		ConfigPanel panel(saver, size.width, size.height);
+		for (const auto& [name, value] : sets) {
+			if (!panel.MoveControl(name, value, &error))
+				FailBadInput("--set " + name + ": " + error);
+		}
+		if (options.tab >= 0 && !panel.ShowPage(options.tab, &error))
+			FailBadInput("--tab " + std::to_string(options.tab) + ": " + error);
+		std::unique_ptr<BBitmap> picture = panel.Render();
+		if (!WritePng(*picture, out, &error))
+			FailBadInput(out + ": " + error);
+		panel.Close();
+	}
+
+	BMessage saved;
+	if (saver->SaveState(&saved) != B_OK)
+		FailAddon(addonName + " could not save its settings (SaveState returned an error)");
+	if (!WriteSettingsFile(saved, settingsPath, "saverhost settings for " + addonName, &error))
+		FailBadInput(error);
+	addon.Release();
+
+	if (defaultOutput)
+		std::fprintf(stderr, "saverhost: wrote the panel to %s\n", out.c_str());
+}
+
+}  // namespace saverhost
