@@ -21,7 +21,8 @@ public:
 
 	// A handler must already belong to a looper (B_BAD_HANDLER otherwise),
 	// and to the looper given if one is (B_MISMATCHED_VALUES otherwise); a
-	// looper alone is its own target; neither clears the target.
+	// looper alone is its own target; both NULL, or a failed call, leave
+	// no target.
 	virtual status_t SetTarget(const BHandler* handler, const BLooper* looper = NULL);
 	bool IsTargetLocal() const;
 	BHandler* Target(BLooper** looper = NULL) const;

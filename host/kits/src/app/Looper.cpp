@@ -54,8 +54,13 @@ void BLooper::_Loop()
 			std::unique_lock<std::mutex> queue(fQueueMutex);
 			fQueueReady.wait(queue, [this] { return !fQueue.empty(); });
 			if (fQueue.front().reached != nullptr) {
-				fQueue.front().reached->set_value();
+				// A waiter waits for what was posted meanwhile too.
+				Envelope marker = fQueue.front();
 				fQueue.pop_front();
+				if (fQueue.empty())
+					marker.reached->set_value();
+				else
+					fQueue.push_back(marker);
 				continue;
 			}
 		}
