@@ -17,11 +17,6 @@ namespace {
 
 const Size kDefaultPanelSize = {400, 220};
 
-bool EndsWith(const std::string& text, const std::string& end)
-{
-	return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 }  // namespace
 
 void AddConfigCommand(CLI::App& app)
@@ -50,7 +45,7 @@ void Config(const ConfigOptions& options)
 	const std::string addonName = AddonName(addonPath);
 	const bool defaultOutput = options.common.out.empty();
 	const std::string out = defaultOutput ? addonName + "-config.png" : options.common.out;
-	if (!EndsWith(out, ".png") && !EndsWith(out, ".PNG"))
+	if (!HasPngSuffix(out))
 		FailBadInput("--out " + out + ": config writes a PNG file (FILE.png)");
 
 	BMessage archive;
@@ -62,13 +57,7 @@ void Config(const ConfigOptions& options)
 		FailAddon("cannot draw the panel's text: " + error);
 
 	LoadedAddon addon;
-	if (!addon.Load(addonPath, &error))
-		FailAddon(error);
-	BScreenSaver* saver = addon.Instantiate(&archive, &error);
-	if (saver == NULL)
-		FailAddon(addonPath + ": " + error);
-	if (saver->InitCheck() != B_OK)
-		FailAddon(addonPath + ": the saver failed to initialise");
+	BScreenSaver* saver = &LoadSaver(addon, addonPath, &archive);
 
 	{
 		// The panel's views run the add-on's code: they go before the saver

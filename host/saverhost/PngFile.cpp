@@ -192,4 +192,16 @@ bool WritePng(const BBitmap& bitmap, const std::string& path, std::string* error
 	return staged.Commit(error);
 }
 
+bool HasPngSuffix(const std::string& path)
+{
+	if (path.size() < 4)
+		return false;
+	std::string tail = path.substr(path.size() - 4);
+	for (char& c : tail) {
+		if (c >= 'A' && c <= 'Z')
+			c = static_cast<char>(c - 'A' + 'a');
+	}
+	return tail == ".png";
+}
+
 }  // namespace saverhost

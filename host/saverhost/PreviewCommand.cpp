@@ -17,18 +17,6 @@ namespace {
 
 const Size kDefaultPreviewSize = {80, 60};
 
-bool HasPngSuffix(const std::string& path)
-{
-	if (path.size() < 4)
-		return false;
-	std::string tail = path.substr(path.size() - 4);
-	for (char& c : tail) {
-		if (c >= 'A' && c <= 'Z')
-			c = static_cast<char>(c - 'A' + 'a');
-	}
-	return tail == ".png";
-}
-
 }  // namespace
 
 void AddPreviewCommand(CLI::App& app)
