@@ -58,11 +58,11 @@ inline std::vector<std::string> NamesIn(const std::string& folder)
 	return names;
 }
 
-// Runs saverhost with args in folder cwd; env entries are set (an empty
+// Runs program with args in folder cwd; env entries are set (an empty
 // value removes the variable). Standard output and error are captured;
 // with errOnTerminal standard error is a terminal, as for a user at one.
-inline ProcessResult RunSaverhost(const std::vector<std::string>& args, const std::string& cwd,
-	const std::map<std::string, std::string>& env = {}, bool errOnTerminal = false)
+inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+	const std::string& cwd, const std::map<std::string, std::string>& env = {}, bool errOnTerminal = false)
 {
 	ProcessResult result;
 	std::string outPath = cwd + "/.saverhost-test-stdout";
@@ -84,7 +84,7 @@ inline ProcessResult RunSaverhost(const std::vector<std::string>& args, const st
 		envp.push_back(entry.data());
 	envp.push_back(NULL);
 
-	std::vector<std::string> argvStrings = {SAVERHOST_PATH};
+	std::vector<std::string> argvStrings = {program};
 	argvStrings.insert(argvStrings.end(), args.begin(), args.end());
 	std::vector<char*> argv;
 	for (std::string& arg : argvStrings)
@@ -125,6 +125,12 @@ inline ProcessResult RunSaverhost(const std::vector<std::string>& args, const st
 	std::remove(outPath.c_str());
 	std::remove(errPath.c_str());
 	return result;
+}
+
+inline ProcessResult RunSaverhost(const std::vector<std::string>& args, const std::string& cwd,
+	const std::map<std::string, std::string>& env = {}, bool errOnTerminal = false)
+{
+	return RunProgram(SAVERHOST_PATH, args, cwd, env, errOnTerminal);
 }
 
 // An error as saverhost reports one: a single line starting "saverhost:".
