@@ -166,10 +166,10 @@ bool WaitForLooper(BLooper* looper)
 
 void BLooper::_Enqueue(const Envelope& envelope)
 {
-	{
-		std::lock_guard<std::mutex> queue(fQueueMutex);
-		fQueue.push_back(envelope);
-	}
+	// Notify under the lock: a quit message may let the looper's thread
+	// delete the looper, condition variable included, as soon as it runs.
+	std::lock_guard<std::mutex> queue(fQueueMutex);
+	fQueue.push_back(envelope);
 	fQueueReady.notify_one();
 }
 
