@@ -24,6 +24,34 @@ struct FaceEntry {
 	FT_Face face = NULL;
 };
 std::map<std::string, FaceEntry> sFaces;
+bool sFontconfigStarted = false;
+
+// Hands everything back at exit, fontconfig's caches included, so that a
+// leak checker sees only real leaks.
+struct FontCleanup {
+	~FontCleanup()
+	{
+		std::lock_guard<std::mutex> guard(sFontMutex);
+		for (auto& [key, entry] : sFaces) {
+			if (entry.face != NULL)
+				FT_Done_Face(entry.face);
+		}
+		sFaces.clear();
+		if (sLibrary != NULL)
+			FT_Done_FreeType(sLibrary);
+		sLibrary = NULL;
+		if (sFontconfigStarted)
+			FcFini();
+		sFontconfigStarted = false;
+	}
+} sFontCleanup;
+
+bool StartFontconfigLocked()
+{
+	if (!sFontconfigStarted)
+		sFontconfigStarted = FcInit() == FcTrue;
+	return sFontconfigStarted;
+}
 
 bool SameName(const char* a, const char* b)
 {
@@ -45,7 +73,7 @@ bool FindFileLocked(const char* family, const char* style, std::string* file, in
 	std::string* error)
 {
 	std::string name = std::string(family ? family : "") + " " + (style ? style : "");
-	if (family == NULL || style == NULL || FcInit() == FcFalse) {
+	if (family == NULL || style == NULL || !StartFontconfigLocked()) {
 		if (error)
 			*error = "cannot look up font " + name;
 		return false;
