@@ -158,16 +158,6 @@ uint32 NextCodePoint(const char* text, int32 length, int32* at)
 	return code;
 }
 
-int32 TextLength(const char* text, int32 length)
-{
-	if (text == NULL)
-		return 0;
-	int32 n = 0;
-	while ((length < 0 || n < length) && text[n] != '\0')
-		n++;
-	return n;
-}
-
 }  // namespace
 
 namespace kits {
@@ -198,6 +188,16 @@ bool CheckSystemFonts(std::string* error)
 }
 
 namespace fonts {
+
+int32 TextLength(const char* text, int32 length)
+{
+	if (text == NULL)
+		return 0;
+	int32 n = 0;
+	while ((length < 0 || n < length) && text[n] != '\0')
+		n++;
+	return n;
+}
 
 float StringWidth(const char* family, const char* style, float size, const char* text,
 	int32 length)

@@ -11,6 +11,10 @@ namespace kits::fonts {
 // thread-safe. A font that cannot be loaded measures 0 and draws nothing;
 // hosts learn of it beforehand through CheckSystemFonts.
 
+// The bytes of text before its end or its first NUL, at most length when
+// that is not negative.
+int32 TextLength(const char* text, int32 length);
+
 float StringWidth(const char* family, const char* style, float size, const char* text,
 	int32 length);
 font_height Height(const char* family, const char* style, float size);

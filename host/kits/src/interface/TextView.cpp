@@ -1,5 +1,7 @@
 #include <TextView.h>
 
+#include "FontRenderer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -7,16 +9,6 @@
 namespace {
 
 const rgb_color kTextColor = {0, 0, 0, 255};
-
-int32 CountBytes(const char* text, int32 length)
-{
-	if (text == NULL)
-		return 0;
-	int32 n = 0;
-	while ((length < 0 || n < length) && text[n] != '\0')
-		n++;
-	return n;
-}
 
 }  // namespace
 
@@ -85,7 +77,7 @@ void BTextView::Insert(const char* text, int32 length, const text_run_array* run
 
 void BTextView::Insert(int32 offset, const char* text, int32 length, const text_run_array* runs)
 {
-	int32 count = CountBytes(text, length);
+	int32 count = kits::fonts::TextLength(text, length);
 	if (count == 0)
 		return;
 	offset = std::clamp<int32>(offset, 0, TextLength());
