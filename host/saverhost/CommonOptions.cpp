@@ -48,7 +48,7 @@ void AddOutOption(CLI::App& command, CommonOptions& options, const std::string& 
 	command.add_option("--out", options.out, help)->type_name("TARGET");
 }
 
-Size ParseSize(const std::string& text, Size fallback)
+Size ParseSize(const std::string& text, Size fallback, const std::string& option)
 {
 	if (text.empty())
 		return fallback;
@@ -56,9 +56,9 @@ Size ParseSize(const std::string& text, Size fallback)
 	Size size;
 	if (x == std::string::npos || !ParseInt32(text.substr(0, x), &size.width)
 		|| !ParseInt32(text.substr(x + 1), &size.height))
-		FailBadInput("--size " + text + ": expected WIDTHxHEIGHT, such as 1280x720");
+		FailBadInput(option + " " + text + ": expected WIDTHxHEIGHT, such as 1280x720");
 	if (size.width < 1 || size.height < 1 || size.width > kMaxSide || size.height > kMaxSide)
-		FailBadInput("--size " + text + ": width and height must be 1 to "
+		FailBadInput(option + " " + text + ": width and height must be 1 to "
 			+ std::to_string(kMaxSide));
 	return size;
 }

@@ -35,7 +35,7 @@ struct Size {
 
 // "WxH", each a whole number from 1 to kMaxSide; fallback when text is empty.
 const int32 kMaxSide = 16384;
-Size ParseSize(const std::string& text, Size fallback);
+Size ParseSize(const std::string& text, Size fallback, const std::string& option = "--size");
 
 // The add-on file to load: ADDON, or the default one.
 std::string AddonPath(const CommonOptions& options);

@@ -15,6 +15,14 @@ namespace saverhost {
 struct LoopResult {
 	int32 framesDrawn = 0;
 	bool endedByUser = false;
+	// From the start of the first Draw to the start of the last one.
+	double drawingSeconds = 0;
+
+	// Frames per second over the run; 0 with fewer than two frames.
+	double FramesPerSecond() const
+	{
+		return framesDrawn > 1 && drawingSeconds > 0 ? (framesDrawn - 1) / drawingSeconds : 0;
+	}
 };
 
 // The one place that drives a started saver: Draw(view, 0), Draw(view, 1),

@@ -4,7 +4,9 @@
 #include <Bitmap.h>
 #include <SupportDefs.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace saverhost {
 
@@ -31,6 +33,13 @@ public:
 	// Whether Draw calls are spaced by the saver's tick (a window) or made as
 	// fast as they come (files).
 	virtual bool Paced() const { return false; }
+
+	// A paced sink's wait for the next tick; a window keeps answering its
+	// events meanwhile and may return early when the run is to end.
+	virtual void WaitUntil(std::chrono::steady_clock::time_point deadline)
+	{
+		std::this_thread::sleep_until(deadline);
+	}
 };
 
 }  // namespace saverhost

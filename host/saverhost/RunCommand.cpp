@@ -1,9 +1,11 @@
 #include "RunCommand.h"
 
 #include "AddonLoader.h"
+#include "DisplaySinks.h"
 #include "Failure.h"
 #include "FileSinks.h"
 #include "FrameLoop.h"
+#include "RunEnding.h"
 #include "ScreenSource.h"
 #include "SettingsStore.h"
 
@@ -13,6 +15,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace saverhost {
 
@@ -25,14 +28,18 @@ const int32 kDefaultFileFrames = 240;
 // ends.
 class MainScreenHolder {
 public:
-	explicit MainScreenHolder(std::unique_ptr<BBitmap> pixels)
-	{
-		kits::SetMainScreen(std::move(pixels));
-	}
+	MainScreenHolder() = default;
 	~MainScreenHolder() { kits::ClearMainScreen(); }
 	MainScreenHolder(const MainScreenHolder&) = delete;
 	MainScreenHolder& operator=(const MainScreenHolder&) = delete;
+
+	void Set(std::unique_ptr<BBitmap> pixels) { kits::SetMainScreen(std::move(pixels)); }
 };
+
+Size SizeOf(const BBitmap& bitmap)
+{
+	return {bitmap.Bounds().IntegerWidth() + 1, bitmap.Bounds().IntegerHeight() + 1};
+}
 
 }  // namespace
 
@@ -44,37 +51,49 @@ void AddRunCommand(CLI::App& app)
 	AddSettingsOptions(*run, options->common,
 		"put KEY as an int32 into the settings for this run only (repeatable)");
 	run->add_option("--screen", options->screen,
-		"the main screen: testcard (built in) or an image file (PNG)")
+		"the main screen: x11 (the real screen; the default on a display), testcard (built in; "
+		"the default in a window and without a display) or an image file (PNG)")
 		->type_name("SOURCE");
 	AddSizeOption(*run, options->common, "size of the test card screen (default 1280x720)");
 	run->add_option("--color-space", options->colorSpace,
-		"rgb32 (default), rgb16, rgb15, cmap8, or rgb24/gray8 (which the add-on refuses)")
+		"rgb32 (default; x11: the display's own), rgb16, rgb15, cmap8, or rgb24/gray8 (which "
+		"the add-on refuses)")
 		->type_name("NAME");
 	run->add_option("--frames", options->frames,
-		"number of Draw calls (default 240 when writing a file)")
+		"number of Draw calls (default 240 when writing a file, until input on a display)")
 		->type_name("N");
 	AddOutOption(*run, options->common,
 		"FILE.gif (an animated GIF), DIR/ (frame-00000.png, ... one per Draw) or none "
-		"(default: NAME.gif in the current folder)");
+		"(default: on a display, show it; else NAME.gif in the current folder)");
+	AddDisplayOptions(*run, options->display);
+	run->add_flag("--fps", options->fps, "print the frames per second reached when the run ends");
 	run->callback([options]() { Run(*options); });
 }
 
 void Run(const RunOptions& options)
 {
 	// Everything the user gave is checked before the add-on is loaded.
-	const color_space space = ParseColorSpace(options.colorSpace);
-	const Size size = ParseSize(options.common.size, kDefaultScreenSize);
+	if (!options.colorSpace.empty())
+		ParseColorSpace(options.colorSpace);
 	const auto sets = ParseSets(options.common.sets);
-	int32 frames = kDefaultFileFrames;
+	int32 frames = 0;
 	if (!options.frames.empty())
 		frames = ParsePositiveCount("--frames", options.frames);
 
 	const std::string addonPath = AddonPath(options.common);
 	const std::string addonName = AddonName(addonPath);
+	const DisplayPlan plan = PlanDisplay(options.display, !options.common.out.empty(), addonName);
+	const Size size = plan.windowSize.width > 0 ? plan.windowSize
+		: ParseSize(options.common.size, kDefaultScreenSize);
 
-	bool defaultOutput = options.common.out.empty();
-	RunOutput output = defaultOutput ? RunOutput{RunOutput::kGif, addonName + ".gif"}
-		: ParseRunOutput(options.common.out);
+	const bool defaultOutput = options.common.out.empty() && !plan.show;
+	std::optional<RunOutput> output;
+	if (!plan.show) {
+		output = defaultOutput ? RunOutput{RunOutput::kGif, addonName + ".gif"}
+			: ParseRunOutput(options.common.out);
+		if (frames == 0)
+			frames = kDefaultFileFrames;
+	}
 
 	BMessage archive;
 	std::string error;
@@ -83,43 +102,83 @@ void Run(const RunOptions& options)
 		FailBadInput(error);
 	ApplySets(sets, &archive);
 
-	MainScreenHolder screen(MakeScreen(options.screen, size, space));
-	const BRect bounds = kits::MainScreenPixels()->Bounds().OffsetToCopy(0, 0);
-	std::unique_ptr<FrameSink> sink = MakeFileSink(output);
+	// The screen first: nothing of ours may be on it yet.
+	const bool existingWindow = plan.show && plan.target.kind == DisplayTarget::kExistingWindow;
+	std::string source = options.screen;
+	if (source.empty())
+		source = plan.show && plan.target.kind == DisplayTarget::kWindow ? "testcard"
+			: HaveDisplay() ? "x11" : "testcard";
+	std::unique_ptr<DisplaySink> display;
+	RunScreen picture;
+	if (existingWindow) {
+		display = MakeDisplaySink(plan.target, {0, 0});
+		picture = options.screen.empty() ? MakeWindowScreen(plan.target.windowId, options.colorSpace)
+			: MakeRunScreen(source, display->ViewSize(), options.colorSpace);
+	} else {
+		picture = MakeRunScreen(source, size, options.colorSpace);
+		if (plan.show) {
+			DisplayTarget target = plan.target;
+			target.originX = picture.originX;
+			target.originY = picture.originY;
+			const Size screenSize = plan.target.kind == DisplayTarget::kWindow
+				&& plan.windowSize.width > 0 ? plan.windowSize : SizeOf(*picture.pixels);
+			display = MakeDisplaySink(target, screenSize);
+		}
+	}
+	std::unique_ptr<FrameSink> file = output ? MakeFileSink(*output) : nullptr;
+	FrameSink& sink = display ? static_cast<FrameSink&>(*display) : *file;
+	std::optional<StopSignals> signals;
+	if (display)
+		signals.emplace();
 
+	MainScreenHolder screen;
+	kits::SetMainScreenCursor(std::move(picture.cursor));
 	LoadedAddon addon;
 	BScreenSaver* saver = &LoadSaver(addon, addonPath, &archive);
 
-	// The view is gone before the saver and its image: views an add-on adds
-	// to it run the add-on's code when they are deleted.
-	BBitmap raster(bounds, space);
-	if (raster.InitCheck() != B_OK)
-		FailBadInput("cannot make a view of that size");
-	auto view = std::make_unique<BView>(bounds, "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
-	kits::SetViewTarget(view.get(), &raster);
-
-	if (saver->StartSaver(view.get(), false) != B_OK) {
-		// Whatever a failed start allocated is released by the stop.
-		saver->StopSaver();
-		FailAddon(addonName + " refused to start on a screen in " + ColorSpaceName(space)
-			+ " (StartSaver returned an error)");
-	}
-
-	bool finished = sink->Begin(raster, saver->TickSize(), &error);
 	LoopResult result;
+	bool finished = true;
+	// An existing window that changes its size starts the saver again at
+	// the new size.
+	do {
+		const Size viewSize = display ? display->ViewSize() : SizeOf(*picture.pixels);
+		screen.Set(FitScreen(*picture.pixels, viewSize));
+		const color_space space = picture.pixels->ColorSpace();
+		const BRect bounds(0, 0, viewSize.width - 1, viewSize.height - 1);
+
+		// The view is gone before the saver and its image: views an add-on
+		// adds to it run the add-on's code when they are deleted.
+		BBitmap raster(bounds, space);
+		if (raster.InitCheck() != B_OK)
+			FailBadInput("cannot make a view of that size");
+		auto view = std::make_unique<BView>(bounds, "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
+		kits::SetViewTarget(view.get(), &raster);
+
+		if (saver->StartSaver(view.get(), false) != B_OK) {
+			// Whatever a failed start allocated is released by the stop.
+			saver->StopSaver();
+			FailAddon(addonName + " refused to start on " + picture.description
+				+ " (StartSaver returned an error)");
+		}
+
+		finished = sink.Begin(raster, saver->TickSize(), &error);
+		if (finished)
+			finished = RunFrames(*saver, *view, raster, sink, frames, "saverhost run", &result, &error);
+		saver->StopSaver();
+		view.reset();
+	} while (finished && display && display->Resized() && !StopSignals::Raised());
 	if (finished)
-		finished = RunFrames(*saver, *view, raster, *sink, frames, "saverhost run", &result, &error);
-	saver->StopSaver();
-	if (finished)
-		finished = sink->Finish(&error);
-	view.reset();
+		finished = sink.Finish(&error);
 	addon.Release();
 	if (!finished)
 		FailBadInput(error);
 
 	if (defaultOutput)
 		std::fprintf(stderr, "saverhost: wrote %d frames to %s\n", static_cast<int>(result.framesDrawn),
-			output.path.c_str());
+			output->path.c_str());
+	if (options.fps)
+		std::printf("%.1f frames per second (%d frames)\n", result.FramesPerSecond(),
+			static_cast<int>(result.framesDrawn));
 }
 
 }  // namespace saverhost

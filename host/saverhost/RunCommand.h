@@ -2,6 +2,7 @@
 #define SAVERHOST_RUN_COMMAND_H
 
 #include "CommonOptions.h"
+#include "DisplayOptions.h"
 
 #include <CLI/CLI.hpp>
 
@@ -12,9 +13,11 @@ namespace saverhost {
 // saverhost run [ADDON] [options]: a full run on a snapshot of the main screen.
 struct RunOptions {
 	CommonOptions common;
-	std::string screen = "testcard";
-	std::string colorSpace = "rgb32";
-	std::string frames;  // empty: the default for the output
+	DisplayOptions display;
+	std::string screen;      // empty: x11 with a display, else testcard
+	std::string colorSpace;  // empty: the display's own for x11, else rgb32
+	std::string frames;      // empty: the default for the output
+	bool fps = false;
 };
 
 void AddRunCommand(CLI::App& app);

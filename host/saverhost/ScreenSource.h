@@ -5,6 +5,7 @@
 
 #include <Bitmap.h>
 #include <GraphicsDefs.h>
+#include <host/MainScreen.h>
 
 #include <memory>
 #include <string>
@@ -20,6 +21,29 @@ const char* ColorSpaceName(color_space space);
 // Failure when the source cannot be read.
 std::unique_ptr<BBitmap> MakeScreen(const std::string& source, Size testCardSize,
 	color_space space);
+
+// The main screen of a run, and what it is for messages.
+struct RunScreen {
+	std::unique_ptr<BBitmap> pixels;
+	std::unique_ptr<kits::Cursor> cursor;  // drawn into ReadBitmap's copy when asked
+	std::string description;               // "a screen in rgb32", "the display's 30-bit TrueColor screen"
+	int originX = 0, originY = 0;          // where on the display it was read
+};
+
+// --screen for run: "x11" is the X display's primary monitor with the
+// cursor, in the display's own colour space, or converted into the named
+// one. Under Wayland, or when the capture fails, a warning on standard error
+// and the test card instead. Other sources as MakeScreen, in the named
+// colour space (rgb32 when none is named).
+RunScreen MakeRunScreen(const std::string& source, Size testCardSize,
+	const std::string& colorSpaceName);
+
+// What lies under an existing X window (0: the root), at its size: the
+// screenshot xscreensaver left on it, or the screen where it is.
+RunScreen MakeWindowScreen(unsigned long windowId, const std::string& colorSpaceName);
+
+// The screen for a view of another size: cropped, or padded with black.
+std::unique_ptr<BBitmap> FitScreen(const BBitmap& picture, Size size);
 
 }  // namespace saverhost
 

@@ -11,6 +11,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +31,17 @@ int Report(int status, const std::string& message)
 
 int main(int argc, char** argv)
 {
+	// xscreensaver starts its hacks with X-style single-dash options.
+	std::vector<char*> arguments(argv, argv + argc);
+	static char root[] = "--root", windowId[] = "--window-id";
+	for (char*& argument : arguments) {
+		if (std::string(argument) == "-root")
+			argument = root;
+		else if (std::string(argument) == "-window-id")
+			argument = windowId;
+	}
+	argv = arguments.data();
+
 	CLI::App app("Loads a screen-saver add-on and runs it: a full run, a preview or its panel.",
 		"saverhost");
 	app.require_subcommand(1);

@@ -1,0 +1,51 @@
+#ifndef SAVERHOST_RUN_ENDING_H
+#define SAVERHOST_RUN_ENDING_H
+
+namespace saverhost {
+
+// What ends a run on a display, decided here for every kind of window.
+// SIGINT and SIGTERM end any run. Over the screen it ends like a screen
+// saver: a key, a click, or the pointer moving more than a few pixels. In an
+// ordinary window a key or closing the window ends it, so that the window
+// can be moved and clicked. In a window that belongs to someone else (an
+// xscreensaver hack) only the signals and the window's end do: the owner
+// watches the input.
+class RunEnding {
+public:
+	enum Kind { kScreenSaver, kWindow, kForeignWindow };
+
+	// How far the pointer may wander before it counts as a move.
+	static const int kPointerSlack = 8;
+
+	explicit RunEnding(Kind kind) : fKind(kind) {}
+
+	void Key();
+	void Click();
+	// The pointer's position on the screen; the first one is where it rests.
+	void PointerAt(int x, int y);
+	void WindowClosed();
+
+	bool Ended() const;
+
+private:
+	Kind fKind;
+	bool fEnded = false;
+	bool fPointerKnown = false;
+	int fPointerX = 0, fPointerY = 0;
+};
+
+// While one of these lives, SIGINT and SIGTERM are caught and only noted, so
+// that the run ends through its ordinary path (StopSaver, unloading).
+class StopSignals {
+public:
+	StopSignals();
+	~StopSignals();
+	StopSignals(const StopSignals&) = delete;
+	StopSignals& operator=(const StopSignals&) = delete;
+
+	static bool Raised();
+};
+
+}  // namespace saverhost
+
+#endif

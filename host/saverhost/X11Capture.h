@@ -1,0 +1,69 @@
+#ifndef SAVERHOST_X11_CAPTURE_H
+#define SAVERHOST_X11_CAPTURE_H
+
+#include <Bitmap.h>
+#include <GraphicsDefs.h>
+#include <host/MainScreen.h>
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <string>
+
+namespace saverhost {
+
+// A picture read from an X display, as the kits' main screen takes it.
+struct X11Picture {
+	std::unique_ptr<BBitmap> pixels;       // in the colour space matching the visual
+	std::unique_ptr<kits::Cursor> cursor;  // null when none was read
+	std::string visual;                    // "24-bit TrueColor", for messages
+};
+
+// The colour space that shows a visual's pixels unchanged: 8-bit PseudoColor
+// B_CMAP8 (the colour map mapped to the system palette), 15-bit TrueColor
+// B_RGB15, 16-bit B_RGB16, 24-bit at 32 bits per pixel B_RGB32. Every other
+// visual has no such space; its pictures come as B_GRAY8 (grey visuals) or
+// B_RGB24, which a saver may refuse.
+color_space ColorSpaceForVisual(const Visual* visual, int depth, int bitsPerPixel);
+
+// "8-bit PseudoColor", "30-bit TrueColor", ...
+std::string DescribeVisual(const Visual* visual, int depth);
+
+// The primary monitor's rectangle on the root window (RandR), or the first
+// monitor's when none is primary, or the whole root.
+XRectangle PrimaryMonitor(Display* display);
+
+// Reads the area of a drawable that has the given visual, depth and colour
+// map. Parts of the area outside the drawable stay black.
+bool ReadDrawable(Display* display, Drawable drawable, const XRectangle& area, Visual* visual,
+	int depth, Colormap colormap, X11Picture* picture, std::string* error);
+
+// The main screen: the primary monitor of the default screen, with the
+// cursor (XFixes) when the server has it.
+bool CaptureScreen(Display* display, X11Picture* picture, std::string* error);
+
+// An area of the default screen, as it shows now, without the cursor.
+bool CaptureArea(Display* display, const XRectangle& area, X11Picture* picture, std::string* error);
+
+// What lies under an existing window, at the window's size: the picture
+// that xscreensaver leaves on its window (the _SCREENSAVER_SCREENSHOT
+// pixmap) when there is one, else the screen where the window is.
+bool ReadWindowBackdrop(Display* display, Window window, X11Picture* picture, std::string* error);
+
+// What X errors the calls above raise are caught here and not fatal.
+class X11ErrorTrap {
+public:
+	explicit X11ErrorTrap(Display* display);
+	~X11ErrorTrap();
+	// Syncs with the server; true when an error arrived since the trap was set.
+	bool Caught();
+	int Code() const;
+
+private:
+	Display* fDisplay;
+	int (*fPrevious)(Display*, XErrorEvent*);
+};
+
+}  // namespace saverhost
+
+#endif
