@@ -58,9 +58,41 @@ inline std::vector<std::string> NamesIn(const std::string& folder)
 	return names;
 }
 
-// Runs program with args in folder cwd; env entries are set (an empty
-// value removes the variable). Standard output and error are captured;
-// with errOnTerminal standard error is a terminal, as for a user at one.
+// The environment for a child: this one with the env entries set (an empty
+// value removes the variable). The display variables are left out unless
+// given, so that a test run on a desktop never shows or captures it.
+inline std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& env)
+{
+	std::map<std::string, std::string> changes = {
+		{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XSCREENSAVER_WINDOW", ""}};
+	for (const auto& [name, value] : env)
+		changes[name] = value;
+	std::vector<std::string> environment;
+	for (char** e = environ; *e != NULL; e++) {
+		std::string entry = *e;
+		std::string name = entry.substr(0, entry.find('='));
+		if (changes.count(name) == 0)
+			environment.push_back(entry);
+	}
+	for (const auto& [name, value] : changes) {
+		if (!value.empty())
+			environment.push_back(name + "=" + value);
+	}
+	return environment;
+}
+
+inline std::vector<char*> Pointers(std::vector<std::string>& strings)
+{
+	std::vector<char*> pointers;
+	for (std::string& s : strings)
+		pointers.push_back(s.data());
+	pointers.push_back(NULL);
+	return pointers;
+}
+
+// Runs program with args in folder cwd, in ChildEnvironment(env). Standard
+// output and error are captured; with errOnTerminal standard error is a
+// terminal, as for a user at one.
 inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
 	const std::string& cwd, const std::map<std::string, std::string>& env = {}, bool errOnTerminal = false)
 {
@@ -68,28 +100,12 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
 	std::string outPath = cwd + "/.saverhost-test-stdout";
 	std::string errPath = cwd + "/.saverhost-test-stderr";
 
-	std::vector<std::string> environment;
-	for (char** e = environ; *e != NULL; e++) {
-		std::string entry = *e;
-		std::string name = entry.substr(0, entry.find('='));
-		if (env.count(name) == 0)
-			environment.push_back(entry);
-	}
-	for (const auto& [name, value] : env) {
-		if (!value.empty())
-			environment.push_back(name + "=" + value);
-	}
-	std::vector<char*> envp;
-	for (std::string& entry : environment)
-		envp.push_back(entry.data());
-	envp.push_back(NULL);
+	std::vector<std::string> environment = ChildEnvironment(env);
+	std::vector<char*> envp = Pointers(environment);
 
 	std::vector<std::string> argvStrings = {program};
 	argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-	std::vector<char*> argv;
-	for (std::string& arg : argvStrings)
-		argv.push_back(arg.data());
-	argv.push_back(NULL);
+	std::vector<char*> argv = Pointers(argvStrings);
 
 	int terminal = -1, terminalSide = -1;
 	if (errOnTerminal && openpty(&terminal, &terminalSide, NULL, NULL, NULL) != 0) {

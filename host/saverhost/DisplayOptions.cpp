@@ -51,6 +51,8 @@ DisplayPlan PlanDisplay(const DisplayOptions& options, bool haveOut, const std::
 
 	DisplayPlan plan;
 	plan.target.title = title;
+	if (windowGiven && !options.window.empty())
+		plan.windowSize = ParseSize(options.window, {0, 0}, "--window");
 	if (haveOut)
 		return plan;
 
@@ -81,8 +83,6 @@ DisplayPlan PlanDisplay(const DisplayOptions& options, bool haveOut, const std::
 	}
 	plan.show = true;
 	plan.target.kind = windowGiven ? DisplayTarget::kWindow : DisplayTarget::kFullScreen;
-	if (windowGiven && !options.window.empty())
-		plan.windowSize = ParseSize(options.window, {0, 0}, "--window");
 	return plan;
 }
 
