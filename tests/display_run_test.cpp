@@ -1,0 +1,340 @@
+// saverhost run on a display: full screen over the captured screen, in an
+// ordinary window, and in an existing window as an xscreensaver hack; what
+// ends each of them.
+
+#include "PngFile.h"
+#include "SaverhostProcess.h"
+#include "ScreenSource.h"
+#include "XvfbDisplay.h"
+
+#include <Bitmap.h>
+#include <host/Pixels.h>
+
+#include <X11/Xatom.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+using namespace qktest;
+
+const char kTitle[] = "QK_Quaver";
+const int kAmplitude = 30;
+
+// Strong waves with short rests, so that most frames move rows.
+std::vector<std::string> WaveArgs(const ScratchFolder& scratch)
+{
+	return {"--settings", scratch / "none.settings", "--set", "amplitude=30", "--set", "pause=1",
+		"--set", "frequency=7"};
+}
+
+std::vector<std::string> SaverhostArgs(std::vector<std::string> args, const ScratchFolder& scratch)
+{
+	std::vector<std::string> all = {SAVERHOST_PATH, "run"};
+	all.insert(all.end(), args.begin(), args.end());
+	for (const std::string& arg : WaveArgs(scratch))
+		all.push_back(arg);
+	return all;
+}
+
+class Saverhost : public BackgroundProcess {
+public:
+	Saverhost(std::vector<std::string> args, const XvfbServer& server, const ScratchFolder& scratch,
+		std::map<std::string, std::string> env = {})
+		: BackgroundProcess(SaverhostArgs(std::move(args), scratch), server.Env(std::move(env)),
+			scratch / "out.txt", scratch / "err.txt"),
+		  fScratch(scratch)
+	{
+	}
+
+	std::string Out() const { return ReadWholeFile(fScratch / "out.txt"); }
+	std::string Err() const { return ReadWholeFile(fScratch / "err.txt"); }
+
+private:
+	const ScratchFolder& fScratch;
+};
+
+// A 24-bit X pixel of a colour.
+unsigned long PixelOf(rgb_color c)
+{
+	return static_cast<unsigned long>(c.red) << 16 | c.green << 8 | c.blue;
+}
+
+int Xdotool(const XvfbServer& server, std::vector<std::string> args)
+{
+	args.insert(args.begin(), "xdotool");
+	return RunTool(args, server.Env());
+}
+
+#define QK_NEED_XDOTOOL()              \
+	if (!HaveProgram("xdotool"))       \
+		GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)"
+
+// ---- Full screen ----
+
+class DisplayFullScreen : public ::testing::TestWithParam<int> {};
+
+// Over the captured screen, the picture on the root with its rows moved;
+// the cursor is hidden meanwhile, and a key ends the run cleanly.
+TEST_P(DisplayFullScreen, ShowsTheWaveOverTheScreenUntilAKey)
+{
+	QK_NEED_XDOTOOL();
+	const int depth = GetParam(), width = 320, height = 240;
+	QK_START_XVFB(server, width, height, depth);
+	Display* display = server.X();
+	PixelGrid picture = MakeGrid(width, height, [depth](int x, int y) { return RowPattern(x, y, depth); });
+	PutGrid(display, server.Root(), 0, 0, picture);
+	// The snapshot holds the cursor: keep it in a corner, below the rows checked.
+	XWarpPointer(display, None, server.Root(), 0, 0, 0, 0, width - 2, height - 2);
+	XSync(display, False);
+
+	ScratchFolder scratch;
+	Saverhost run({}, server, scratch);
+	ASSERT_NE(WaitForWindow(display, kTitle), 0u) << run.Err();
+	EXPECT_TRUE(ShowsTheWave(display, 0, 0, picture, kAmplitude, 0, height - 40)) << run.Err();
+
+	XFixesCursorImage* cursor = XFixesGetCursorImage(display);
+	ASSERT_NE(cursor, nullptr);
+	for (int i = 0; i < cursor->width * cursor->height; i++)
+		ASSERT_EQ(cursor->pixels[i] >> 24, 0u) << "the cursor shows";
+	XFree(cursor);
+
+	EXPECT_EQ(Xdotool(server, {"key", "space"}), 0);
+	EXPECT_EQ(run.WaitExit(20s), 0) << run.Err();
+	EXPECT_EQ(run.Err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayDepths, DisplayFullScreen, ::testing::Values(16, 24),
+	[](const ::testing::TestParamInfo<int>& info) { return "Depth" + std::to_string(info.param); });
+
+// Every way a screen saver ends ends the run with status 0; a pointer that
+// only trembles does not.
+struct Ending {
+	const char* name;
+	std::vector<std::vector<std::string>> xdotool;  // run in order
+	int signal;                                      // or sent
+};
+
+void PrintTo(const Ending& c, std::ostream* out)
+{
+	*out << c.name;
+}
+
+class DisplayEnding : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(DisplayEnding, EndsTheRunWithStatusZero)
+{
+	QK_NEED_XDOTOOL();
+	const Ending& ending = GetParam();
+	QK_START_XVFB(server, 160, 120, 24);
+	ScratchFolder scratch;
+	Saverhost run({"--screen", "testcard"}, server, scratch);
+	ASSERT_NE(WaitForWindow(server.X(), kTitle), 0u) << run.Err();
+
+	// A move of a few pixels is not the user coming back.
+	EXPECT_EQ(Xdotool(server, {"mousemove_relative", "3", "3"}), 0);
+	EXPECT_FALSE(run.WaitExit(500ms)) << "a small move ended the run";
+
+	for (const auto& command : ending.xdotool)
+		EXPECT_EQ(Xdotool(server, command), 0);
+	if (ending.signal != 0)
+		run.Signal(ending.signal);
+	EXPECT_EQ(run.WaitExit(ending.signal != 0 ? 1s : 20s), 0) << run.Err();
+	EXPECT_EQ(run.Err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayEndings, DisplayEnding,
+	::testing::Values(Ending{"Key", {{"key", "Escape"}}, 0}, Ending{"Click", {{"click", "1"}}, 0},
+		Ending{"Move", {{"mousemove_relative", "40", "0"}}, 0}, Ending{"Sigterm", {}, SIGTERM},
+		Ending{"Sigint", {}, SIGINT}),
+	[](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+// ---- An ordinary window ----
+
+struct WindowCase {
+	const char* name;
+	const char* present;     // SAVERHOST_PRESENT
+	const char* colorSpace;  // --color-space
+};
+
+void PrintTo(const WindowCase& c, std::ostream* out)
+{
+	*out << c.name;
+}
+
+class DisplayWindow : public ::testing::TestWithParam<WindowCase> {};
+
+// The screen image in a window of its size, waving, in the bitmap's colour
+// space as the window shows it; moving the pointer over it does not end
+// the run, a key does, and --fps tells the rate.
+TEST_P(DisplayWindow, ShowsTheWaveUntilAKey)
+{
+	QK_NEED_XDOTOOL();
+	const WindowCase& c = GetParam();
+	QK_START_XVFB(server, 640, 480, 24);
+	Display* display = server.X();
+	ScratchFolder scratch;
+
+	const int width = 320, height = 240;
+	BBitmap image(BRect(0, 0, width - 1, height - 1), B_RGB32);
+	for (int y = 0; y < height; y++) {
+		for (int x = 0; x < width; x++) {
+			unsigned long v = RowPattern(x, y, 24);
+			kits::SetPixelAt(image, x, y,
+				{uint8(v >> 16), uint8(v >> 8), uint8(v), 255});
+		}
+	}
+	std::string error;
+	ASSERT_TRUE(saverhost::WritePng(image, scratch / "screen.png", &error)) << error;
+	// What the window must show: the picture as the colour space keeps it.
+	BBitmap kept(image.Bounds(), saverhost::ParseColorSpace(c.colorSpace));
+	kits::ConvertBitmap(image, kept);
+	PixelGrid picture = MakeGrid(width, height, [&](int x, int y) { return PixelOf(kits::PixelAt(kept, x, y)); });
+
+	Saverhost run({"--window", "--screen", scratch / "screen.png", "--color-space", c.colorSpace, "--fps"},
+		server, scratch, {{"SAVERHOST_PRESENT", c.present}});
+	Window window = WaitForWindow(display, kTitle);
+	ASSERT_NE(window, 0u) << run.Err();
+	XWindowAttributes attributes;
+	ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+	EXPECT_EQ(attributes.width, width);
+	EXPECT_EQ(attributes.height, height);
+	int x = 0, y = 0;
+	Window child;
+	XTranslateCoordinates(display, window, server.Root(), 0, 0, &x, &y, &child);
+	EXPECT_TRUE(ShowsTheWave(display, x, y, picture, kAmplitude)) << run.Err();
+
+	EXPECT_EQ(Xdotool(server, {"mousemove", "--window", std::to_string(window), "20", "20"}), 0);
+	EXPECT_EQ(Xdotool(server, {"mousemove", "--window", std::to_string(window), "200", "100"}), 0);
+	EXPECT_FALSE(run.WaitExit(300ms)) << "moving the pointer ended a windowed run";
+	EXPECT_EQ(Xdotool(server, {"key", "space"}), 0);
+	EXPECT_EQ(run.WaitExit(20s), 0) << run.Err();
+	EXPECT_EQ(run.Err(), "");
+	EXPECT_NE(run.Out().find(" frames per second ("), std::string::npos) << run.Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayPresenters, DisplayWindow,
+	::testing::Values(WindowCase{"SharedMemoryRgb32", "", "rgb32"},
+		WindowCase{"SharedMemoryRgb16", "", "rgb16"}, WindowCase{"SharedMemoryCmap8", "", "cmap8"},
+		WindowCase{"TextureRgb32", "texture", "rgb32"}, WindowCase{"TextureCmap8", "texture", "cmap8"}),
+	[](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+// --frames ends a run on a display by itself, and an 8-bit PseudoColor
+// display, where nothing can show it, ends it at once with status 1.
+TEST(DisplayRun, FramesEndItAndPseudoColorCannotShowIt)
+{
+	ScratchFolder scratch;
+	{
+		QK_START_XVFB(server, 160, 120, 24);
+		ProcessResult result = RunSaverhost({"run", "--window", "--frames", "20", "--fps", "--settings",
+			scratch / "none"}, scratch.Path(), server.Env());
+		EXPECT_EQ(result.status, 0) << result.err;
+		EXPECT_NE(result.out.find("frames per second (20 frames)"), std::string::npos) << result.out;
+	}
+	{
+		QK_START_XVFB(server, 160, 120, 8);
+		ProcessResult result = RunSaverhost({"run", "--settings", scratch / "none"}, scratch.Path(),
+			server.Env());
+		EXPECT_EQ(result.status, 1);
+		EXPECT_TRUE(IsOneSaverhostLine(result.err));
+		EXPECT_NE(result.err.find("8-bit PseudoColor"), std::string::npos) << result.err;
+	}
+}
+
+// ---- As an xscreensaver hack ----
+
+struct HackCase {
+	const char* name;
+	bool screenshot;  // the daemon left a picture on the window
+	bool explicitId;  // --window-id names it, and XSCREENSAVER_WINDOW another window
+};
+
+void PrintTo(const HackCase& c, std::ostream* out)
+{
+	*out << c.name;
+}
+
+class DisplayHack : public ::testing::TestWithParam<HackCase> {};
+
+// The wave inside the hack's window and nowhere else; the window's new size
+// is followed; SIGTERM ends it within a second with status 0.
+TEST_P(DisplayHack, DrawsIntoTheWindowUntilSigterm)
+{
+	const HackCase& c = GetParam();
+	const int screenWidth = 800, screenHeight = 600;
+	QK_START_XVFB(server, screenWidth, screenHeight, 24);
+	Display* display = server.X();
+	const int width = 300, height = 200, left = 100, top = 80;
+	PixelGrid desktop = MakeGrid(screenWidth, screenHeight,
+		[](int x, int y) { return RowPattern(x + 1000, y + 7, 24); });
+	PutGrid(display, server.Root(), 0, 0, desktop);
+
+	auto makeWindow = [&](int x, int y) {
+		XSetWindowAttributes attributes = {};
+		attributes.override_redirect = True;
+		attributes.background_pixmap = None;
+		Window window = XCreateWindow(display, server.Root(), x, y, width, height, 0, CopyFromParent,
+			InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixmap, &attributes);
+		XMapWindow(display, window);
+		XSync(display, False);
+		return window;
+	};
+	Window window = makeWindow(left, top);
+	Window other = c.explicitId ? makeWindow(left, top + height + 20) : 0;
+	PixelGrid picture = MakeGrid(width, height, [](int x, int y) { return RowPattern(x, y, 24); });
+	if (c.screenshot) {
+		Pixmap pixmap = XCreatePixmap(display, window, width, height, 24);
+		PutGrid(display, pixmap, 0, 0, picture);
+		Atom property = XInternAtom(display, "_SCREENSAVER_SCREENSHOT", False);
+		XChangeProperty(display, window, property, XA_PIXMAP, 32, PropModeReplace,
+			reinterpret_cast<unsigned char*>(&pixmap), 1);
+	} else
+		PutGrid(display, window, 0, 0, picture);
+	PixelGrid otherBefore = Screenshot(display, left, top + height + 20, width, height);
+
+	ScratchFolder scratch;
+	std::vector<std::string> args = {"--root"};
+	std::map<std::string, std::string> env = {{"XSCREENSAVER_WINDOW", std::to_string(window)}};
+	if (c.explicitId) {
+		std::ostringstream hex;
+		hex << "0x" << std::hex << window;
+		args = {"-root", "--window-id", hex.str()};
+		env["XSCREENSAVER_WINDOW"] = std::to_string(other);
+	}
+	Saverhost run(args, server, scratch, env);
+	EXPECT_TRUE(ShowsTheWave(display, left, top, picture, kAmplitude)) << run.Err();
+
+	// Nothing outside the window changed.
+	PixelGrid leftOf = Screenshot(display, 0, 0, left, screenHeight);
+	for (int y = 0; y < screenHeight; y++) {
+		for (int x = 0; x < left; x++)
+			ASSERT_EQ(leftOf.At(x, y), desktop.At(x, y)) << x << "," << y;
+	}
+	if (c.explicitId) {
+		PixelGrid otherAfter = Screenshot(display, left, top + height + 20, width, height);
+		EXPECT_EQ(otherAfter.pixels, otherBefore.pixels) << "drew into XSCREENSAVER_WINDOW, not --window-id";
+	}
+
+	// A bigger window: the picture, padded with black, waves over all of it.
+	XResizeWindow(display, window, width + 60, height + 20);
+	XSync(display, False);
+	PixelGrid padded = MakeGrid(width + 60, height + 20,
+		[&](int x, int y) { return x < width && y < height ? picture.At(x, y) : 0; });
+	EXPECT_TRUE(ShowsTheWave(display, left, top, padded, kAmplitude, 0, height)) << run.Err();
+
+	run.Signal(SIGTERM);
+	EXPECT_EQ(run.WaitExit(1s), 0) << run.Err();
+	EXPECT_EQ(run.Err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayHacks, DisplayHack,
+	::testing::Values(HackCase{"Screenshot", true, false}, HackCase{"Capture", false, false},
+		HackCase{"WindowIdFirst", true, true}),
+	[](const ::testing::TestParamInfo<HackCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
