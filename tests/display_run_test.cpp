@@ -197,7 +197,10 @@ TEST_P(DisplayWindow, ShowsTheWaveUntilAKey)
 	PixelGrid picture = MakeGrid(width, height, [&](int x, int y) { return PixelOf(kits::PixelAt(kept, x, y)); });
 
 	Saverhost run({"--window", "--screen", scratch / "screen.png", "--color-space", c.colorSpace, "--fps"},
-		server, scratch, {{"SAVERHOST_PRESENT", c.present}});
+		server, scratch,
+		// SDL's own renderer, not whatever GL driver the machine has.
+		{{"SAVERHOST_PRESENT", c.present}, {"SDL_RENDER_DRIVER", "software"},
+			{"SDL_FRAMEBUFFER_ACCELERATION", "0"}});
 	Window window = WaitForWindow(display, kTitle);
 	ASSERT_NE(window, 0u) << run.Err();
 	XWindowAttributes attributes;

@@ -68,6 +68,19 @@ public:
 		  fEnding(target.kind == DisplayTarget::kFullScreen ? RunEnding::kScreenSaver
 			: RunEnding::kWindow)
 	{
+		// A failed open leaves nothing behind: no destructor runs for it.
+		try {
+			Open(target);
+		} catch (...) {
+			Release();
+			throw;
+		}
+	}
+
+	~SdlWindowSink() override { Release(); }
+
+	void Open(const DisplayTarget& target)
+	{
 		// A screen saver must never keep the screen saver away, and the run
 		// handles SIGINT and SIGTERM itself.
 		SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -123,19 +136,24 @@ public:
 		}
 	}
 
-	~SdlWindowSink() override
+	void Release()
 	{
 		fPresenter.Close();
 		if (fDisplay != NULL)
 			XCloseDisplay(fDisplay);
+		fDisplay = NULL;
 		if (fTexture != NULL)
 			SDL_DestroyTexture(fTexture);
+		fTexture = NULL;
 		if (fRenderer != NULL)
 			SDL_DestroyRenderer(fRenderer);
+		fRenderer = NULL;
 		if (fWindow != NULL)
 			SDL_DestroyWindow(fWindow);
+		fWindow = NULL;
 		if (fInitialised)
-			SDL_QuitSubSystem(SDL_INIT_VIDEO);
+			SDL_Quit();
+		fInitialised = false;
 	}
 
 	Size ViewSize() const override { return fSize; }
@@ -315,6 +333,17 @@ private:
 class ExistingWindowSink : public DisplaySink {
 public:
 	explicit ExistingWindowSink(const DisplayTarget& target) : fEnding(RunEnding::kForeignWindow)
+	{
+		try {
+			Open(target);
+		} catch (...) {
+			if (fDisplay != NULL)
+				XCloseDisplay(fDisplay);
+			throw;
+		}
+	}
+
+	void Open(const DisplayTarget& target)
 	{
 		fDisplay = XOpenDisplay(NULL);
 		if (fDisplay == NULL)
