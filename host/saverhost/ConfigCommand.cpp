@@ -3,6 +3,7 @@
 #include "AddonLoader.h"
 #include "ConfigPanel.h"
 #include "Failure.h"
+#include "OnDisplay.h"
 #include "PngFile.h"
 #include "SettingsStore.h"
 
@@ -32,20 +33,27 @@ void AddConfigCommand(CLI::App& app)
 		->type_name("N")
 		->check(CLI::NonNegativeNumber);
 	AddOutOption(*config, options->common,
-		"FILE.png, the panel after drawing (default: NAME-config.png in the current folder)");
+		"FILE.png, the panel after drawing (default: on a display, a window until it is closed; "
+		"else NAME-config.png in the current folder)");
+	AddDisplayOptions(*config, options->display);
 	config->callback([options]() { Config(*options); });
 }
 
 void Config(const ConfigOptions& options)
 {
 	// Everything the user gave is checked before the add-on is loaded.
-	const Size size = ParseSize(options.common.size, kDefaultPanelSize);
 	const auto sets = ParseSets(options.common.sets);
 	const std::string addonPath = AddonPath(options.common);
 	const std::string addonName = AddonName(addonPath);
-	const bool defaultOutput = options.common.out.empty();
-	const std::string out = defaultOutput ? addonName + "-config.png" : options.common.out;
-	if (!HasPngSuffix(out))
+	const DisplayPlan plan = PlanDisplay(options.display, !options.common.out.empty(),
+		addonName + " settings", DisplayTarget::kWindow);
+	if (plan.show && plan.target.kind == DisplayTarget::kExistingWindow)
+		FailBadInput("config shows its panel in a window of its own (no --window-id or --root)");
+	const Size size = plan.windowSize.width > 0 ? plan.windowSize
+		: ParseSize(options.common.size, kDefaultPanelSize);
+	const bool defaultOutput = options.common.out.empty() && !plan.show;
+	const std::string out = options.common.out.empty() ? addonName + "-config.png" : options.common.out;
+	if (!plan.show && !HasPngSuffix(out))
 		FailBadInput("--out " + out + ": config writes a PNG file (FILE.png)");
 
 	BMessage archive;
@@ -69,9 +77,17 @@ void Config(const ConfigOptions& options)
 		}
 		if (options.tab >= 0 && !panel.ShowPage(options.tab, &error))
 			FailBadInput("--tab " + std::to_string(options.tab) + ": " + error);
-		std::unique_ptr<BBitmap> picture = panel.Render();
-		if (!WritePng(*picture, out, &error))
-			FailBadInput(out + ": " + error);
+		if (plan.show) {
+			// A signal ends the panel without storing what was moved.
+			if (!ShowPanel(panel, plan)) {
+				panel.Close();
+				return;
+			}
+		} else {
+			std::unique_ptr<BBitmap> picture = panel.Render();
+			if (!WritePng(*picture, out, &error))
+				FailBadInput(out + ": " + error);
+		}
 		panel.Close();
 	}
 

@@ -2,6 +2,7 @@
 #define SAVERHOST_CONFIG_COMMAND_H
 
 #include "CommonOptions.h"
+#include "DisplayOptions.h"
 
 #include <CLI/CLI.hpp>
 
@@ -12,6 +13,7 @@ namespace saverhost {
 // saverhost config [ADDON] [options]: the add-on's configuration panel.
 struct ConfigOptions {
 	CommonOptions common;
+	DisplayOptions display;
 	int32 tab = -1;  // -1: the page the panel shows first
 };
 

@@ -35,7 +35,8 @@ bool ParseWindowId(const std::string& text, unsigned long* id)
 	return true;
 }
 
-DisplayPlan PlanDisplay(const DisplayOptions& options, bool haveOut, const std::string& title)
+DisplayPlan PlanDisplay(const DisplayOptions& options, bool haveOut, const std::string& title,
+	DisplayTarget::Kind defaultKind)
 {
 	const bool windowGiven = options.windowOption != nullptr && options.windowOption->count() > 0;
 	const bool idGiven = !options.windowId.empty();
@@ -61,7 +62,8 @@ DisplayPlan PlanDisplay(const DisplayOptions& options, bool haveOut, const std::
 		if (!ParseWindowId(options.windowId, &id))
 			FailBadInput("--window-id " + options.windowId + ": expected an X window id such as 0x1e00004");
 	} else if (const char* variable = std::getenv("XSCREENSAVER_WINDOW");
-		variable != NULL && variable[0] != '\0' && (options.root || !placed)) {
+		variable != NULL && variable[0] != '\0'
+		&& (options.root || (!placed && defaultKind == DisplayTarget::kFullScreen))) {
 		if (!ParseWindowId(variable, &id))
 			FailBadInput(std::string("XSCREENSAVER_WINDOW=") + variable + ": not an X window id");
 	}
@@ -82,7 +84,8 @@ DisplayPlan PlanDisplay(const DisplayOptions& options, bool haveOut, const std::
 		return plan;
 	}
 	plan.show = true;
-	plan.target.kind = windowGiven ? DisplayTarget::kWindow : DisplayTarget::kFullScreen;
+	plan.target.kind = windowGiven ? DisplayTarget::kWindow
+		: options.fullScreen ? DisplayTarget::kFullScreen : defaultKind;
 	return plan;
 }
 

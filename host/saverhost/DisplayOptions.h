@@ -30,11 +30,13 @@ struct DisplayPlan {
 };
 
 // An existing window is taken in this order: --window-id, then
-// XSCREENSAVER_WINDOW (with --root or no placement option at all), then the
-// root (--root). Without one: --window or full screen. With --out, or
-// without a display and without placement options, nothing is shown.
-// Contradicting options end the command with a Failure.
-DisplayPlan PlanDisplay(const DisplayOptions& options, bool haveOut, const std::string& title);
+// XSCREENSAVER_WINDOW (with --root, or for a full run without any placement
+// option), then the root (--root). Without one: --window, --fullscreen, or
+// the command's own kind. With --out, or without a display and without
+// placement options, nothing is shown. Contradicting options end the
+// command with a Failure.
+DisplayPlan PlanDisplay(const DisplayOptions& options, bool haveOut, const std::string& title,
+	DisplayTarget::Kind defaultKind = DisplayTarget::kFullScreen);
 
 // An X window id as xscreensaver and xwininfo write it: decimal or 0x-hex.
 bool ParseWindowId(const std::string& text, unsigned long* id);

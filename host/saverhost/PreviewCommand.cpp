@@ -2,6 +2,7 @@
 
 #include "AddonLoader.h"
 #include "Failure.h"
+#include "OnDisplay.h"
 #include "PngFile.h"
 #include "SettingsStore.h"
 
@@ -28,7 +29,9 @@ void AddPreviewCommand(CLI::App& app)
 		"put KEY as an int32 into the settings for this preview only (repeatable)");
 	AddSizeOption(*preview, options->common, "size of the preview view (default 80x60)");
 	AddOutOption(*preview, options->common,
-		"FILE.png: the view after drawing (default: NAME-preview.png in the current folder)");
+		"FILE.png: the view after drawing (default: on a display, a window; else "
+		"NAME-preview.png in the current folder)");
+	AddDisplayOptions(*preview, options->display);
 	preview->callback([options]() { Preview(*options); });
 }
 
@@ -47,14 +50,17 @@ void RenderPreview(BScreenSaver& saver, BView& view, const std::string& addonNam
 void Preview(const PreviewOptions& options)
 {
 	// Everything the user gave is checked before the add-on is loaded.
-	const Size size = ParseSize(options.common.size, kDefaultPreviewSize);
 	const auto sets = ParseSets(options.common.sets);
 	const std::string addonPath = AddonPath(options.common);
 	const std::string addonName = AddonName(addonPath);
+	const DisplayPlan plan = PlanDisplay(options.display, !options.common.out.empty(),
+		addonName + " preview", DisplayTarget::kWindow);
+	const Size size = plan.windowSize.width > 0 ? plan.windowSize
+		: ParseSize(options.common.size, kDefaultPreviewSize);
 
 	const bool defaultOutput = options.common.out.empty();
 	const std::string outPath = defaultOutput ? addonName + "-preview.png" : options.common.out;
-	if (!HasPngSuffix(outPath))
+	if (!plan.show && !HasPngSuffix(outPath))
 		FailBadInput("--out " + outPath + ": a preview is written as FILE.png");
 
 	BMessage archive;
@@ -65,6 +71,11 @@ void Preview(const PreviewOptions& options)
 
 	LoadedAddon addon;
 	BScreenSaver* saver = &LoadSaver(addon, addonPath, &archive);
+	if (plan.show) {
+		ShowPreview(*saver, plan, size, addonName);
+		addon.Release();
+		return;
+	}
 
 	// The view is gone before the saver and its image.
 	const BRect bounds(0, 0, size.width - 1, size.height - 1);

@@ -2,6 +2,7 @@
 #define SAVERHOST_PREVIEW_COMMAND_H
 
 #include "CommonOptions.h"
+#include "DisplayOptions.h"
 
 #include <ScreenSaver.h>
 #include <View.h>
@@ -16,6 +17,7 @@ namespace saverhost {
 // into a view of its own and written as a PNG.
 struct PreviewOptions {
 	CommonOptions common;
+	DisplayOptions display;
 };
 
 void AddPreviewCommand(CLI::App& app);
