@@ -193,14 +193,7 @@ public:
 		}
 		fSize = {attributes.width, attributes.height};
 		std::string why;
-		int bitsPerPixel = 0, count = 0;
-		XPixmapFormatValues* formats = XListPixmapFormats(fDisplay, &count);
-		for (int i = 0; i < count; i++) {
-			if (formats[i].depth == attributes.depth)
-				bitsPerPixel = formats[i].bits_per_pixel;
-		}
-		if (formats != NULL)
-			XFree(formats);
+		const int bitsPerPixel = BitsPerPixelOfDepth(fDisplay, attributes.depth);
 		if (!X11Presenter::CanDrawOn(attributes.visual, attributes.depth, bitsPerPixel, &why))
 			FailAddon("cannot show the run here: " + why);
 	}

@@ -25,40 +25,6 @@ int TrapError(Display*, XErrorEvent* event)
 	return 0;
 }
 
-// One channel of a TrueColor pixel widened to 8 bits by repeating its bits,
-// as the kits widen 5- and 6-bit channels.
-struct Channel {
-	unsigned long mask = 0;
-	int shift = 0;
-	int bits = 0;
-
-	explicit Channel(unsigned long m) : mask(m)
-	{
-		if (m == 0)
-			return;
-		while (((m >> shift) & 1) == 0)
-			shift++;
-		while (((m >> (shift + bits)) & 1) != 0)
-			bits++;
-	}
-
-	uint8 Get(unsigned long pixel) const
-	{
-		if (bits == 0)
-			return 0;
-		uint32 v = static_cast<uint32>((pixel & mask) >> shift);
-		if (bits >= 8)
-			return static_cast<uint8>(v >> (bits - 8));
-		uint32 wide = 0;
-		int filled = 0;
-		while (filled < 8) {
-			wide = wide << bits | v;
-			filled += bits;
-		}
-		return static_cast<uint8>(wide >> (filled - 8));
-	}
-};
-
 bool IsIndexed(int visualClass)
 {
 	return visualClass == PseudoColor || visualClass == StaticColor || visualClass == GrayScale
@@ -154,7 +120,7 @@ void StoreImage(Display* display, const XImage* image, Visual* visual, int depth
 			kits::PackPixel(colors[i], space, &packed[i * bpp]);
 		}
 	}
-	const Channel red(visual->red_mask), green(visual->green_mask), blue(visual->blue_mask);
+	const ChannelMask red(visual->red_mask), green(visual->green_mask), blue(visual->blue_mask);
 	for (int y = 0; y < image->height; y++) {
 		for (int x = 0; x < image->width; x++) {
 			unsigned long pixel = RawPixel(image, x, y);
@@ -216,6 +182,43 @@ const char* ClassName(int visualClass)
 	}
 }
 
+}  // namespace
+
+ChannelMask::ChannelMask(unsigned long m) : mask(m)
+{
+	if (m == 0)
+		return;
+	while (((m >> shift) & 1) == 0)
+		shift++;
+	while (shift + bits < static_cast<int>(8 * sizeof(m)) && ((m >> (shift + bits)) & 1) != 0)
+		bits++;
+}
+
+uint8 ChannelMask::Get(unsigned long pixel) const
+{
+	if (bits == 0)
+		return 0;
+	uint32 v = static_cast<uint32>((pixel & mask) >> shift);
+	if (bits >= 8)
+		return static_cast<uint8>(v >> (bits - 8));
+	uint32 wide = 0;
+	int filled = 0;
+	while (filled < 8) {
+		wide = wide << bits | v;
+		filled += bits;
+	}
+	return static_cast<uint8>(wide >> (filled - 8));
+}
+
+uint32 ChannelMask::Put(uint8 value) const
+{
+	if (bits == 0)
+		return 0;
+	uint32 wide = bits >= 8 ? static_cast<uint32>(value) << (bits - 8) | (value >> (16 - bits))
+		: static_cast<uint32>(value) >> (8 - bits);
+	return wide << shift;
+}
+
 int BitsPerPixelOfDepth(Display* display, int depth)
 {
 	int count = 0;
@@ -229,8 +232,6 @@ int BitsPerPixelOfDepth(Display* display, int depth)
 		XFree(formats);
 	return bpp;
 }
-
-}  // namespace
 
 X11ErrorTrap::X11ErrorTrap(Display* display) : fDisplay(display)
 {

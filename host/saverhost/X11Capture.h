@@ -26,6 +26,22 @@ struct X11Picture {
 // B_RGB24, which a saver may refuse.
 color_space ColorSpaceForVisual(const Visual* visual, int depth, int bitsPerPixel);
 
+// The bits per pixel of images of a depth on the display; 0 for none.
+int BitsPerPixelOfDepth(Display* display, int depth);
+
+// One channel of a TrueColor pixel, by its mask: read out as 8 bits (a
+// narrower channel widened by repeating its bits, as the kits widen 5- and
+// 6-bit channels) and packed back from 8 bits.
+struct ChannelMask {
+	unsigned long mask = 0;
+	int shift = 0;
+	int bits = 0;
+
+	explicit ChannelMask(unsigned long m);
+	uint8 Get(unsigned long pixel) const;
+	uint32 Put(uint8 value) const;
+};
+
 // "8-bit PseudoColor", "30-bit TrueColor", ...
 std::string DescribeVisual(const Visual* visual, int depth);
 

@@ -18,31 +18,6 @@ namespace saverhost {
 
 namespace {
 
-// Where a window pixel's channel sits, to pack 8-bit channels into it.
-struct Packer {
-	int shift = 0;
-	int bits = 0;
-
-	explicit Packer(unsigned long mask)
-	{
-		if (mask == 0)
-			return;
-		while (((mask >> shift) & 1) == 0)
-			shift++;
-		while (((mask >> (shift + bits)) & 1) != 0)
-			bits++;
-	}
-
-	uint32 Put(uint8 v) const
-	{
-		if (bits == 0)
-			return 0;
-		uint32 wide = bits >= 8 ? static_cast<uint32>(v) << (bits - 8) | (v >> (16 - bits))
-			: static_cast<uint32>(v) >> (8 - bits);
-		return wide << shift;
-	}
-};
-
 bool gSharedMemoryFailed = false;
 
 int NoteAttachFailure(Display*, XErrorEvent*)
@@ -80,17 +55,7 @@ bool X11Presenter::Open(Display* display, Window window, int width, int height, 
 			return false;
 		}
 	}
-	int bitsPerPixel = 0;
-	{
-		int count = 0;
-		XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
-		for (int i = 0; i < count; i++) {
-			if (formats[i].depth == attributes.depth)
-				bitsPerPixel = formats[i].bits_per_pixel;
-		}
-		if (formats != NULL)
-			XFree(formats);
-	}
+	const int bitsPerPixel = BitsPerPixelOfDepth(display, attributes.depth);
 	if (!CanDrawOn(attributes.visual, attributes.depth, bitsPerPixel, error))
 		return false;
 
@@ -156,7 +121,7 @@ bool X11Presenter::Open(Display* display, Window window, int width, int height, 
 		return false;
 	}
 
-	const Packer red(fRedMask), green(fGreenMask), blue(fBlueMask);
+	const ChannelMask red(fRedMask), green(fGreenMask), blue(fBlueMask);
 	fPaletteLookup.resize(256);
 	for (int i = 0; i < 256; i++) {
 		const rgb_color& c = system_colors()->color_list[i];
@@ -212,7 +177,7 @@ void X11Presenter::Convert(const BBitmap& raster)
 	const uint8* source = static_cast<const uint8*>(raster.Bits());
 	const size_t sourceStride = raster.BytesPerRow();
 	const size_t sourceBpp = bytes_per_pixel_of(space);
-	const Packer red(fRedMask), green(fGreenMask), blue(fBlueMask);
+	const ChannelMask red(fRedMask), green(fGreenMask), blue(fBlueMask);
 	for (int y = 0; y < height; y++) {
 		const uint8* in = source + y * sourceStride;
 		uint8* out = reinterpret_cast<uint8*>(fImage->data) + static_cast<size_t>(y) * fImage->bytes_per_line;
