@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 
 namespace qktest {
@@ -35,6 +36,18 @@ public:
 	}
 	std::string operator/(const std::string& name) const { return fPath + "/" + name; }
 	const std::string& Path() const { return fPath; }
+
+	// Writes a file of these bytes in the folder; returns its path.
+	std::string Write(const std::string& name, const std::string& bytes) const
+	{
+		std::string path = *this / name;
+		std::ofstream(path, std::ios::binary) << bytes;
+		return path;
+	}
+	std::string Write(const std::string& name, const std::vector<unsigned char>& bytes) const
+	{
+		return Write(name, std::string(bytes.begin(), bytes.end()));
+	}
 
 	// Every name in the folder, temporary files included.
 	std::set<std::string> Names() const

@@ -3,7 +3,7 @@
 #include "PreviewPicture.h"
 #include "QK_Quaver.h"
 #include "SaverFixture.h"
-#include "TempDir.h"
+#include "image_test_support.h"
 
 #include <Bitmap.h>
 #include <View.h>
@@ -33,7 +33,7 @@ class LoadedCopy {
 public:
 	LoadedCopy()
 	{
-		fPath = fDir.File("QK_Quaver");
+		fPath = fDir / "QK_Quaver";
 		std::filesystem::copy_file(QK_ADDON_PATH, fPath);
 		fImage = load_add_on(fPath.c_str());
 	}
@@ -44,10 +44,10 @@ public:
 	}
 	image_id Image() const { return fImage; }
 	const std::string& Path() const { return fPath; }
-	const TempDir& Dir() const { return fDir; }
+	const qktest::ScratchFolder& Dir() const { return fDir; }
 
 private:
-	TempDir fDir;
+	qktest::ScratchFolder fDir;
 	std::string fPath;
 	image_id fImage = -1;
 };
@@ -74,7 +74,7 @@ TEST(ImageInfo, NameIsThePathOfTheLoadedFile)
 
 TEST(ImageInfo, PathsTooLongForTheRecordAreNotLoaded)
 {
-	TempDir dir;
+	qktest::ScratchFolder dir;
 	std::filesystem::path deep = dir.Path();
 	while (deep.string().size() < B_IMAGE_PATH_LENGTH)
 		deep /= std::string(200, 'd');

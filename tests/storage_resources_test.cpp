@@ -1,7 +1,7 @@
 // The kits' storage side of icons: files, the resources kept in an ELF
 // section of a file, and the icon the file manager shows for it.
 
-#include "TempDir.h"
+#include "image_test_support.h"
 
 #include <Bitmap.h>
 #include <File.h>
@@ -244,8 +244,8 @@ TEST(AddonResources, BuiltAddonCarriesItsTypeAndShowsTheTypeIcon)
 
 TEST(AddonResources, TypeSurvivesCopyAndStrip)
 {
-	TempDir dir;
-	std::string copy = dir.File("QK_Quaver");
+	qktest::ScratchFolder dir;
+	std::string copy = dir / "QK_Quaver";
 	std::filesystem::copy_file(QK_ADDON_PATH, copy);
 	Bytes bits;
 	EXPECT_EQ(TrackerIconOf(copy, &bits), B_OK);
@@ -281,7 +281,7 @@ TEST(TrackerIcon, ChoosesOwnIconThenTypeIcon)
 			B_ENTRY_NOT_FOUND, Bytes(1024, 0)},
 		{"no resources at all", {}, B_ENTRY_NOT_FOUND, Bytes(1024, 0)},
 	};
-	TempDir dir;
+	qktest::ScratchFolder dir;
 	for (unsigned char elfClass : {ELFCLASS32, ELFCLASS64}) {
 		for (const Case& c : cases) {
 			SCOPED_TRACE(std::string(c.what) + (elfClass == ELFCLASS64 ? " (ELF64)" : " (ELF32)"));
@@ -295,7 +295,7 @@ TEST(TrackerIcon, ChoosesOwnIconThenTypeIcon)
 
 TEST(TrackerIcon, FilesWithoutTypeOrIconGiveNone)
 {
-	TempDir dir;
+	qktest::ScratchFolder dir;
 	const std::vector<std::pair<const char*, std::string>> files = {
 		{"plain text", dir.Write("notes.txt", std::string("application/x-vnd.Be-elfexecutable\n"))},
 		{"empty file", dir.Write("empty", std::string())},
@@ -335,7 +335,7 @@ TEST(TrackerIcon, RefusesBitmapsThatCannotHoldTheIcon)
 
 TEST(TrackerIcon, SmallOwnIcon)
 {
-	TempDir dir;
+	qktest::ScratchFolder dir;
 	Bytes mini = OwnIcon(16);
 	std::string path = dir.Write("file",
 		ElfWithResources(ELFCLASS64, {{'MICN', 101, "BEOS:M:STD_ICON", mini}}));
@@ -406,8 +406,8 @@ TEST(ResourceReader, TruncatedFilesGiveNoResources)
 		EXPECT_NE(status, B_OK) << "length " << length;
 	}
 
-	TempDir dir;
-	std::string copy = dir.File("QK_Quaver");
+	qktest::ScratchFolder dir;
+	std::string copy = dir / "QK_Quaver";
 	std::filesystem::copy_file(QK_ADDON_PATH, copy);
 	uintmax_t size = std::filesystem::file_size(copy);
 	for (uintmax_t length : {size - 1, size - 64, size / 2, uintmax_t(64), uintmax_t(16),
@@ -480,7 +480,7 @@ TEST(ResourceReader, HeadersPointingOutsideTheFile)
 
 TEST(File, SetToReportsWhyItCannotOpen)
 {
-	TempDir dir;
+	qktest::ScratchFolder dir;
 	std::string path = dir.Write("file", std::string("contents"));
 	struct Case {
 		const char* what;
@@ -489,9 +489,9 @@ TEST(File, SetToReportsWhyItCannotOpen)
 	};
 	const std::vector<Case> cases = {
 		{"a file", path, B_OK},
-		{"a missing file", dir.File("missing"), B_ENTRY_NOT_FOUND},
+		{"a missing file", (dir / "missing"), B_ENTRY_NOT_FOUND},
 		{"below a file", path + "/below", B_ENTRY_NOT_FOUND},
-		{"a folder", dir.Path().string(), B_IS_A_DIRECTORY},
+		{"a folder", dir.Path(), B_IS_A_DIRECTORY},
 		{"an empty path", "", B_BAD_VALUE},
 	};
 	for (const Case& c : cases) {
@@ -508,7 +508,7 @@ TEST(File, SetToReportsWhyItCannotOpen)
 
 TEST(File, ReadOnlyKeepsContentsAndTheOpenNode)
 {
-	TempDir dir;
+	qktest::ScratchFolder dir;
 	std::string path = dir.Write("file", std::string("contents"));
 	BFile file(path.c_str(), B_READ_ONLY | B_ERASE_FILE);
 	ASSERT_EQ(file.InitCheck(), B_OK);
@@ -525,8 +525,8 @@ TEST(File, ReadOnlyKeepsContentsAndTheOpenNode)
 
 TEST(File, FifoOpensWithoutWaitingAndHasNoResources)
 {
-	TempDir dir;
-	std::string path = dir.File("fifo");
+	qktest::ScratchFolder dir;
+	std::string path = dir / "fifo";
 	ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
 	Bytes bits;
 	EXPECT_EQ(TrackerIconOf(path, &bits), B_ENTRY_NOT_FOUND);
