@@ -211,8 +211,16 @@ bool SdlWindow::PresentTexture(const BBitmap& picture, int x, int y)
 
 void SdlWindow::PollEvents(const std::function<void(const SDL_Event&)>& handle, int timeoutMs)
 {
+	// Polled, never waited for: SDL wakes a waiting thread with an event
+	// sent to the window on a connection of its own, and one that reaches
+	// the server just after the window went ends the program.
+	const Uint32 start = SDL_GetTicks();
 	SDL_Event event;
-	bool any = timeoutMs > 0 ? SDL_WaitEventTimeout(&event, timeoutMs) == 1 : SDL_PollEvent(&event) == 1;
+	bool any = SDL_PollEvent(&event) == 1;
+	while (!any && SDL_GetTicks() - start < static_cast<Uint32>(std::max(timeoutMs, 0))) {
+		SDL_Delay(2);
+		any = SDL_PollEvent(&event) == 1;
+	}
 	while (any) {
 		handle(event);
 		any = SDL_PollEvent(&event) == 1;
