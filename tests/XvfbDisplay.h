@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,6 +152,8 @@ public:
 		std::vector<char*> args = Pointers(argv);
 		fPid = fork();
 		if (fPid == 0) {
+			// A test that dies takes its server with it.
+			prctl(PR_SET_PDEATHSIG, SIGTERM);
 			close(ready[0]);
 			int null = open("/dev/null", O_RDWR);
 			dup2(null, STDIN_FILENO);
