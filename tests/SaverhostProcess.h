@@ -34,20 +34,6 @@ struct ProcessResult {
 	std::string err;
 };
 
-inline std::string ReadWholeFile(const std::string& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
-
-inline void WriteWholeFile(const std::string& path, const std::string& text)
-{
-	std::ofstream out(path, std::ios::binary | std::ios::trunc);
-	out << text;
-}
-
 // Every name in a folder, sorted.
 inline std::vector<std::string> NamesIn(const std::string& folder)
 {
@@ -135,9 +121,9 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
 	int status = 0;
 	if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
 		result.status = WEXITSTATUS(status);
-	result.out = ReadWholeFile(outPath);
+	result.out = ReadAll(outPath);
 	if (!errOnTerminal)
-		result.err = ReadWholeFile(errPath);
+		result.err = ReadAll(errPath);
 	std::remove(outPath.c_str());
 	std::remove(errPath.c_str());
 	return result;

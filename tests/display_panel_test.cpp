@@ -49,7 +49,7 @@ TEST(DisplayPreview, ShowsThePreviewInAWindowUntilAKey)
 	BackgroundProcess run({SAVERHOST_PATH, "preview", "--settings", scratch / "none"}, server.Env(),
 		scratch / "out", scratch / "err");
 	Window window = WaitForWindow(display, "QK_Quaver preview");
-	ASSERT_NE(window, 0u) << ReadWholeFile(scratch / "err");
+	ASSERT_NE(window, 0u) << ReadAll(scratch / "err");
 	int x = 0, y = 0;
 	Window child;
 	XTranslateCoordinates(display, window, server.Root(), 0, 0, &x, &y, &child);
@@ -70,8 +70,8 @@ TEST(DisplayPreview, ShowsThePreviewInAWindowUntilAKey)
 				  "space"},
 				  server.Env()),
 		0);
-	EXPECT_EQ(run.WaitExit(20s), 0) << ReadWholeFile(scratch / "err");
-	EXPECT_EQ(ReadWholeFile(scratch / "err"), "");
+	EXPECT_EQ(run.WaitExit(20s), 0) << ReadAll(scratch / "err");
+	EXPECT_EQ(ReadAll(scratch / "err"), "");
 }
 
 // Asks the window to close, as a window manager does for its close button.
@@ -126,7 +126,7 @@ TEST(DisplayPanel, MouseAndKeysMoveTheSlidersAndClosingStoresThem)
 	BackgroundProcess run({SAVERHOST_PATH, "config", QK_ADDON_PATH, "--settings", settings},
 		server.Env(), scratch / "out", scratch / "err");
 	Window window = WaitForWindow(display, "QK_Quaver settings");
-	ASSERT_NE(window, 0u) << ReadWholeFile(scratch / "err");
+	ASSERT_NE(window, 0u) << ReadAll(scratch / "err");
 	const std::string id = std::to_string(window);
 	auto at = [&](BPoint p) {
 		return std::vector<std::string>{"mousemove", "--window", id, Number(p.x), Number(p.y)};
@@ -144,12 +144,12 @@ TEST(DisplayPanel, MouseAndKeysMoveTheSlidersAndClosingStoresThem)
 	EXPECT_EQ(xdotool({at(amplitudeLeftEnd), {"click", "1"}}), 0);
 	EXPECT_EQ(xdotool({{"key", "Right", "Right", "Right"}}), 0);
 	std::this_thread::sleep_for(300ms);
-	EXPECT_TRUE(run.Running()) << ReadWholeFile(scratch / "err");
+	EXPECT_TRUE(run.Running()) << ReadAll(scratch / "err");
 	EXPECT_FALSE(std::filesystem::exists(settings)) << "stored before the window closed";
 
 	CloseWindow(display, window);
-	EXPECT_EQ(run.WaitExit(20s), 0) << ReadWholeFile(scratch / "err");
-	const std::string stored = ReadWholeFile(settings);
+	EXPECT_EQ(run.WaitExit(20s), 0) << ReadAll(scratch / "err");
+	const std::string stored = ReadAll(settings);
 	EXPECT_NE(stored.find("amplitude int32 4\n"), std::string::npos) << stored;
 	EXPECT_NE(stored.find("frequency int32 30\n"), std::string::npos) << stored;
 	EXPECT_NE(stored.find("pause int32 5\n"), std::string::npos) << stored;

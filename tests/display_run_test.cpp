@@ -52,8 +52,8 @@ public:
 	{
 	}
 
-	std::string Out() const { return ReadWholeFile(fScratch / "out.txt"); }
-	std::string Err() const { return ReadWholeFile(fScratch / "err.txt"); }
+	std::string Out() const { return ReadAll(fScratch / "out.txt"); }
+	std::string Err() const { return ReadAll(fScratch / "err.txt"); }
 
 private:
 	const ScratchFolder& fScratch;

@@ -75,7 +75,7 @@ TEST_F(InstalledTree, TheCommandPassesItsArgumentsToRun)
 
 TEST(XScreenSaverDescription, HasOneSliderPerSettingWithItsRangeAndDefault)
 {
-	std::string xml = qktest::ReadWholeFile(QK_SOURCE_DIR "/host/xscreensaver/qk-quaver.xml");
+	std::string xml = qktest::ReadAll(QK_SOURCE_DIR "/host/xscreensaver/qk-quaver.xml");
 	const std::regex slider(
 		"<number id=\"(\\w+)\" type=\"slider\" arg=\"--set (\\w+)=%\"[^>]*"
 		"low=\"(-?\\d+)\" high=\"(-?\\d+)\" default=\"(-?\\d+)\"/>");

@@ -21,11 +21,11 @@ class SaverhostCommandLine : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		qktest::WriteWholeFile(fScratch / "bad.settings",
+		qktest::WriteAll(fScratch / "bad.settings",
 			"# fine so far\namplitude int32 3\npause int32 99999999999\n");
-		qktest::WriteWholeFile(fScratch / "text.png", "not a picture\n");
-		qktest::WriteWholeFile(fScratch / "text-addon", "not a library\n");
-		qktest::WriteWholeFile(fScratch / "a-file", "x");
+		qktest::WriteAll(fScratch / "text.png", "not a picture\n");
+		qktest::WriteAll(fScratch / "text-addon", "not a library\n");
+		qktest::WriteAll(fScratch / "a-file", "x");
 	}
 
 	qktest::ProcessResult Run(const std::vector<std::string>& args)
@@ -97,7 +97,7 @@ TEST_F(SaverhostCommandLine, BadUsageAndBadInputEndWithOneErrorLine)
 		EXPECT_EQ(result.out, "") << line;
 	}
 	// Nothing was written by any of them.
-	EXPECT_EQ(qktest::ReadWholeFile(fScratch / "bad.settings"),
+	EXPECT_EQ(qktest::ReadAll(fScratch / "bad.settings"),
 		"# fine so far\namplitude int32 3\npause int32 99999999999\n");
 	EXPECT_FALSE(std::filesystem::exists(fScratch / "config"));
 	EXPECT_FALSE(std::filesystem::exists(fScratch / "QK_Quaver.gif"));

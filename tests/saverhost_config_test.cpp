@@ -57,7 +57,7 @@ TEST(SaverhostConfig, AFrequencySetInThePanelIsWhatTheNextRunUses)
 	ASSERT_EQ(config.status, 0) << config.err;
 	EXPECT_EQ(config.err, "saverhost: wrote the panel to QK_Quaver-config.png\n");
 	const std::string stored = scratch / "config/saverhost/QK_Quaver.settings";
-	EXPECT_EQ(qktest::ReadWholeFile(stored),
+	EXPECT_EQ(qktest::ReadAll(stored),
 		"# saverhost settings for QK_Quaver\namplitude int32 24\nfrequency int32 12\npause int32 5\n");
 	EXPECT_EQ(qktest::NamesIn(scratch / "config/saverhost"), std::vector<std::string>{"QK_Quaver.settings"});
 	std::string error;
@@ -87,13 +87,13 @@ TEST(SaverhostConfig, ValuesAreClampedByTheSlidersAndStoredWhole)
 {
 	qktest::ScratchFolder scratch;
 	const std::string settings = scratch / "mine.settings";
-	qktest::WriteWholeFile(settings, "amplitude int32 9\npause int32 3\nextra string \"old\"\n");
+	qktest::WriteAll(settings, "amplitude int32 9\npause int32 3\nextra string \"old\"\n");
 	qktest::ProcessResult result = qktest::RunSaverhost({"config", QK_ADDON_PATH, "--settings",
 		"mine.settings", "--set", "pause=99", "--set", "amplitude=0", "--set", "frequency=3",
 		"--set", "frequency=7", "--out", "panel.png"}, scratch.Path());
 	ASSERT_EQ(result.status, 0) << result.err;
 	EXPECT_EQ(result.err, "");
-	EXPECT_EQ(qktest::ReadWholeFile(settings),
+	EXPECT_EQ(qktest::ReadAll(settings),
 		"# saverhost settings for QK_Quaver\namplitude int32 1\nfrequency int32 7\npause int32 20\n");
 	EXPECT_EQ(qktest::NamesIn(scratch.Path()), (std::vector<std::string>{"mine.settings", "panel.png"}));
 
@@ -101,7 +101,7 @@ TEST(SaverhostConfig, ValuesAreClampedByTheSlidersAndStoredWhole)
 	result = qktest::RunSaverhost({"config", QK_ADDON_PATH, "--settings", "mine.settings", "--out",
 		"panel.png"}, scratch.Path());
 	ASSERT_EQ(result.status, 0) << result.err;
-	EXPECT_EQ(qktest::ReadWholeFile(settings),
+	EXPECT_EQ(qktest::ReadAll(settings),
 		"# saverhost settings for QK_Quaver\namplitude int32 1\nfrequency int32 7\npause int32 20\n");
 }
 
@@ -153,8 +153,8 @@ TEST(SaverhostConfig, BadInputWritesNothing)
 		SCOPED_TRACE(c.mention);
 		qktest::ScratchFolder scratch;
 		const std::string good = "# mine\nfrequency int32 3\n";
-		qktest::WriteWholeFile(scratch / "s.settings", good);
-		qktest::WriteWholeFile(scratch / "bad.settings", "frequency int32 3\npause int33 4\n");
+		qktest::WriteAll(scratch / "s.settings", good);
+		qktest::WriteAll(scratch / "bad.settings", "frequency int32 3\npause int33 4\n");
 		std::vector<std::string> args = {"config", addon};
 		args.insert(args.end(), c.args.begin(), c.args.end());
 		for (const char* option : {"--settings", "--out"}) {
@@ -166,7 +166,7 @@ TEST(SaverhostConfig, BadInputWritesNothing)
 		EXPECT_TRUE(qktest::IsOneSaverhostLine(result.err));
 		EXPECT_NE(result.err.find(c.mention), std::string::npos) << result.err;
 		EXPECT_EQ(qktest::NamesIn(scratch.Path()), (std::vector<std::string>{"bad.settings", "s.settings"}));
-		EXPECT_EQ(qktest::ReadWholeFile(scratch / "s.settings"), good);
+		EXPECT_EQ(qktest::ReadAll(scratch / "s.settings"), good);
 	}
 
 	qktest::ScratchFolder scratch;

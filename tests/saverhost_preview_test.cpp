@@ -81,7 +81,7 @@ TEST(SaverhostPreview, FilesWithoutIconOrTypeShowNoPreview)
 	qktest::ScratchFolder scratch;
 	if (!CopyWithoutResources(scratch / "QK_Quaver"))
 		GTEST_SKIP() << "objcopy is not available";
-	qktest::WriteWholeFile(scratch / "notes.txt", "not a program\n");
+	qktest::WriteAll(scratch / "notes.txt", "not a program\n");
 	struct Case {
 		const char* addon;
 		const char* said;
@@ -92,14 +92,14 @@ TEST(SaverhostPreview, FilesWithoutIconOrTypeShowNoPreview)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.addon);
-		qktest::WriteWholeFile(scratch / "old.png", "the picture from before");
+		qktest::WriteAll(scratch / "old.png", "the picture from before");
 		qktest::ProcessResult result = qktest::RunSaverhost(
 			{"preview", c.addon, "--out", "old.png"}, scratch.Path(),
 			{{"XDG_CONFIG_HOME", scratch / "config"}});
 		EXPECT_EQ(result.status, 1);
 		EXPECT_TRUE(qktest::IsOneSaverhostLine(result.err));
 		EXPECT_EQ(result.err.rfind(c.said, 0), 0u) << result.err;
-		EXPECT_EQ(qktest::ReadWholeFile(scratch / "old.png"), "the picture from before");
+		EXPECT_EQ(qktest::ReadAll(scratch / "old.png"), "the picture from before");
 		// Nor is the default picture written.
 		EXPECT_FALSE(std::filesystem::exists(scratch / "QK_Quaver-preview.png"));
 	}

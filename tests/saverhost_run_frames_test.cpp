@@ -129,7 +129,7 @@ TEST(SaverhostRunSettings, TheSettingsFileIsHonouredSetOverridesItAndRunNeverWri
 	const std::string stored =
 		"# stored\namplitude int32 4\namplitude int32 7\nfrequency int32 20\npause int32 2\n"
 		"extra string \"kept\"\n";
-	qktest::WriteWholeFile(settings, stored);
+	qktest::WriteAll(settings, stored);
 	const auto storedTime = std::filesystem::last_write_time(settings);
 	std::unique_ptr<BBitmap> screen = qktest::HostScreen(kWidth, kHeight, B_RGB32);
 
@@ -163,13 +163,13 @@ TEST(SaverhostRunSettings, TheSettingsFileIsHonouredSetOverridesItAndRunNeverWri
 				<< "amplitude " << c.wave.amplitude << " frequency " << c.wave.frequency
 				<< " pause " << c.wave.pause << " frame " << frame;
 	}
-	EXPECT_EQ(qktest::ReadWholeFile(settings), stored);
+	EXPECT_EQ(qktest::ReadAll(settings), stored);
 	EXPECT_EQ(std::filesystem::last_write_time(settings), storedTime);
 
 	// The default file (under XDG_CONFIG_HOME) is read, and not made by run.
 	const std::string defaultFile = scratch / "config/saverhost/QK_Quaver.settings";
 	std::filesystem::create_directories(scratch / "config/saverhost");
-	qktest::WriteWholeFile(defaultFile, "amplitude int32 5\nfrequency int32 30\npause int32 1\n");
+	qktest::WriteAll(defaultFile, "amplitude int32 5\nfrequency int32 30\npause int32 1\n");
 	std::filesystem::remove_all(scratch / "frames");
 	qktest::ProcessResult result = qktest::RunSaverhost(
 		{"run", "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--frames", "12",

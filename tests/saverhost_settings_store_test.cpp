@@ -143,7 +143,7 @@ TEST(SettingsStore, AMissingFileIsAnEmptyArchiveAndAFolderIsAnError)
 	EXPECT_FALSE(ReadSettingsFile(folder.Path(), &archive, &error));
 	EXPECT_EQ(error.rfind(folder.Path() + ": cannot read the settings file: ", 0), 0u) << error;
 
-	qktest::WriteWholeFile(folder / "bad.settings", "amplitude int32 3\npause int32 x\n");
+	qktest::WriteAll(folder / "bad.settings", "amplitude int32 3\npause int32 x\n");
 	EXPECT_FALSE(ReadSettingsFile(folder / "bad.settings", &archive, &error));
 	EXPECT_EQ(error, folder / "bad.settings" + ":2: \"x\" is not an int32");
 }
@@ -203,7 +203,7 @@ TEST(SettingsStore, AFieldTheFileCannotHoldFailsAndKeepsTheOldFile)
 {
 	qktest::ScratchFolder folder;
 	const std::string path = folder / "s.settings";
-	qktest::WriteWholeFile(path, "amplitude int32 3\n");
+	qktest::WriteAll(path, "amplitude int32 3\n");
 	std::string error;
 
 	BMessage rect;
@@ -218,7 +218,7 @@ TEST(SettingsStore, AFieldTheFileCannotHoldFailsAndKeepsTheOldFile)
 	comment.AddInt32("#hidden", 1);
 	EXPECT_FALSE(WriteSettingsFile(comment, path, "", &error));
 
-	EXPECT_EQ(qktest::ReadWholeFile(path), "amplitude int32 3\n");
+	EXPECT_EQ(qktest::ReadAll(path), "amplitude int32 3\n");
 	EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"s.settings"});
 }
 
@@ -227,7 +227,7 @@ TEST(SettingsStore, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile)
 	qktest::ScratchFolder folder;
 	const std::string path = folder / "s.settings";
 	const std::string old = "amplitude int32 3\nfrequency int32 4\n";
-	qktest::WriteWholeFile(path, old);
+	qktest::WriteAll(path, old);
 
 	BMessage archive;
 	for (int i = 0; i < 2000; i++)
@@ -244,7 +244,7 @@ TEST(SettingsStore, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile)
 
 	EXPECT_FALSE(written);
 	EXPECT_EQ(error.rfind(path + ": cannot write the settings file: ", 0), 0u) << error;
-	EXPECT_EQ(qktest::ReadWholeFile(path), old);
+	EXPECT_EQ(qktest::ReadAll(path), old);
 	EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"s.settings"});
 }
 
@@ -256,15 +256,15 @@ TEST(SettingsStore, ARenameOntoAFolderOrAFolderUnderAFileFails)
 	std::string error;
 
 	std::filesystem::create_directory(folder / "taken");
-	qktest::WriteWholeFile(folder / "taken/inside", "kept");
+	qktest::WriteAll(folder / "taken/inside", "kept");
 	EXPECT_FALSE(WriteSettingsFile(archive, folder / "taken", "", &error));
-	EXPECT_EQ(qktest::ReadWholeFile(folder / "taken/inside"), "kept");
+	EXPECT_EQ(qktest::ReadAll(folder / "taken/inside"), "kept");
 	EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"taken"});
 
-	qktest::WriteWholeFile(folder / "file", "kept");
+	qktest::WriteAll(folder / "file", "kept");
 	EXPECT_FALSE(WriteSettingsFile(archive, folder / "file/s.settings", "", &error));
 	EXPECT_EQ(error.rfind(folder / "file/s.settings: ", 0), 0u) << error;
-	EXPECT_EQ(qktest::ReadWholeFile(folder / "file"), "kept");
+	EXPECT_EQ(qktest::ReadAll(folder / "file"), "kept");
 }
 
 TEST(SettingsStore, TheDefaultFileFollowsXdgConfigHome)

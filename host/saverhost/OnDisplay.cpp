@@ -4,6 +4,7 @@
 #include "OnDisplay.h"
 
 #include "DisplaySinks.h"
+#include "PreviewCommand.h"
 #include "FrameLoop.h"
 #include "RunEnding.h"
 #include "SdlWindow.h"
@@ -84,18 +85,11 @@ void ShowPreview(BScreenSaver& saver, const DisplayPlan& plan, Size size,
 	const std::string& addonName)
 {
 	std::unique_ptr<DisplaySink> sink = MakeDisplaySink(plan.target, size);
-	size = sink->ViewSize();
-	const BRect bounds(0, 0, size.width - 1, size.height - 1);
-	BBitmap raster(bounds, B_RGB32);
-	if (raster.InitCheck() != B_OK)
-		FailBadInput("cannot make a view of that size");
-	auto view = std::make_unique<BView>(bounds, "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
-	kits::SetViewTarget(view.get(), &raster);
+	PreviewView preview(sink->ViewSize());
+	BBitmap& raster = preview.raster;
+	BView* view = preview.view.get();
 	StopSignals signals;
-	if (saver.StartSaver(view.get(), true) != B_OK) {
-		saver.StopSaver();
-		FailAddon(addonName + " could not show its preview (StartSaver returned an error)");
-	}
+	StartPreview(saver, *view, addonName);
 	std::string error;
 	LoopResult result;
 	bool finished = sink->Begin(raster, saver.TickSize(), &error)

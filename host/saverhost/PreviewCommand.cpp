@@ -35,13 +35,28 @@ void AddPreviewCommand(CLI::App& app)
 	preview->callback([options]() { Preview(*options); });
 }
 
-void RenderPreview(BScreenSaver& saver, BView& view, const std::string& addonName,
-	int32 laterFrames)
+PreviewView::PreviewView(Size size)
+	:
+	raster(BRect(0, 0, size.width - 1, size.height - 1), B_RGB32)
+{
+	if (raster.InitCheck() != B_OK)
+		FailBadInput("cannot make a view of that size");
+	view = std::make_unique<BView>(raster.Bounds(), "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
+	kits::SetViewTarget(view.get(), &raster);
+}
+
+void StartPreview(BScreenSaver& saver, BView& view, const std::string& addonName)
 {
 	if (saver.StartSaver(&view, true) != B_OK) {
 		saver.StopSaver();
 		FailAddon(addonName + " could not show its preview (StartSaver returned an error)");
 	}
+}
+
+void RenderPreview(BScreenSaver& saver, BView& view, const std::string& addonName,
+	int32 laterFrames)
+{
+	StartPreview(saver, view, addonName);
 	for (int32 frame = 0; frame <= laterFrames; frame++)
 		saver.Draw(&view, frame);
 	saver.StopSaver();
@@ -78,17 +93,12 @@ void Preview(const PreviewOptions& options)
 	}
 
 	// The view is gone before the saver and its image.
-	const BRect bounds(0, 0, size.width - 1, size.height - 1);
-	BBitmap raster(bounds, B_RGB32);
-	if (raster.InitCheck() != B_OK)
-		FailBadInput("cannot make a view of that size");
-	auto view = std::make_unique<BView>(bounds, "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
-	kits::SetViewTarget(view.get(), &raster);
-	RenderPreview(*saver, *view, addonName);
-	view.reset();
+	PreviewView preview(size);
+	RenderPreview(*saver, *preview.view, addonName);
+	preview.view.reset();
 	addon.Release();
 
-	if (!WritePng(raster, outPath, &error))
+	if (!WritePng(preview.raster, outPath, &error))
 		FailBadInput(outPath + ": " + error);
 	if (defaultOutput)
 		std::fprintf(stderr, "saverhost: wrote the preview to %s\n", outPath.c_str());
