@@ -1,6 +1,7 @@
 #include "QK_Quaver.h"
 
 #include "Settings.h"
+#include "WaveEffect.h"
 
 #include <File.h>
 #include <NodeInfo.h>
@@ -25,6 +26,7 @@ QK_SS::QK_SS(BMessage* settings, image_id image)
 	  screenBitmap(NULL),
 	  workBitmap(NULL),
 	  rowOffsets(NULL),
+	  rowSines(NULL),
 	  counter(0),
 	  envelope(NULL)
 {
@@ -130,6 +132,8 @@ void QK_SS::releaseAll()
 	icon = NULL;
 	delete[] rowOffsets;
 	rowOffsets = NULL;
+	delete[] rowSines;
+	rowSines = NULL;
 	delete[] envelope;
 	envelope = NULL;
 	delete workBitmap;

@@ -7,6 +7,8 @@
 #include <ScreenSaver.h>
 #include <View.h>
 
+struct QK_SineSlot;
+
 // The saver: its settings, what a run holds, and the host's hooks.
 class QK_SS : public BScreenSaver, public BLocker {
 public:
@@ -39,6 +41,7 @@ public:
 	uint32* screenBits32;
 	uint32* workBits32;
 	int32* rowOffsets;
+	QK_SineSlot* rowSines;  // the row table's sines, kept across frames
 	int32 amplitude;
 	int32 frequency;
 	int32 counter;

@@ -52,14 +52,48 @@ void qk_rotate_rows(const uint32* source, uint32* target, const QK_RowShape& sha
 	rotate_rows_of(source, target, shape, offsets);
 }
 
+// k of row r; unsigned so that the product wraps instead of overflowing.
+static int32 phase_of(int32 r, int32 counter, int32 frequency)
+{
+	return static_cast<int32>(
+		(static_cast<uint32>(r) - static_cast<uint32>(counter)) * static_cast<uint32>(frequency));
+}
+
+static double sine_of(int32 k)
+{
+	double angle = (kPi * k) / 180.0;
+	return std::sin(angle);
+}
+
 void qk_fill_offsets(int32* offsets, int32 rows, int32 counter, int32 frequency, int32 e)
 {
+	for (int32 r = 0; r < rows; r++)
+		offsets[r] = static_cast<int32>(sine_of(phase_of(r, counter, frequency)) * e);
+}
+
+void qk_fill_offsets_kept(int32* offsets, int32 rows, int32 counter, int32 frequency, int32 e,
+	QK_SineSlot* slots, int32 slotCount)
+{
+	if (slots == NULL || slotCount <= 0) {
+		qk_fill_offsets(offsets, rows, counter, frequency, e);
+		return;
+	}
+	// Row r goes to slot (r - counter) mod slotCount, so that a row's sine
+	// sits where the next frame looks for it one row further down. Which slot
+	// a row takes only matters for speed: a slot is used only when its k
+	// matches.
+	uint32 slot = (0u - static_cast<uint32>(counter)) % static_cast<uint32>(slotCount);
 	for (int32 r = 0; r < rows; r++) {
-		// Unsigned so that the product wraps instead of overflowing.
-		int32 k = static_cast<int32>(
-			(static_cast<uint32>(r) - static_cast<uint32>(counter)) * static_cast<uint32>(frequency));
-		double angle = (kPi * k) / 180.0;
-		offsets[r] = static_cast<int32>(std::sin(angle) * e);
+		const int32 k = phase_of(r, counter, frequency);
+		QK_SineSlot& kept = slots[slot];
+		if (!kept.filled || kept.k != k) {
+			kept.k = k;
+			kept.sine = sine_of(k);
+			kept.filled = 1;
+		}
+		offsets[r] = static_cast<int32>(kept.sine * e);
+		if (++slot == static_cast<uint32>(slotCount))
+			slot = 0;
 	}
 }
 
@@ -81,6 +115,8 @@ status_t QK_SS::startFullRun(BView* view)
 	// A start that follows another without a stop gives up the old tables.
 	delete[] rowOffsets;
 	rowOffsets = NULL;
+	delete[] rowSines;
+	rowSines = NULL;
 	delete[] envelope;
 	envelope = NULL;
 	if (height < 1 || width < 1)
@@ -88,6 +124,9 @@ status_t QK_SS::startFullRun(BView* view)
 
 	rowOffsets = new (std::nothrow) int32[height];
 	if (rowOffsets == NULL)
+		return B_ERROR;
+	rowSines = new (std::nothrow) QK_SineSlot[height]();
+	if (rowSines == NULL)
 		return B_ERROR;
 
 	// The panel may write the settings from its window thread: hold them
@@ -186,7 +225,7 @@ void QK_SS::quaver(BView* view)
 		Lock();
 		int32 step = frequency;
 		Unlock();
-		qk_fill_offsets(rowOffsets, height, counter, step, e);
+		qk_fill_offsets_kept(rowOffsets, height, counter, step, e, rowSines, height);
 
 		// Both bitmaps are addressed with the snapshot's row length; where
 		// the view and the screen differ, only what both hold is touched.

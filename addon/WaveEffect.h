@@ -28,6 +28,21 @@ void qk_rotate_rows(const uint32* source, uint32* target, const QK_RowShape& sha
 // k = (r - counter) * frequency, all in wrapping 32-bit arithmetic.
 void qk_fill_offsets(int32* offsets, int32 rows, int32 counter, int32 frequency, int32 e);
 
+// The sine of one angle of the wave, kept from one frame to the next. A row's
+// sine depends only on its k, and the wave moves one row per frame, so each
+// frame finds all but one of its sines among those of the frame before.
+struct QK_SineSlot {
+	int32 k;
+	int32 filled;
+	double sine;
+};
+
+// The same offsets as qk_fill_offsets, with the sines taken from slots
+// (slotCount of them, zeroed before first use) where they are already there
+// and kept there otherwise. The saving shows when slotCount >= rows.
+void qk_fill_offsets_kept(int32* offsets, int32 rows, int32 counter, int32 frequency, int32 e,
+	QK_SineSlot* slots, int32 slotCount);
+
 // envelope[counter mod length], the remainder taken in 0 ... length - 1.
 int32 qk_envelope_at(const int32* envelope, int32 length, int32 counter);
 

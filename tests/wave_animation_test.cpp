@@ -119,6 +119,29 @@ TEST(WaveOffsets, WrapNearTheIntegerLimit)
 	EXPECT_EQ(qk_envelope_at(envelope, 10, INT32_MAX), INT32_MAX % 10);
 }
 
+TEST(WaveOffsets, KeptSinesGiveTheOffsetsOfAFreshComputation)
+{
+	// Frame after frame, across the 32-bit wrap, with jumps of the counter,
+	// a changed frequency and envelope, and tables shorter than the rows.
+	struct Step {
+		int32 counter, frequency, e;
+	} steps[] = {
+		{INT32_MAX - 2, 8, 23}, {INT32_MAX - 1, 8, 23}, {INT32_MAX, 8, 22}, {INT32_MIN, 8, 21},
+		{INT32_MIN + 1, 8, 2}, {INT32_MIN + 1, 30, 2}, {INT32_MIN + 2, 30, 24}, {17, 30, 24},
+		{16, 30, 24}, {18, 7, 24}, {19, 7, 0}, {20, 1, 30},
+	};
+	for (int32 slotCount : {90, 89, 7, 1}) {
+		std::vector<QK_SineSlot> slots(slotCount, QK_SineSlot{0, 0, 0.0});
+		std::vector<int32> kept(90), fresh(90);
+		for (const Step& s : steps) {
+			qk_fill_offsets_kept(kept.data(), 90, s.counter, s.frequency, s.e, slots.data(), slotCount);
+			for (int32 r = 0; r < 90; r++)
+				fresh[r] = ExpectedOffset(r, s.counter, s.frequency, s.e);
+			ASSERT_EQ(kept, fresh) << "slots " << slotCount << " counter " << s.counter;
+		}
+	}
+}
+
 TEST(WaveAnimation, FramesMatchTheWaveInEveryPixelSize)
 {
 	// 13 pixels wide, so 1- and 2-byte rows carry padding that rotates too.
