@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Runs the frame benchmark and prints its ratios.
+
+Usage: python3 bench/ratios.py [--binary PATH] [--repetitions N] [--min-time S]
+                               [-- benchmark options]
+(bash bench/ratios builds the benchmark first, then runs this.)
+
+Runs quaver_bench (repetitions interleaved at random, JSON output). Each timed
+case measures itself against a memcpy of the same frame on the same buffers,
+in alternating blocks, and reports the median ratio of its pairs; this script
+takes the median of that over the repetitions and prints, per frame size,
+colour space and placement:
+  memcpy us       one memcpy of the frame, in microseconds (median)
+  rotate/memcpy   the add-on's row rotation against one memcpy of the frame
+  frame/memcpy    the add-on's whole Draw against the same
+  draw/memcpy     the kits' DrawBitmap of the work bitmap against the same
+  frame/twocopies the whole Draw against two memcpys through the same three
+                  buffers (snapshot, work bitmap, view): the least a frame moves
+  literal/rotate  the element-by-element loop against the row rotation
+then the worst placement of each, and whether the goals hold at 1920x1080
+(rotate/memcpy <= 1.2, frame/memcpy <= 2.2, literal/rotate >= 3). Exits 1 when
+a goal does not hold, 2 when the benchmark could not be run.
+"""
+
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+
+GOAL_SIZE = "1920x1080"
+GOALS = {
+    "rotate/memcpy": ("<=", 1.2),
+    "frame/memcpy": ("<=", 2.2),
+    "literal/rotate": (">=", 3.0),
+}
+# name, case over memcpy, divided by this case over memcpy (None: by 1)
+RATIOS = [
+    ("rotate/memcpy", "rotate", None),
+    ("frame/memcpy", "frame", None),
+    ("draw/memcpy", "draw", None),
+    ("frame/twocopies", "frame", "twocopies"),
+    ("literal/rotate", "literal", "rotate"),
+]
+
+
+def default_binary():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    return os.path.join(root, "build", "bin", "quaver_bench")
+
+
+def run(binary, repetitions, min_time, extra):
+    command = [
+        binary,
+        "--benchmark_format=json",
+        "--benchmark_repetitions=%d" % repetitions,
+        "--benchmark_min_time=%g" % min_time,
+        "--benchmark_enable_random_interleaving=true",
+    ] + extra
+    if sys.stderr.isatty():
+        print("ratios: running %s (a few minutes)" % " ".join(command), file=sys.stderr)
+    try:
+        done = subprocess.run(command, stdout=subprocess.PIPE, check=True)
+    except (OSError, subprocess.CalledProcessError) as error:
+        print("ratios: cannot run %s: %s" % (binary, error), file=sys.stderr)
+        sys.exit(2)
+    return json.loads(done.stdout)
+
+
+def collect(report):
+    """(kind, size, space, placement) -> (per_memcpy medians, time medians)."""
+    ratios, times = {}, {}
+    for entry in report["benchmarks"]:
+        if entry.get("run_type") != "iteration":
+            continue
+        if entry.get("error_occurred"):
+            print("ratios: %s: %s" % (entry["name"], entry.get("error_message")), file=sys.stderr)
+            continue
+        parts = entry["run_name"].split("/")
+        if len(parts) < 4:
+            continue
+        key = tuple(parts[:4])
+        times.setdefault(key, []).append(entry["real_time"])
+        if "per_memcpy" in entry:
+            ratios.setdefault(key, []).append(entry["per_memcpy"])
+    median = lambda values: {k: statistics.median(v) for k, v in values.items()}
+    return median(ratios), median(times)
+
+
+def holds(name, value):
+    sense, limit = GOALS[name]
+    return value <= limit if sense == "<=" else value >= limit
+
+
+def case_order(case):
+    return (int(case[0].split("x")[0]), case[1], case[2])
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Prints the frame benchmark's ratios.")
+    parser.add_argument("--binary", default=default_binary(), help="the quaver_bench program")
+    parser.add_argument("--repetitions", type=int, default=3, help="runs of each case (median)")
+    parser.add_argument("--min-time", type=float, default=0.05,
+                        help="seconds of timed frames per case and run")
+    parser.add_argument("extra", nargs="*", help="further options for the benchmark")
+    args = parser.parse_args()
+
+    ratios, times = collect(run(args.binary, args.repetitions, args.min_time, args.extra))
+    cases = sorted({key[1:] for key in ratios}, key=case_order)
+    if not cases:
+        print("ratios: the benchmark reported no cases", file=sys.stderr)
+        return 2
+
+    def value(name, top, bottom, case):
+        a = ratios.get((top,) + case)
+        b = ratios.get((bottom,) + case) if bottom else 1.0
+        return None if a is None or not b else a / b
+
+    columns = ["memcpy us"] + [name for name, _, _ in RATIOS]
+    print("%-10s %-8s %-5s" % ("size", "space", "place") + "".join(" %15s" % c for c in columns))
+    worst = {}
+    for case in cases:
+        memcpy = times.get(("memcpy",) + case)
+        row = "%-10s %-8s %-5s %15s" % (case + ("%.0f" % memcpy if memcpy else "-",))
+        for name, top, bottom in RATIOS:
+            v = value(name, top, bottom, case)
+            if v is None:
+                row += " %15s" % "-"
+                continue
+            row += " %15.2f" % v
+            key = (case[0], case[1], name)
+            low_is_worse = name == "literal/rotate"
+            if key not in worst or (v < worst[key] if low_is_worse else v > worst[key]):
+                worst[key] = v
+        print(row)
+
+    print()
+    print("worst placement")
+    print("%-10s %-8s" % ("size", "space") + "".join(" %15s" % n for n, _, _ in RATIOS))
+    failed = False
+    for size, space in sorted({c[:2] for c in cases}, key=lambda c: case_order(c + ("",))):
+        row = "%-10s %-8s" % (size, space)
+        for name, _, _ in RATIOS:
+            v = worst.get((size, space, name))
+            if v is None:
+                row += " %15s" % "-"
+                continue
+            mark = ""
+            if size == GOAL_SIZE and name in GOALS:
+                ok = holds(name, v)
+                failed = failed or not ok
+                mark = " ok" if ok else " NO"
+            row += " %15s" % ("%.2f%s" % (v, mark))
+        print(row)
+
+    print()
+    for name, (sense, limit) in GOALS.items():
+        print("goal at %s: %s %s %.1f for every placement" % (GOAL_SIZE, name, sense, limit))
+    print("goals hold" if not failed else "a goal does not hold")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
