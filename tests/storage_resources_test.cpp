@@ -85,7 +85,7 @@ Bytes OwnIcon(size_t side = 32)
 
 Resource IconResource(const Bytes& icon)
 {
-	return {'ICON', 101, "BEOS:L:STD_ICON", icon};
+	return {'ICON', 101, "QK:icon:32", icon};
 }
 
 // A small ELF file of the given class: its header, the section contents,
@@ -338,7 +338,7 @@ TEST(TrackerIcon, SmallOwnIcon)
 	qktest::ScratchFolder dir;
 	Bytes mini = OwnIcon(16);
 	std::string path = dir.Write("file",
-		ElfWithResources(ELFCLASS64, {{'MICN', 101, "BEOS:M:STD_ICON", mini}}));
+		ElfWithResources(ELFCLASS64, {{'MICN', 101, "QK:icon:16", mini}}));
 	BFile file(path.c_str(), B_READ_ONLY);
 	BNodeInfo info(&file);
 	BBitmap icon(BRect(0, 0, 15, 15), B_CMAP8);
@@ -380,7 +380,7 @@ TEST(ResourceBlock, MalformedBlocksAreRejectedWhole)
 			B_BAD_DATA);
 	}
 	Bytes data;
-	ASSERT_EQ(ReadFrom(ElfWith(ELFCLASS64, {{".rsrc", good}}), 'ICON', "BEOS:L:STD_ICON", data),
+	ASSERT_EQ(ReadFrom(ElfWith(ELFCLASS64, {{".rsrc", good}}), 'ICON', "QK:icon:32", data),
 		B_OK);
 	EXPECT_EQ(data, OwnIcon());
 }
@@ -402,7 +402,7 @@ TEST(ResourceReader, TruncatedFilesGiveNoResources)
 	for (size_t length = 0; length < file.size(); length++) {
 		Bytes data;
 		status_t status = ReadFrom(Bytes(file.begin(), file.begin() + length), 'ICON',
-			"BEOS:L:STD_ICON", data);
+			"QK:icon:32", data);
 		EXPECT_NE(status, B_OK) << "length " << length;
 	}
 

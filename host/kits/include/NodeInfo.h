@@ -9,8 +9,8 @@ class BBitmap;
 
 // What the file manager knows of a node: its file type and its icons. Both
 // come from the file's own resources (host/Resources.h): the type from
-// "BEOS:TYPE", the icons from "BEOS:L:STD_ICON" (32x32) and
-// "BEOS:M:STD_ICON" (16x16), B_CMAP8 bytes row by row. The node is not
+// "BEOS:TYPE", the icons from "QK:icon:32" (32x32) and
+// "QK:icon:16" (16x16), B_CMAP8 bytes row by row. The node is not
 // owned and must outlive the node info's use of it.
 class BNodeInfo {
 public:

@@ -22,8 +22,8 @@
 //   char   name[nameLength]
 //   uint8  data[dataLength]
 // A file's type is the resource 'MIMS' "BEOS:TYPE" (a NUL-terminated MIME
-// string; id 2 by convention); its own icons are 'ICON' "BEOS:L:STD_ICON"
-// (32x32) and 'MICN' "BEOS:M:STD_ICON" (16x16), B_CMAP8 pixels row by row
+// string; id 2 by convention); its own icons are 'ICON' "QK:icon:32"
+// (32x32) and 'MICN' "QK:icon:16" (16x16), B_CMAP8 pixels row by row
 // without padding. Files are outside input: a block that breaks any of
 // these rules, or an ELF file whose headers point outside the file, is
 // rejected whole.

@@ -21,8 +21,8 @@ struct IconResource {
 
 IconResource IconResourceFor(icon_size which)
 {
-	return which == B_MINI_ICON ? IconResource{'MICN', "BEOS:M:STD_ICON"}
-								: IconResource{'ICON', "BEOS:L:STD_ICON"};
+	return which == B_MINI_ICON ? IconResource{'MICN', "QK:icon:16"}
+								: IconResource{'ICON', "QK:icon:32"};
 }
 
 bool IsKnownSize(icon_size which)
