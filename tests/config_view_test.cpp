@@ -100,19 +100,19 @@ TEST(ConfigView, StartConfigBuildsTheTabsThePagesAndTheSliders)
 
 	ASSERT_EQ(parts.page->CountChildren(), 3);
 	for (int32 i = 0; i < 3; i++) {
-		const SliderSpec& spec = kSliders[i];
-		SCOPED_TRACE(spec.name);
+		const SliderSpec& expected = kSliders[i];
+		SCOPED_TRACE(expected.name);
 		BSlider* slider = parts.Slider(i);
 		ASSERT_NE(slider, nullptr);
 		EXPECT_EQ(parts.page->ChildAt(i), slider);
-		EXPECT_STREQ(slider->Name(), spec.name);
-		EXPECT_STREQ(slider->Label(), spec.label);
+		EXPECT_STREQ(slider->Name(), expected.name);
+		EXPECT_STREQ(slider->Label(), expected.label);
 		ASSERT_NE(slider->Message(), nullptr);
-		EXPECT_EQ(slider->Message()->what, spec.code);
+		EXPECT_EQ(slider->Message()->what, expected.code);
 		int32 minimum, maximum;
 		slider->GetLimits(&minimum, &maximum);
-		EXPECT_EQ(minimum, spec.minimum);
-		EXPECT_EQ(maximum, spec.maximum);
+		EXPECT_EQ(minimum, expected.minimum);
+		EXPECT_EQ(maximum, expected.maximum);
 		// The sliders cover the ranges the saver clamps its settings to.
 		EXPECT_EQ(minimum, kQKSettings[i].minimum);
 		EXPECT_EQ(maximum, kQKSettings[i].maximum);
