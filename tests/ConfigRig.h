@@ -4,7 +4,7 @@
 // The saver's configuration panel, filled into the host's view of a running
 // offscreen window (as saverhost config makes it), and ways into it.
 
-#include "ConfigPanel.h"
+#include "core/ConfigPanel.h"
 #include "ConfigView.h"
 #include "QK_Quaver.h"
 

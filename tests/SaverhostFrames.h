@@ -5,9 +5,9 @@
 // the wave's definition, without the add-on's code: the picture the host
 // hands over, then each row of it rotated by its offset for the frame.
 
-#include "PngFile.h"
+#include "outputs/files/PngFile.h"
 #include "SaverhostProcess.h"
-#include "TestCard.h"
+#include "screens/TestCard.h"
 
 #include <Bitmap.h>
 #include <host/Pixels.h>

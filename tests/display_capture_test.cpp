@@ -3,7 +3,7 @@
 // when there is nothing to capture.
 
 #include "SaverhostProcess.h"
-#include "X11Capture.h"
+#include "screens/X11Capture.h"
 #include "XvfbDisplay.h"
 
 #include <Bitmap.h>

@@ -1,9 +1,9 @@
 // saverhost preview and config on a display: the preview in a small window,
 // and the panel in a real one, driven by the mouse and keys.
 
-#include "AddonLoader.h"
+#include "core/AddonLoader.h"
 #include "ConfigRig.h"
-#include "PreviewCommand.h"
+#include "commands/PreviewCommand.h"
 #include "SaverhostProcess.h"
 #include "XvfbDisplay.h"
 

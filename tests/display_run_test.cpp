@@ -2,9 +2,9 @@
 // ordinary window, and in an existing window as an xscreensaver hack; what
 // ends each of them.
 
-#include "PngFile.h"
+#include "outputs/files/PngFile.h"
 #include "SaverhostProcess.h"
-#include "ScreenSource.h"
+#include "screens/ScreenSource.h"
 #include "XvfbDisplay.h"
 
 #include <Bitmap.h>

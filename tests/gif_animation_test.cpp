@@ -1,6 +1,6 @@
-#include "GifAnimation.h"
+#include "outputs/files/GifAnimation.h"
 #include "GifDecode.h"
-#include "TestCard.h"
+#include "screens/TestCard.h"
 #include "image_test_support.h"
 
 #include <InterfaceDefs.h>

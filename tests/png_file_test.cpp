@@ -1,5 +1,5 @@
-#include "PngFile.h"
-#include "TestCard.h"
+#include "outputs/files/PngFile.h"
+#include "screens/TestCard.h"
 #include "image_test_support.h"
 
 #include <gtest/gtest.h>

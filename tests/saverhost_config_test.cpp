@@ -2,7 +2,7 @@
 // the controls moved on the command line, and the settings stored for the
 // next run.
 
-#include "PngFile.h"
+#include "outputs/files/PngFile.h"
 #include "SaverhostFrames.h"
 
 #include <host/Pixels.h>

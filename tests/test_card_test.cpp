@@ -1,4 +1,4 @@
-#include "TestCard.h"
+#include "screens/TestCard.h"
 #include "image_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // saverhost: loads a screen-saver add-on and drives it through its hooks.
 
-#include "ConfigCommand.h"
-#include "Failure.h"
-#include "PreviewCommand.h"
-#include "RunCommand.h"
+#include "commands/ConfigCommand.h"
+#include "core/Failure.h"
+#include "commands/PreviewCommand.h"
+#include "commands/RunCommand.h"
 
 #include <CLI/CLI.hpp>
 

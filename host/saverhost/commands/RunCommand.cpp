@@ -1,0 +1,184 @@
+#include "commands/RunCommand.h"
+
+#include "core/AddonLoader.h"
+#include "outputs/display/DisplaySinks.h"
+#include "core/Failure.h"
+#include "outputs/files/FileSinks.h"
+#include "core/FrameLoop.h"
+#include "core/RunEnding.h"
+#include "screens/ScreenSource.h"
+#include "settings/SettingsStore.h"
+
+#include <View.h>
+#include <host/MainScreen.h>
+#include <host/ViewTarget.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace saverhost {
+
+namespace {
+
+const Size kDefaultScreenSize = {1280, 720};
+const int32 kDefaultFileFrames = 240;
+
+// The main screen belongs to one run; it goes when the run ends, however it
+// ends.
+class MainScreenHolder {
+public:
+	MainScreenHolder() = default;
+	~MainScreenHolder() { kits::ClearMainScreen(); }
+	MainScreenHolder(const MainScreenHolder&) = delete;
+	MainScreenHolder& operator=(const MainScreenHolder&) = delete;
+
+	void Set(std::unique_ptr<BBitmap> pixels) { kits::SetMainScreen(std::move(pixels)); }
+};
+
+Size SizeOf(const BBitmap& bitmap)
+{
+	return {bitmap.Bounds().IntegerWidth() + 1, bitmap.Bounds().IntegerHeight() + 1};
+}
+
+}  // namespace
+
+void AddRunCommand(CLI::App& app)
+{
+	auto options = std::make_shared<RunOptions>();
+	CLI::App* run = app.add_subcommand("run", "full run: a snapshot of the main screen, animated");
+	AddAddonArgument(*run, options->common);
+	AddSettingsOptions(*run, options->common,
+		"put KEY as an int32 into the settings for this run only (repeatable)");
+	run->add_option("--screen", options->screen,
+		"the main screen: x11 (the real screen; the default on a display), testcard (built in; "
+		"the default in a window and without a display) or an image file (PNG)")
+		->type_name("SOURCE");
+	AddSizeOption(*run, options->common, "size of the test card screen (default 1280x720)");
+	run->add_option("--color-space", options->colorSpace,
+		"rgb32 (default; x11: the display's own), rgb16, rgb15, cmap8, or rgb24/gray8 (which "
+		"the add-on refuses)")
+		->type_name("NAME");
+	run->add_option("--frames", options->frames,
+		"number of Draw calls (default 240 when writing a file, until input on a display)")
+		->type_name("N");
+	AddOutOption(*run, options->common,
+		"FILE.gif (an animated GIF), DIR/ (frame-00000.png, ... one per Draw) or none "
+		"(default: on a display, show it; else NAME.gif in the current folder)");
+	AddDisplayOptions(*run, options->display);
+	run->add_flag("--fps", options->fps, "print the frames per second reached when the run ends");
+	run->callback([options]() { Run(*options); });
+}
+
+void Run(const RunOptions& options)
+{
+	// Everything the user gave is checked before the add-on is loaded.
+	if (!options.colorSpace.empty())
+		ParseColorSpace(options.colorSpace);
+	const auto sets = ParseSets(options.common.sets);
+	int32 frames = 0;
+	if (!options.frames.empty())
+		frames = ParsePositiveCount("--frames", options.frames);
+
+	const std::string addonPath = AddonPath(options.common);
+	const std::string addonName = AddonName(addonPath);
+	const DisplayPlan plan = PlanDisplay(options.display, !options.common.out.empty(), addonName);
+	const Size size = plan.windowSize.width > 0 ? plan.windowSize
+		: ParseSize(options.common.size, kDefaultScreenSize);
+
+	const bool defaultOutput = options.common.out.empty() && !plan.show;
+	std::optional<RunOutput> output;
+	if (!plan.show) {
+		output = defaultOutput ? RunOutput{RunOutput::kGif, addonName + ".gif"}
+			: ParseRunOutput(options.common.out);
+		if (frames == 0)
+			frames = kDefaultFileFrames;
+	}
+
+	BMessage archive;
+	std::string error;
+	const std::string settingsPath = SettingsPath(options.common, addonName);
+	if (!ReadSettingsFile(settingsPath, &archive, &error))
+		FailBadInput(error);
+	ApplySets(sets, &archive);
+
+	// The screen first: nothing of ours may be on it yet.
+	const bool existingWindow = plan.show && plan.target.kind == DisplayTarget::kExistingWindow;
+	std::string source = options.screen;
+	if (source.empty())
+		source = plan.show && plan.target.kind == DisplayTarget::kWindow ? "testcard"
+			: HaveDisplay() ? "x11" : "testcard";
+	std::unique_ptr<DisplaySink> display;
+	RunScreen picture;
+	if (existingWindow) {
+		display = MakeDisplaySink(plan.target, {0, 0});
+		picture = options.screen.empty() ? MakeWindowScreen(plan.target.windowId, options.colorSpace)
+			: MakeRunScreen(source, display->ViewSize(), options.colorSpace);
+	} else {
+		picture = MakeRunScreen(source, size, options.colorSpace);
+		if (plan.show) {
+			DisplayTarget target = plan.target;
+			target.originX = picture.originX;
+			target.originY = picture.originY;
+			const Size screenSize = plan.target.kind == DisplayTarget::kWindow
+				&& plan.windowSize.width > 0 ? plan.windowSize : SizeOf(*picture.pixels);
+			display = MakeDisplaySink(target, screenSize);
+		}
+	}
+	std::unique_ptr<FrameSink> file = output ? MakeFileSink(*output) : nullptr;
+	FrameSink& sink = display ? static_cast<FrameSink&>(*display) : *file;
+	std::optional<StopSignals> signals;
+	if (display)
+		signals.emplace();
+
+	MainScreenHolder screen;
+	kits::SetMainScreenCursor(std::move(picture.cursor));
+	LoadedAddon addon;
+	BScreenSaver* saver = &LoadSaver(addon, addonPath, &archive);
+
+	LoopResult result;
+	bool finished = true;
+	// An existing window that changes its size starts the saver again at
+	// the new size.
+	do {
+		const Size viewSize = display ? display->ViewSize() : SizeOf(*picture.pixels);
+		screen.Set(FitScreen(*picture.pixels, viewSize));
+		const color_space space = picture.pixels->ColorSpace();
+		const BRect bounds(0, 0, viewSize.width - 1, viewSize.height - 1);
+
+		// The view is gone before the saver and its image: views an add-on
+		// adds to it run the add-on's code when they are deleted.
+		BBitmap raster(bounds, space);
+		if (raster.InitCheck() != B_OK)
+			FailBadInput("cannot make a view of that size");
+		auto view = std::make_unique<BView>(bounds, "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
+		kits::SetViewTarget(view.get(), &raster);
+
+		if (saver->StartSaver(view.get(), false) != B_OK) {
+			// Whatever a failed start allocated is released by the stop.
+			saver->StopSaver();
+			FailAddon(addonName + " refused to start on " + picture.description
+				+ " (StartSaver returned an error)");
+		}
+
+		finished = sink.Begin(raster, saver->TickSize(), &error);
+		if (finished)
+			finished = RunFrames(*saver, *view, raster, sink, frames, "saverhost run", &result, &error);
+		saver->StopSaver();
+		view.reset();
+	} while (finished && display && display->Resized() && !StopSignals::Raised());
+	if (finished)
+		finished = sink.Finish(&error);
+	addon.Release();
+	if (!finished)
+		FailBadInput(error);
+
+	if (defaultOutput)
+		std::fprintf(stderr, "saverhost: wrote %d frames to %s\n", static_cast<int>(result.framesDrawn),
+			output->path.c_str());
+	if (options.fps)
+		std::printf("%.1f frames per second (%d frames)\n", result.FramesPerSecond(),
+			static_cast<int>(result.framesDrawn));
+}
+
+}  // namespace saverhost

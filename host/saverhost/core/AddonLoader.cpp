@@ -1,0 +1,139 @@
+#include "core/AddonLoader.h"
+
+#include "core/Failure.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+namespace saverhost {
+
+namespace {
+
+const char kDefaultAddonName[] = "QK_Quaver";
+
+bool IsRegularFile(const std::string& path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::string DefaultAddonPath()
+{
+	namespace fs = std::filesystem;
+	if (const char* search = std::getenv("SAVERHOST_ADDON_PATH")) {
+		std::string list = search;
+		size_t start = 0;
+		while (start <= list.size()) {
+			size_t end = list.find(':', start);
+			if (end == std::string::npos)
+				end = list.size();
+			std::string folder = list.substr(start, end - start);
+			start = end + 1;
+			if (folder.empty())
+				continue;
+			std::string candidate = (fs::path(folder) / kDefaultAddonName).string();
+			if (IsRegularFile(candidate))
+				return candidate;
+		}
+	}
+	std::error_code ec;
+	fs::path self = fs::read_symlink("/proc/self/exe", ec);
+	if (ec)
+		return std::string();
+	fs::path candidate = self.parent_path() / ".." / "lib" / "saverhost" / "add-ons" / kDefaultAddonName;
+	return candidate.lexically_normal().string();
+}
+
+std::string AddonName(const std::string& path)
+{
+	std::string name = std::filesystem::path(path).filename().string();
+	return name.empty() ? path : name;
+}
+
+LoadedAddon::~LoadedAddon()
+{
+	Release();
+}
+
+bool LoadedAddon::Load(const std::string& path, std::string* error)
+{
+	Release();
+	struct stat st;
+	if (stat(path.c_str(), &st) != 0) {
+		*error = path + ": no such add-on file";
+		return false;
+	}
+	if (!S_ISREG(st.st_mode)) {
+		*error = path + ": not an add-on file";
+		return false;
+	}
+	image_id image = load_add_on(path.c_str());
+	if (image < 0) {
+		// The loader's reason starts with the file's own path; keep the rest.
+		const char* reason = dlerror();
+		std::string detail = reason != NULL ? reason : "";
+		size_t colon = detail.find(": ");
+		if (!detail.empty() && detail[0] == '/' && colon != std::string::npos)
+			detail = detail.substr(colon + 2);
+		*error = path + ": cannot load the add-on";
+		if (!detail.empty())
+			*error += " (" + detail + ")";
+		return false;
+	}
+	void* symbol = NULL;
+	if (get_image_symbol(image, "instantiate_screen_saver", B_SYMBOL_TYPE_TEXT, &symbol) != B_OK
+		|| symbol == NULL) {
+		unload_add_on(image);
+		*error = path + ": not a screen saver add-on (no instantiate_screen_saver)";
+		return false;
+	}
+	fImage = image;
+	fFactory = reinterpret_cast<Factory>(symbol);
+	return true;
+}
+
+BScreenSaver* LoadedAddon::Instantiate(BMessage* archive, std::string* error)
+{
+	if (fFactory == nullptr) {
+		*error = "no add-on loaded";
+		return NULL;
+	}
+	delete fSaver;
+	fSaver = fFactory(archive, fImage);
+	if (fSaver == NULL) {
+		*error = "the add-on made no saver";
+		return NULL;
+	}
+	return fSaver;
+}
+
+BScreenSaver& LoadSaver(LoadedAddon& addon, const std::string& path, BMessage* archive)
+{
+	std::string error;
+	if (!addon.Load(path, &error))
+		FailAddon(error);
+	BScreenSaver* saver = addon.Instantiate(archive, &error);
+	if (saver == NULL)
+		FailAddon(path + ": " + error);
+	if (saver->InitCheck() != B_OK)
+		FailAddon(path + ": the saver failed to initialise");
+	return *saver;
+}
+
+void LoadedAddon::Release()
+{
+	delete fSaver;
+	fSaver = nullptr;
+	fFactory = nullptr;
+	if (fImage >= 0)
+		unload_add_on(fImage);
+	fImage = -1;
+}
+
+}  // namespace saverhost

@@ -1,0 +1,144 @@
+#include "core/ConfigPanel.h"
+
+#include <Control.h>
+#include <TabView.h>
+#include <host/LooperSync.h>
+#include <host/WindowRaster.h>
+
+#include <cstring>
+
+namespace saverhost {
+
+namespace {
+
+// The host view shows the system's panel grey around whatever the saver
+// adds.
+const rgb_color kHostColor = {216, 216, 216, 255};
+
+// Holds a window's lock for a scope.
+class WindowLock {
+public:
+	explicit WindowLock(BWindow* window) : fWindow(window) { fWindow->Lock(); }
+	~WindowLock() { fWindow->Unlock(); }
+	WindowLock(const WindowLock&) = delete;
+	WindowLock& operator=(const WindowLock&) = delete;
+
+private:
+	BWindow* fWindow;
+};
+
+void CollectControls(BView* view, std::vector<BControl*>* into)
+{
+	for (int32 i = 0; i < view->CountChildren(); i++) {
+		BView* child = view->ChildAt(i);
+		if (BControl* control = dynamic_cast<BControl*>(child))
+			into->push_back(control);
+		CollectControls(child, into);
+	}
+}
+
+BTabView* FindTabView(BView* view)
+{
+	for (int32 i = 0; i < view->CountChildren(); i++) {
+		BView* child = view->ChildAt(i);
+		if (BTabView* tabs = dynamic_cast<BTabView*>(child))
+			return tabs;
+		if (BTabView* tabs = FindTabView(child))
+			return tabs;
+	}
+	return NULL;
+}
+
+}  // namespace
+
+ConfigPanel::ConfigPanel(BScreenSaver* saver, int32 width, int32 height)
+	: fSaver(saver), fWindow(NULL), fHostView(NULL)
+{
+	BRect frame(0, 0, width - 1, height - 1);
+	fWindow = new BWindow(frame, "saverhost config", B_TITLED_WINDOW,
+		B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS);
+	{
+		WindowLock lock(fWindow);
+		fHostView = new BView(fWindow->Bounds(), "config", B_FOLLOW_ALL, B_WILL_DRAW);
+		fHostView->SetViewColor(kHostColor);
+		fWindow->AddChild(fHostView);
+		fSaver->StartConfig(fHostView);
+	}
+	fWindow->Show();
+}
+
+ConfigPanel::~ConfigPanel()
+{
+	Close();
+}
+
+bool ConfigPanel::MoveControl(const std::string& name, int32 value, std::string* error)
+{
+	{
+		WindowLock lock(fWindow);
+		std::vector<BControl*> controls;
+		CollectControls(fHostView, &controls);
+		BControl* found = NULL;
+		for (BControl* control : controls) {
+			if (name == control->Name()) {
+				found = control;
+				break;
+			}
+		}
+		if (found == NULL) {
+			std::string known;
+			for (BControl* control : controls)
+				known += std::string(known.empty() ? "" : ", ") + control->Name();
+			*error = "the panel has no control named \"" + name + "\""
+				+ (known.empty() ? std::string(" (it has no controls)")
+								 : " (its controls: " + known + ")");
+			return false;
+		}
+		// What a control does when the user lets go of it at a new value.
+		found->SetValue(value);
+		found->Invoke();
+	}
+	kits::WaitForLooper(fWindow);
+	return true;
+}
+
+bool ConfigPanel::ShowPage(int32 index, std::string* error)
+{
+	WindowLock lock(fWindow);
+	BTabView* tabs = FindTabView(fHostView);
+	if (tabs == NULL) {
+		*error = "the panel has no pages to choose from";
+		return false;
+	}
+	if (index < 0 || index >= tabs->CountTabs()) {
+		*error = "the panel has no page " + std::to_string(index) + " (its pages are 0 to "
+			+ std::to_string(tabs->CountTabs() - 1) + ")";
+		return false;
+	}
+	tabs->Select(index);
+	return true;
+}
+
+std::unique_ptr<BBitmap> ConfigPanel::Render()
+{
+	WindowLock lock(fWindow);
+	kits::RenderWindow(fWindow);
+	const BBitmap* raster = kits::WindowRaster(fWindow);
+	auto copy = std::make_unique<BBitmap>(raster->Bounds(), raster->ColorSpace());
+	std::memcpy(copy->Bits(), raster->Bits(), raster->BitsLength());
+	return copy;
+}
+
+void ConfigPanel::Close()
+{
+	if (fWindow == NULL)
+		return;
+	fWindow->Lock();
+	fSaver->StopConfig();
+	// Delivers what was already posted, then deletes the window and its views.
+	fWindow->Quit();
+	fWindow = NULL;
+	fHostView = NULL;
+}
+
+}  // namespace saverhost

@@ -1,0 +1,38 @@
+#ifndef SAVERHOST_FRAME_LOOP_H
+#define SAVERHOST_FRAME_LOOP_H
+
+#include "core/FrameSink.h"
+
+#include <Bitmap.h>
+#include <ScreenSaver.h>
+#include <View.h>
+
+#include <string>
+
+namespace saverhost {
+
+// How a run ended.
+struct LoopResult {
+	int32 framesDrawn = 0;
+	bool endedByUser = false;
+	// From the start of the first Draw to the start of the last one.
+	double drawingSeconds = 0;
+
+	// Frames per second over the run; 0 with fewer than two frames.
+	double FramesPerSecond() const
+	{
+		return framesDrawn > 1 && drawingSeconds > 0 ? (framesDrawn - 1) / drawingSeconds : 0;
+	}
+};
+
+// The one place that drives a started saver: Draw(view, 0), Draw(view, 1),
+// ... and after each call hands the view's raster to the sink. It stops
+// after frames calls (0: no limit), when the sink reports input from the
+// user, or when the sink fails (false, with the sink's reason). A paced sink
+// gets the saver's tick between Draw calls.
+bool RunFrames(BScreenSaver& saver, BView& view, const BBitmap& raster, FrameSink& sink,
+	int32 frames, const std::string& progressLabel, LoopResult* result, std::string* error);
+
+}  // namespace saverhost
+
+#endif

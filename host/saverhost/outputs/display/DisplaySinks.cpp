@@ -1,0 +1,285 @@
+#include "outputs/display/DisplaySinks.h"
+
+#include "core/Failure.h"
+#include "outputs/display/SdlWindow.h"
+#include "screens/X11Capture.h"
+#include "outputs/display/X11Presenter.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace saverhost {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a wait for the next tick sleeps before it looks at events again.
+const auto kEventSlice = std::chrono::milliseconds(5);
+
+bool EnvSet(const char* name)
+{
+	const char* value = std::getenv(name);
+	return value != NULL && value[0] != '\0';
+}
+
+int32 Width(const BBitmap& bitmap)
+{
+	return bitmap.Bounds().IntegerWidth() + 1;
+}
+
+int32 Height(const BBitmap& bitmap)
+{
+	return bitmap.Bounds().IntegerHeight() + 1;
+}
+
+// Waits until the deadline, looking at events every few milliseconds, and
+// returns early once the run is to end.
+template <typename Pump>
+void WaitWithEvents(Clock::time_point deadline, const RunEnding& ending, Pump pump)
+{
+	for (;;) {
+		pump();
+		if (ending.Ended())
+			return;
+		Clock::time_point now = Clock::now();
+		if (now >= deadline)
+			return;
+		std::this_thread::sleep_until(std::min(deadline, now + kEventSlice));
+	}
+}
+
+// A window of our own: full screen, ended like a screen saver, or an
+// ordinary window.
+class SdlWindowSink : public DisplaySink {
+public:
+	SdlWindowSink(const DisplayTarget& target, Size screenSize)
+		: fSize(screenSize),
+		  fEnding(target.kind == DisplayTarget::kFullScreen ? RunEnding::kScreenSaver
+			: RunEnding::kWindow),
+		  fWindow(Placement(target, screenSize))
+	{
+	}
+
+	Size ViewSize() const override { return fSize; }
+
+	bool Begin(const BBitmap&, bigtime_t, std::string*) override
+	{
+		if (fEnding.Ended())
+			return true;
+		fWindow.Show();
+		if (fWindow.FullScreen()) {
+			int x, y;
+			SDL_GetGlobalMouseState(&x, &y);
+			fEnding.PointerAt(x, y);
+		}
+		return true;
+	}
+
+	bool Put(const BBitmap& raster, int32, std::string* error) override
+	{
+		fLast = &raster;
+		if (!fWindow.Present(raster)) {
+			*error = "the window is gone";
+			return false;
+		}
+		return true;
+	}
+
+	bool Finish(std::string*) override
+	{
+		fLast = nullptr;
+		fWindow.Hide();
+		return true;
+	}
+
+	bool EndRequested() override
+	{
+		Pump();
+		return fEnding.Ended();
+	}
+
+	void WaitUntil(Clock::time_point deadline) override
+	{
+		WaitWithEvents(deadline, fEnding, [this]() { Pump(); });
+	}
+
+private:
+	static SdlWindow::Placement Placement(const DisplayTarget& target, Size size)
+	{
+		SdlWindow::Placement placement;
+		placement.title = target.title;
+		placement.size = size;
+		placement.fullScreen = target.kind == DisplayTarget::kFullScreen;
+		placement.originX = target.originX;
+		placement.originY = target.originY;
+		return placement;
+	}
+
+	void Pump()
+	{
+		bool exposed = false;
+		fWindow.PollEvents([&](const SDL_Event& event) {
+			switch (event.type) {
+				case SDL_QUIT:
+					fEnding.WindowClosed();
+					break;
+				case SDL_KEYDOWN:
+					fEnding.Key();
+					break;
+				case SDL_MOUSEBUTTONDOWN:
+					fEnding.Click();
+					break;
+				case SDL_MOUSEMOTION: {
+					int x, y;
+					SDL_GetGlobalMouseState(&x, &y);
+					fEnding.PointerAt(x, y);
+					break;
+				}
+				case SDL_WINDOWEVENT:
+					if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+						fEnding.WindowClosed();
+					else if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
+						exposed = true;
+					break;
+				default:
+					break;
+			}
+		});
+		// With a long tick the last frame must come back by itself.
+		if (exposed && fLast != nullptr && !fEnding.Ended())
+			fWindow.Present(*fLast);
+	}
+
+	Size fSize;
+	RunEnding fEnding;
+	SdlWindow fWindow;
+	const BBitmap* fLast = nullptr;
+};
+
+// A window that someone else made and owns, such as the one xscreensaver
+// hands to a hack, or the root: drawn in with plain Xlib, its input left to
+// its owner. The run follows the window's size.
+class ExistingWindowSink : public DisplaySink {
+public:
+	explicit ExistingWindowSink(const DisplayTarget& target) : fEnding(RunEnding::kForeignWindow)
+	{
+		try {
+			Open(target);
+		} catch (...) {
+			if (fDisplay != NULL)
+				XCloseDisplay(fDisplay);
+			throw;
+		}
+	}
+
+	void Open(const DisplayTarget& target)
+	{
+		fDisplay = XOpenDisplay(NULL);
+		if (fDisplay == NULL)
+			FailAddon("cannot open the X display");
+		fWindow = target.windowId != 0 ? target.windowId : DefaultRootWindow(fDisplay);
+		XWindowAttributes attributes;
+		{
+			X11ErrorTrap trap(fDisplay);
+			if (!XGetWindowAttributes(fDisplay, fWindow, &attributes) || trap.Caught())
+				FailBadInput("window " + std::to_string(fWindow) + ": no such X window");
+			// Only to hear of its size and its end; input stays with its owner.
+			XSelectInput(fDisplay, fWindow, StructureNotifyMask);
+		}
+		fSize = {attributes.width, attributes.height};
+		std::string why;
+		const int bitsPerPixel = BitsPerPixelOfDepth(fDisplay, attributes.depth);
+		if (!X11Presenter::CanDrawOn(attributes.visual, attributes.depth, bitsPerPixel, &why))
+			FailAddon("cannot show the run here: " + why);
+	}
+
+	~ExistingWindowSink() override
+	{
+		fPresenter.Close();
+		if (fDisplay != NULL)
+			XCloseDisplay(fDisplay);
+	}
+
+	Size ViewSize() const override { return fSize; }
+	bool Resized() const override { return fResized; }
+
+	bool Begin(const BBitmap& raster, bigtime_t, std::string* error) override
+	{
+		fResized = false;
+		return fPresenter.Open(fDisplay, fWindow, Width(raster), Height(raster), error);
+	}
+
+	bool Put(const BBitmap& raster, int32, std::string*) override
+	{
+		// A window that went away ends the run; its owner took it back.
+		if (!fPresenter.Present(raster, 0, 0))
+			fEnding.WindowClosed();
+		return true;
+	}
+
+	bool Finish(std::string*) override
+	{
+		fPresenter.Close();
+		return true;
+	}
+
+	bool EndRequested() override
+	{
+		Pump();
+		return fEnding.Ended() || fResized;
+	}
+
+	void WaitUntil(Clock::time_point deadline) override
+	{
+		WaitWithEvents(deadline, fEnding, [this]() { Pump(); });
+	}
+
+private:
+	void Pump()
+	{
+		while (XPending(fDisplay) > 0) {
+			XEvent event;
+			XNextEvent(fDisplay, &event);
+			if (event.type == DestroyNotify && event.xdestroywindow.window == fWindow)
+				fEnding.WindowClosed();
+			else if (event.type == ConfigureNotify && event.xconfigure.window == fWindow
+				&& (event.xconfigure.width != fSize.width || event.xconfigure.height != fSize.height)) {
+				fSize = {event.xconfigure.width, event.xconfigure.height};
+				fResized = true;
+			}
+		}
+	}
+
+	RunEnding fEnding;
+	Display* fDisplay = NULL;
+	Window fWindow = 0;
+	Size fSize = {0, 0};
+	bool fResized = false;
+	X11Presenter fPresenter;
+};
+
+}  // namespace
+
+bool HaveX11Display()
+{
+	return EnvSet("DISPLAY");
+}
+
+bool HaveDisplay()
+{
+	return HaveX11Display() || EnvSet("WAYLAND_DISPLAY");
+}
+
+std::unique_ptr<DisplaySink> MakeDisplaySink(const DisplayTarget& target, Size screenSize)
+{
+	if (target.kind == DisplayTarget::kExistingWindow)
+		return std::make_unique<ExistingWindowSink>(target);
+	return std::make_unique<SdlWindowSink>(target, screenSize);
+}
+
+}  // namespace saverhost

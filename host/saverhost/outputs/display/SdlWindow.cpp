@@ -1,0 +1,230 @@
+// Before Xlib, whose Status macro would clash with Failure::Status.
+#include "core/Failure.h"
+
+#include "outputs/display/SdlWindow.h"
+
+#include "outputs/display/DisplaySinks.h"
+
+#include <InterfaceDefs.h>
+#include <host/Pixels.h>
+
+#include <SDL2/SDL_syswm.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace saverhost {
+
+namespace {
+
+int32 Width(const BBitmap& bitmap)
+{
+	return bitmap.Bounds().IntegerWidth() + 1;
+}
+
+int32 Height(const BBitmap& bitmap)
+{
+	return bitmap.Bounds().IntegerHeight() + 1;
+}
+
+// The display (monitor) that holds a point, or the first.
+int DisplayAt(int x, int y)
+{
+	for (int i = 0; i < SDL_GetNumVideoDisplays(); i++) {
+		SDL_Rect bounds;
+		SDL_Point point = {x, y};
+		if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&point, &bounds))
+			return i;
+	}
+	return 0;
+}
+
+}  // namespace
+
+SdlWindow::SdlWindow(const Placement& placement) : fSize(placement.size)
+{
+	// A failed open leaves nothing behind: no destructor runs for it.
+	try {
+		Open(placement);
+	} catch (...) {
+		Release();
+		throw;
+	}
+}
+
+SdlWindow::~SdlWindow()
+{
+	Release();
+}
+
+void SdlWindow::Open(const Placement& placement)
+{
+	// A screen saver must never keep the screen saver away, and saverhost
+	// handles SIGINT and SIGTERM itself.
+	SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+	SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+	// The click that brings the panel's window to the front counts too.
+	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+		FailAddon(std::string("cannot open the display: ") + SDL_GetError());
+	fInitialised = true;
+
+	const char* present = std::getenv("SAVERHOST_PRESENT");
+	const bool texture = present != NULL && std::strcmp(present, "texture") == 0;
+	if (!texture && HaveX11Display()) {
+		// Our own connection, so that nothing we do disturbs SDL's; and the
+		// window gets the screen's own visual, which SDL might not choose by
+		// itself (it likes DirectColor, for gamma ramps).
+		fDisplay = XOpenDisplay(NULL);
+		if (fDisplay != NULL) {
+			std::string visual = std::to_string(
+				XVisualIDFromVisual(DefaultVisual(fDisplay, DefaultScreen(fDisplay))));
+			SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visual.c_str());
+		}
+	}
+
+	fFullScreen = placement.fullScreen;
+	int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+	int width = fSize.width, height = fSize.height;
+	if (fFullScreen) {
+		SDL_Rect bounds;
+		if (SDL_GetDisplayBounds(DisplayAt(placement.originX, placement.originY), &bounds) == 0) {
+			x = bounds.x;
+			y = bounds.y;
+			width = bounds.w;
+			height = bounds.h;
+		}
+	}
+	Uint32 flags = SDL_WINDOW_HIDDEN | (fFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+	fWindow = SDL_CreateWindow(placement.title.c_str(), x, y, width, height, flags);
+	if (fWindow == NULL)
+		FailAddon(std::string("cannot open a window: ") + SDL_GetError());
+
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (fDisplay != NULL && SDL_GetWindowWMInfo(fWindow, &info) && info.subsystem == SDL_SYSWM_X11) {
+		std::string error;
+		if (!fPresenter.Open(fDisplay, info.info.x11.window, fSize.width, fSize.height, &error))
+			FailAddon("cannot show it here: " + error + "; try --out FILE");
+		return;
+	}
+	if (fDisplay != NULL)
+		XCloseDisplay(fDisplay);
+	fDisplay = NULL;
+	fRenderer = SDL_CreateRenderer(fWindow, -1, 0);
+	if (fRenderer == NULL)
+		fRenderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_SOFTWARE);
+	if (fRenderer == NULL)
+		FailAddon(std::string("cannot draw in the window: ") + SDL_GetError());
+}
+
+void SdlWindow::Release()
+{
+	fPresenter.Close();
+	if (fDisplay != NULL)
+		XCloseDisplay(fDisplay);
+	fDisplay = NULL;
+	if (fTexture != NULL)
+		SDL_DestroyTexture(fTexture);
+	fTexture = NULL;
+	if (fRenderer != NULL)
+		SDL_DestroyRenderer(fRenderer);
+	fRenderer = NULL;
+	if (fWindow != NULL)
+		SDL_DestroyWindow(fWindow);
+	fWindow = NULL;
+	if (fInitialised)
+		SDL_Quit();
+	fInitialised = false;
+}
+
+void SdlWindow::Show()
+{
+	SDL_ShowWindow(fWindow);
+	SDL_RaiseWindow(fWindow);
+	if (fFullScreen)
+		SDL_ShowCursor(SDL_DISABLE);
+}
+
+void SdlWindow::Hide()
+{
+	SDL_HideWindow(fWindow);
+}
+
+bool SdlWindow::Present(const BBitmap& picture)
+{
+	int windowWidth, windowHeight;
+	SDL_GetWindowSize(fWindow, &windowWidth, &windowHeight);
+	// A picture of another size than the monitor sits in its middle.
+	const int x = (windowWidth - Width(picture)) / 2, y = (windowHeight - Height(picture)) / 2;
+	if (fRenderer == NULL)
+		return fPresenter.Present(picture, std::max(x, 0), std::max(y, 0));
+	return PresentTexture(picture, x, y);
+}
+
+bool SdlWindow::PresentTexture(const BBitmap& picture, int x, int y)
+{
+	const color_space space = picture.ColorSpace();
+	if (fTexture == NULL) {
+		Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+		if (space == B_RGB16)
+			format = SDL_PIXELFORMAT_RGB565;
+		else if (space == B_RGB15)
+			format = SDL_PIXELFORMAT_RGB555;
+		fTexture = SDL_CreateTexture(fRenderer, format, SDL_TEXTUREACCESS_STREAMING, fSize.width,
+			fSize.height);
+		if (fTexture == NULL)
+			return false;
+	}
+	void* pixels;
+	int pitch;
+	if (SDL_LockTexture(fTexture, NULL, &pixels, &pitch) != 0)
+		return false;
+	const int32 width = std::min(Width(picture), fSize.width);
+	const int32 height = std::min(Height(picture), fSize.height);
+	const bool own = space == B_RGB32 || space == B_RGB16 || space == B_RGB15;
+	const size_t pixelSize = bytes_per_pixel_of(space);
+	for (int32 row = 0; row < height; row++) {
+		const uint8* in = static_cast<const uint8*>(picture.Bits()) + row * picture.BytesPerRow();
+		uint8* out = static_cast<uint8*>(pixels) + row * pitch;
+		if (own) {
+			std::memcpy(out, in, width * pixelSize);
+			continue;
+		}
+		uint32* argb = reinterpret_cast<uint32*>(out);
+		for (int32 column = 0; column < width; column++) {
+			rgb_color c = space == B_CMAP8 ? system_colors()->color_list[in[column]]
+				: kits::UnpackPixel(in + column * pixelSize, space);
+			argb[column] = 0xff000000u | c.red << 16 | c.green << 8 | c.blue;
+		}
+	}
+	SDL_UnlockTexture(fTexture);
+	SDL_SetRenderDrawColor(fRenderer, 0, 0, 0, 255);
+	SDL_RenderClear(fRenderer);
+	SDL_Rect where = {x, y, fSize.width, fSize.height};
+	SDL_RenderCopy(fRenderer, fTexture, NULL, &where);
+	SDL_RenderPresent(fRenderer);
+	return true;
+}
+
+void SdlWindow::PollEvents(const std::function<void(const SDL_Event&)>& handle, int timeoutMs)
+{
+	// Polled, never waited for: SDL wakes a waiting thread with an event
+	// sent to the window on a connection of its own, and one that reaches
+	// the server just after the window went ends the program.
+	const Uint32 start = SDL_GetTicks();
+	SDL_Event event;
+	bool any = SDL_PollEvent(&event) == 1;
+	while (!any && SDL_GetTicks() - start < static_cast<Uint32>(std::max(timeoutMs, 0))) {
+		SDL_Delay(2);
+		any = SDL_PollEvent(&event) == 1;
+	}
+	while (any) {
+		handle(event);
+		any = SDL_PollEvent(&event) == 1;
+	}
+}
+
+}  // namespace saverhost

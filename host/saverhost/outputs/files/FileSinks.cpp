@@ -1,0 +1,162 @@
+#include "outputs/files/FileSinks.h"
+
+#include "core/Failure.h"
+#include "outputs/files/GifAnimation.h"
+#include "outputs/files/PngFile.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace saverhost {
+
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+	if (text.size() < tail.size())
+		return false;
+	for (size_t i = 0; i < tail.size(); i++) {
+		char c = text[text.size() - tail.size() + i];
+		if (c >= 'A' && c <= 'Z')
+			c = static_cast<char>(c - 'A' + 'a');
+		if (c != tail[i])
+			return false;
+	}
+	return true;
+}
+
+int32 Width(const BBitmap& bitmap)
+{
+	return bitmap.Bounds().IntegerWidth() + 1;
+}
+
+int32 Height(const BBitmap& bitmap)
+{
+	return bitmap.Bounds().IntegerHeight() + 1;
+}
+
+class GifSink : public FrameSink {
+public:
+	explicit GifSink(std::string path) : fPath(std::move(path)) {}
+
+	bool Begin(const BBitmap& raster, bigtime_t tickMicros, std::string*) override
+	{
+		fAnimation = std::make_unique<GifAnimation>(fPath, Width(raster), Height(raster), tickMicros);
+		return true;
+	}
+
+	bool Put(const BBitmap& raster, int32, std::string* error) override
+	{
+		if (fAnimation->AddFrame(raster, error))
+			return true;
+		*error = fPath + ": " + *error;
+		return false;
+	}
+
+	bool Finish(std::string* error) override
+	{
+		if (fAnimation == nullptr || fAnimation->Finish(error))
+			return true;
+		*error = fPath + ": " + *error;
+		return false;
+	}
+
+private:
+	std::string fPath;
+	std::unique_ptr<GifAnimation> fAnimation;
+};
+
+class FolderSink : public FrameSink {
+public:
+	explicit FolderSink(std::string folder) : fFolder(std::move(folder)) {}
+
+	bool Begin(const BBitmap&, bigtime_t, std::string*) override { return true; }
+
+	bool Put(const BBitmap& raster, int32 frame, std::string* error) override
+	{
+		std::string path = (std::filesystem::path(fFolder) / FrameFileName(frame)).string();
+		if (WritePng(raster, path, error))
+			return true;
+		*error = path + ": " + *error;
+		return false;
+	}
+
+	bool Finish(std::string*) override { return true; }
+
+private:
+	std::string fFolder;
+};
+
+class NullSink : public FrameSink {
+public:
+	bool Begin(const BBitmap&, bigtime_t, std::string*) override { return true; }
+	bool Put(const BBitmap&, int32, std::string*) override { return true; }
+	bool Finish(std::string*) override { return true; }
+};
+
+}  // namespace
+
+RunOutput ParseRunOutput(const std::string& text)
+{
+	namespace fs = std::filesystem;
+	if (text == "none")
+		return {RunOutput::kNone, std::string()};
+	if (!text.empty() && text.back() == '/') {
+		std::string folder = text;
+		while (folder.size() > 1 && folder.back() == '/')
+			folder.pop_back();
+		return {RunOutput::kFolder, folder};
+	}
+	std::error_code ec;
+	if (!text.empty() && fs::is_directory(text, ec))
+		return {RunOutput::kFolder, text};
+	if (EndsWith(text, ".gif") && text.size() > 4)
+		return {RunOutput::kGif, text};
+	FailBadInput("--out " + text + ": run writes FILE.gif, DIR/ (one PNG per frame) or none");
+}
+
+std::unique_ptr<FrameSink> MakeFileSink(const RunOutput& output)
+{
+	namespace fs = std::filesystem;
+	std::error_code ec;
+	switch (output.kind) {
+		case RunOutput::kNone:
+			return std::make_unique<NullSink>();
+		case RunOutput::kFolder: {
+			fs::create_directories(output.path, ec);
+			if (ec)
+				FailBadInput(output.path + "/: cannot create the folder: " + ec.message());
+			if (!fs::is_directory(output.path, ec))
+				FailBadInput(output.path + "/: not a folder");
+			if (access(output.path.c_str(), W_OK | X_OK) != 0)
+				FailBadInput(output.path + "/: the folder is not writable");
+			return std::make_unique<FolderSink>(output.path);
+		}
+		case RunOutput::kGif: {
+			fs::path file(output.path);
+			fs::path folder = file.parent_path();
+			if (folder.empty())
+				folder = ".";
+			if (!fs::is_directory(folder, ec))
+				FailBadInput(output.path + ": no such folder " + folder.string());
+			if (access(folder.c_str(), W_OK | X_OK) != 0)
+				FailBadInput(output.path + ": the folder " + folder.string() + " is not writable");
+			if (fs::is_directory(file, ec))
+				FailBadInput(output.path + ": is a folder");
+			return std::make_unique<GifSink>(output.path);
+		}
+	}
+	FailBadInput("unknown output");
+}
+
+std::string FrameFileName(int32 frame)
+{
+	char name[32];
+	std::snprintf(name, sizeof(name), "frame-%05d.png", static_cast<int>(frame));
+	return name;
+}
+
+}  // namespace saverhost

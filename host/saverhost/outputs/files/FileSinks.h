@@ -1,0 +1,29 @@
+#ifndef SAVERHOST_FILE_SINKS_H
+#define SAVERHOST_FILE_SINKS_H
+
+#include "core/FrameSink.h"
+
+#include <memory>
+#include <string>
+
+namespace saverhost {
+
+// What run's --out names: FILE.gif, DIR/ (one PNG per Draw), or none.
+struct RunOutput {
+	enum Kind { kGif, kFolder, kNone } kind;
+	std::string path;  // the GIF file, or the folder
+};
+
+// Parses --out for run; an existing folder counts as DIR/ too.
+RunOutput ParseRunOutput(const std::string& text);
+
+// The sink for a file output. Checks up front that it can be written (and
+// creates a missing folder), so that a long run does not end in an error.
+std::unique_ptr<FrameSink> MakeFileSink(const RunOutput& output);
+
+// The name of the PNG for one frame: frame-00000.png, ...
+std::string FrameFileName(int32 frame);
+
+}  // namespace saverhost
+
+#endif

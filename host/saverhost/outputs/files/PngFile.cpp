@@ -1,0 +1,207 @@
+#include "outputs/files/PngFile.h"
+
+#include "outputs/files/StagedFile.h"
+
+#include <host/Pixels.h>
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
+
+namespace saverhost {
+
+namespace {
+
+// Larger pictures are refused before anything is allocated for them.
+const uint32 kMaxSide = 32768;
+const uint64 kMaxPixels = uint64(1) << 27;
+
+// No deflate stream expands more than this, so a header that promises more
+// pixels than the file could hold is a truncated or forged file.
+const uint64 kMaxInflateRatio = 1032;
+
+class InputFile {
+public:
+	explicit InputFile(FILE* file) : fFile(file) {}
+	~InputFile()
+	{
+		if (fFile != NULL)
+			std::fclose(fFile);
+	}
+	FILE* Get() const { return fFile; }
+
+private:
+	InputFile(const InputFile&) = delete;
+	InputFile& operator=(const InputFile&) = delete;
+	FILE* fFile;
+};
+
+class PngImage {
+public:
+	PngImage()
+	{
+		std::memset(&fImage, 0, sizeof(fImage));
+		fImage.version = PNG_IMAGE_VERSION;
+	}
+	~PngImage() { png_image_free(&fImage); }
+	png_image* operator->() { return &fImage; }
+	png_image* Get() { return &fImage; }
+
+private:
+	PngImage(const PngImage&) = delete;
+	PngImage& operator=(const PngImage&) = delete;
+	png_image fImage;
+};
+
+// libpng's message, as a reason a user can act on.
+std::string ReadFailure(const png_image& image, bool inImageData)
+{
+	const char* message = image.message;
+	if (std::strcmp(message, "Read Error") == 0 || std::strstr(message, "Not enough image data") != NULL)
+		return inImageData ? "truncated image data" : "truncated file";
+	return std::string("corrupt PNG file: ") + message;
+}
+
+}  // namespace
+
+std::unique_ptr<BBitmap> ReadPng(const std::string& path, std::string* error)
+{
+	InputFile file(std::fopen(path.c_str(), "rb"));
+	if (file.Get() == NULL) {
+		*error = std::string("cannot open: ") + std::strerror(errno);
+		return nullptr;
+	}
+	struct stat info;
+	if (fstat(fileno(file.Get()), &info) != 0) {
+		*error = std::string("cannot read: ") + std::strerror(errno);
+		return nullptr;
+	}
+	if (S_ISDIR(info.st_mode)) {
+		*error = "is a directory";
+		return nullptr;
+	}
+
+	png_byte signature[8];
+	size_t got = std::fread(signature, 1, sizeof(signature), file.Get());
+	if (got == 0 && std::ferror(file.Get())) {
+		*error = std::string("cannot read: ") + std::strerror(errno);
+		return nullptr;
+	}
+	if (got == 0) {
+		*error = "empty file";
+		return nullptr;
+	}
+	if (got < sizeof(signature) || png_sig_cmp(signature, 0, sizeof(signature)) != 0) {
+		*error = "not a PNG file";
+		return nullptr;
+	}
+	std::rewind(file.Get());
+
+	PngImage image;
+	if (!png_image_begin_read_from_stdio(image.Get(), file.Get())) {
+		*error = ReadFailure(*image.Get(), false);
+		return nullptr;
+	}
+	uint32 width = image->width, height = image->height;
+	if (width > kMaxSide || height > kMaxSide || uint64(width) * height > kMaxPixels) {
+		*error = "image too large (" + std::to_string(width) + "x" + std::to_string(height) + ")";
+		return nullptr;
+	}
+	uint64 leastRawBytes = uint64(height) * ((width + 7) / 8 + 1);
+	if (info.st_size > 0 && leastRawBytes > uint64(info.st_size) * kMaxInflateRatio) {
+		*error = "truncated image data";
+		return nullptr;
+	}
+
+	auto bitmap = std::make_unique<BBitmap>(BRect(0, 0, width - 1.0f, height - 1.0f), B_RGB32);
+	if (!bitmap->IsValid()) {
+		*error = "out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " image";
+		return nullptr;
+	}
+	// B_RGB32 is blue, green, red, alpha in memory: libpng's BGRA. 16-bit
+	// files without gamma information are taken as sRGB, as other viewers do.
+	image->format = PNG_FORMAT_BGRA;
+	image->flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+	uint8* bits = static_cast<uint8*>(bitmap->Bits());
+	if (!png_image_finish_read(image.Get(), NULL, bits, bitmap->BytesPerRow(), NULL)) {
+		*error = ReadFailure(*image.Get(), true);
+		return nullptr;
+	}
+
+	for (uint32 y = 0; y < height; y++) {
+		uint8* p = bits + size_t(y) * bitmap->BytesPerRow();
+		for (uint32 x = 0; x < width; x++, p += 4) {
+			uint32 alpha = p[3];
+			if (alpha != 255) {
+				for (int i = 0; i < 3; i++)
+					p[i] = static_cast<uint8>((p[i] * alpha + 127) / 255);
+				p[3] = 255;
+			}
+		}
+	}
+	return bitmap;
+}
+
+bool WritePng(const BBitmap& bitmap, const std::string& path, std::string* error)
+{
+	if (!bitmap.IsValid()) {
+		*error = "no image to write";
+		return false;
+	}
+	color_space space = bitmap.ColorSpace();
+	size_t pixelSize = bytes_per_pixel_of(space);
+	int32 width = bitmap.Bounds().IntegerWidth() + 1;
+	int32 height = bitmap.Bounds().IntegerHeight() + 1;
+
+	std::vector<uint8> rgb(size_t(width) * height * 3);
+	const uint8* row = static_cast<const uint8*>(bitmap.Bits());
+	uint8* out = rgb.data();
+	for (int32 y = 0; y < height; y++, row += bitmap.BytesPerRow()) {
+		const uint8* p = row;
+		for (int32 x = 0; x < width; x++, p += pixelSize) {
+			rgb_color c = kits::UnpackPixel(p, space);
+			*out++ = c.red;
+			*out++ = c.green;
+			*out++ = c.blue;
+		}
+	}
+
+	PngImage image;
+	image->width = static_cast<png_uint_32>(width);
+	image->height = static_cast<png_uint_32>(height);
+	image->format = PNG_FORMAT_RGB;
+	image->flags = PNG_IMAGE_FLAG_FAST;
+
+	StagedFile staged(path);
+	FILE* file = staged.Open(error);
+	if (file == NULL)
+		return false;
+	errno = 0;
+	if (!png_image_write_to_stdio(image.Get(), file, 0, rgb.data(), 0, NULL)) {
+		int cause = errno;
+		if (std::strcmp(image->message, "Write Error") == 0 && cause != 0)
+			*error = std::string("cannot write file: ") + std::strerror(cause);
+		else
+			*error = std::string("cannot write PNG: ") + image->message;
+		return false;
+	}
+	return staged.Commit(error);
+}
+
+bool HasPngSuffix(const std::string& path)
+{
+	if (path.size() < 4)
+		return false;
+	std::string tail = path.substr(path.size() - 4);
+	for (char& c : tail) {
+		if (c >= 'A' && c <= 'Z')
+			c = static_cast<char>(c - 'A' + 'a');
+	}
+	return tail == ".png";
+}
+
+}  // namespace saverhost

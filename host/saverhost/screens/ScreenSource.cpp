@@ -1,0 +1,172 @@
+#include "screens/ScreenSource.h"
+
+#include "core/Failure.h"
+#include "outputs/files/PngFile.h"
+#include "screens/TestCard.h"
+
+#include "screens/X11Capture.h"
+
+#include <host/Pixels.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace saverhost {
+
+namespace {
+
+struct SpaceName {
+	color_space space;
+	const char* name;
+};
+
+const SpaceName kSpaces[] = {
+	{B_RGB32, "rgb32"},
+	{B_RGB16, "rgb16"},
+	{B_RGB15, "rgb15"},
+	{B_CMAP8, "cmap8"},
+	{B_RGB24, "rgb24"},
+	{B_GRAY8, "gray8"},
+};
+
+}  // namespace
+
+color_space ParseColorSpace(const std::string& name)
+{
+	for (const SpaceName& known : kSpaces) {
+		if (name == known.name)
+			return known.space;
+	}
+	FailBadInput("--color-space " + name
+		+ ": unknown colour space (rgb32, rgb16, rgb15, cmap8, rgb24 or gray8)");
+}
+
+const char* ColorSpaceName(color_space space)
+{
+	for (const SpaceName& known : kSpaces) {
+		if (space == known.space)
+			return known.name;
+	}
+	return "unknown";
+}
+
+std::unique_ptr<BBitmap> MakeScreen(const std::string& source, Size testCardSize,
+	color_space space)
+{
+	std::unique_ptr<BBitmap> picture;
+	if (source == "testcard")
+		picture = MakeTestCard(testCardSize.width, testCardSize.height);
+	else {
+		std::string error;
+		picture = ReadPng(source, &error);
+		if (!picture)
+			FailBadInput(source + ": " + error);
+	}
+	if (!picture || picture->InitCheck() != B_OK || picture->Bits() == NULL)
+		FailBadInput(source + ": cannot make a screen of that size");
+
+	auto screen = std::make_unique<BBitmap>(picture->Bounds().OffsetToCopy(0, 0), space);
+	if (screen->InitCheck() != B_OK || screen->Bits() == NULL)
+		FailBadInput(source + ": cannot make a screen of that size");
+	kits::ConvertBitmap(*picture, *screen);
+	return screen;
+}
+
+namespace {
+
+void Warn(const std::string& message)
+{
+	std::fprintf(stderr, "saverhost: warning: %s\n", message.c_str());
+}
+
+bool EnvSet(const char* name)
+{
+	const char* value = std::getenv(name);
+	return value != NULL && value[0] != '\0';
+}
+
+// A picture read from the display, converted when a colour space was named.
+RunScreen FromDisplay(X11Picture&& picture, const std::string& colorSpaceName)
+{
+	RunScreen screen;
+	screen.cursor = std::move(picture.cursor);
+	if (colorSpaceName.empty()) {
+		screen.pixels = std::move(picture.pixels);
+		screen.description = "the display's " + picture.visual + " screen";
+		return screen;
+	}
+	const color_space space = ParseColorSpace(colorSpaceName);
+	screen.pixels = std::make_unique<BBitmap>(picture.pixels->Bounds(), space);
+	if (screen.pixels->InitCheck() != B_OK || screen.pixels->Bits() == NULL)
+		FailBadInput("not enough memory for the screen in " + colorSpaceName);
+	kits::ConvertBitmap(*picture.pixels, *screen.pixels);
+	screen.description = std::string("a screen in ") + ColorSpaceName(space);
+	return screen;
+}
+
+}  // namespace
+
+RunScreen MakeRunScreen(const std::string& source, Size testCardSize,
+	const std::string& colorSpaceName)
+{
+	if (source == "x11") {
+		std::string why;
+		if (!EnvSet("DISPLAY"))
+			why = EnvSet("WAYLAND_DISPLAY") ? "Wayland lets no program read the screen"
+				: "there is no X display (DISPLAY is not set)";
+		else if (Display* display = XOpenDisplay(NULL)) {
+			X11Picture picture;
+			bool captured = CaptureScreen(display, &picture, &why);
+			XRectangle monitor = PrimaryMonitor(display);
+			XCloseDisplay(display);
+			if (captured) {
+				RunScreen screen = FromDisplay(std::move(picture), colorSpaceName);
+				screen.originX = monitor.x;
+				screen.originY = monitor.y;
+				return screen;
+			}
+		} else
+			why = std::string("cannot open the X display ") + std::getenv("DISPLAY");
+		Warn("cannot capture the screen: " + why + "; showing the test card instead");
+		return MakeRunScreen("testcard", testCardSize, colorSpaceName);
+	}
+	const color_space space = ParseColorSpace(colorSpaceName.empty() ? "rgb32" : colorSpaceName);
+	RunScreen screen;
+	screen.pixels = MakeScreen(source, testCardSize, space);
+	screen.description = std::string("a screen in ") + ColorSpaceName(space);
+	return screen;
+}
+
+RunScreen MakeWindowScreen(unsigned long windowId, const std::string& colorSpaceName)
+{
+	Display* display = XOpenDisplay(NULL);
+	if (display == NULL)
+		FailAddon("cannot open the X display");
+	Window window = windowId != 0 ? windowId : DefaultRootWindow(display);
+	X11Picture picture;
+	std::string error;
+	bool read = ReadWindowBackdrop(display, window, &picture, &error);
+	XCloseDisplay(display);
+	if (!read)
+		FailAddon("cannot read the screen under window " + std::to_string(window) + ": " + error);
+	return FromDisplay(std::move(picture), colorSpaceName);
+}
+
+std::unique_ptr<BBitmap> FitScreen(const BBitmap& picture, Size size)
+{
+	auto screen = std::make_unique<BBitmap>(BRect(0, 0, size.width - 1, size.height - 1),
+		picture.ColorSpace());
+	if (screen->InitCheck() != B_OK || screen->Bits() == NULL)
+		FailBadInput("cannot make a screen of " + std::to_string(size.width) + "x"
+			+ std::to_string(size.height));
+	if (picture.ColorSpace() == B_RGB32) {
+		// Black where the picture does not reach is opaque, as the rest.
+		uint8* bits = static_cast<uint8*>(screen->Bits());
+		for (int32 i = 3; i < screen->BitsLength(); i += 4)
+			bits[i] = 255;
+	}
+	kits::ConvertBitmap(picture, *screen);
+	return screen;
+}
+
+}  // namespace saverhost

@@ -1,0 +1,424 @@
+#include "screens/X11Capture.h"
+
+#include <host/Pixels.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace saverhost {
+
+namespace {
+
+int gTrapDepth = 0;
+int gTrappedCode = 0;
+
+int TrapError(Display*, XErrorEvent* event)
+{
+	if (gTrappedCode == 0)
+		gTrappedCode = event->error_code;
+	return 0;
+}
+
+bool IsIndexed(int visualClass)
+{
+	return visualClass == PseudoColor || visualClass == StaticColor || visualClass == GrayScale
+		|| visualClass == StaticGray;
+}
+
+// Where a pixel's bits are raw copies of the kits' layout.
+bool SameLayout(const Visual* visual, const XImage* image, color_space space)
+{
+	if (image->byte_order != LSBFirst || visual->c_class != TrueColor)
+		return false;
+	switch (space) {
+		case B_RGB32:
+			return image->bits_per_pixel == 32 && visual->red_mask == 0xff0000
+				&& visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
+		case B_RGB16:
+			return image->bits_per_pixel == 16 && visual->red_mask == 0xf800
+				&& visual->green_mask == 0x7e0 && visual->blue_mask == 0x1f;
+		case B_RGB15:
+			return image->bits_per_pixel == 16 && visual->red_mask == 0x7c00
+				&& visual->green_mask == 0x3e0 && visual->blue_mask == 0x1f;
+		default:
+			return false;
+	}
+}
+
+unsigned long RawPixel(const XImage* image, int x, int y)
+{
+	const uint8* row = reinterpret_cast<const uint8*>(image->data)
+		+ static_cast<size_t>(y) * image->bytes_per_line;
+	const bool lsb = image->byte_order == LSBFirst;
+	switch (image->bits_per_pixel) {
+		case 8:
+			return row[x];
+		case 16: {
+			const uint8* p = row + x * 2;
+			return lsb ? (p[0] | p[1] << 8) : (p[1] | p[0] << 8);
+		}
+		case 24: {
+			const uint8* p = row + x * 3;
+			return lsb ? (p[0] | p[1] << 8 | p[2] << 16) : (p[2] | p[1] << 8 | p[0] << 16);
+		}
+		case 32: {
+			const uint8* p = row + x * 4;
+			return lsb ? (p[0] | p[1] << 8 | p[2] << 16 | static_cast<unsigned long>(p[3]) << 24)
+				: (p[3] | p[2] << 8 | p[1] << 16 | static_cast<unsigned long>(p[0]) << 24);
+		}
+		default:
+			return XGetPixel(const_cast<XImage*>(image), x, y);
+	}
+}
+
+// Copies an image into the bitmap at (dx, dy): raw rows where the layouts
+// agree, else pixel by pixel through the visual's colours.
+void StoreImage(Display* display, const XImage* image, Visual* visual, int depth,
+	Colormap colormap, BBitmap* bitmap, int32 dx, int32 dy)
+{
+	const color_space space = bitmap->ColorSpace();
+	const size_t bpp = bytes_per_pixel_of(space);
+	uint8* bits = static_cast<uint8*>(bitmap->Bits());
+	auto target = [&](int x, int y) {
+		return bits + static_cast<size_t>(dy + y) * bitmap->BytesPerRow() + (dx + x) * bpp;
+	};
+
+	if (SameLayout(visual, image, space)) {
+		for (int y = 0; y < image->height; y++) {
+			uint8* out = target(0, y);
+			std::memcpy(out, image->data + static_cast<size_t>(y) * image->bytes_per_line,
+				static_cast<size_t>(image->width) * bpp);
+			if (space == B_RGB32) {
+				// The X pixel leaves the alpha byte undefined; screens are opaque.
+				for (int x = 0; x < image->width; x++)
+					out[x * 4 + 3] = 255;
+			}
+		}
+		return;
+	}
+
+	// The colours of an indexed visual, and what each becomes in the bitmap.
+	std::vector<rgb_color> colors;
+	std::vector<uint8> packed;
+	if (IsIndexed(visual->c_class) && depth <= 8) {
+		int count = 1 << depth;
+		std::vector<XColor> cells(count);
+		for (int i = 0; i < count; i++)
+			cells[i].pixel = static_cast<unsigned long>(i);
+		XQueryColors(display, colormap, cells.data(), count);
+		colors.resize(count);
+		packed.resize(count * bpp);
+		for (int i = 0; i < count; i++) {
+			colors[i] = {static_cast<uint8>(cells[i].red >> 8), static_cast<uint8>(cells[i].green >> 8),
+				static_cast<uint8>(cells[i].blue >> 8), 255};
+			kits::PackPixel(colors[i], space, &packed[i * bpp]);
+		}
+	}
+	const ChannelMask red(visual->red_mask), green(visual->green_mask), blue(visual->blue_mask);
+	for (int y = 0; y < image->height; y++) {
+		for (int x = 0; x < image->width; x++) {
+			unsigned long pixel = RawPixel(image, x, y);
+			uint8* out = target(x, y);
+			if (!packed.empty()) {
+				std::memcpy(out, &packed[(pixel % colors.size()) * bpp], bpp);
+				continue;
+			}
+			rgb_color c = {red.Get(pixel), green.Get(pixel), blue.Get(pixel), 255};
+			kits::PackPixel(c, space, out);
+		}
+	}
+}
+
+std::unique_ptr<kits::Cursor> ReadCursor(Display* display, const XRectangle& area)
+{
+	int event, error;
+	if (!XFixesQueryExtension(display, &event, &error))
+		return nullptr;
+	XFixesCursorImage* image = XFixesGetCursorImage(display);
+	if (image == NULL)
+		return nullptr;
+	auto cursor = std::make_unique<kits::Cursor>();
+	if (image->width > 0 && image->height > 0) {
+		cursor->image = std::make_unique<BBitmap>(
+			BRect(0, 0, image->width - 1, image->height - 1), B_RGBA32);
+		for (int y = 0; y < image->height; y++) {
+			for (int x = 0; x < image->width; x++) {
+				// Premultiplied 0xAARRGGBB in the low 32 bits of a long.
+				uint32 argb = static_cast<uint32>(image->pixels[y * image->width + x]);
+				uint32 a = argb >> 24;
+				auto unmultiply = [a](uint32 v) {
+					return static_cast<uint8>(a == 0 ? 0 : std::min<uint32>(255, (v * 255 + a / 2) / a));
+				};
+				rgb_color c = {unmultiply((argb >> 16) & 255), unmultiply((argb >> 8) & 255),
+					unmultiply(argb & 255), static_cast<uint8>(a)};
+				kits::SetPixelAt(*cursor->image, x, y, c);
+			}
+		}
+	}
+	cursor->hotSpot = BPoint(image->xhot, image->yhot);
+	cursor->position = BPoint(image->x - area.x, image->y - area.y);
+	XFree(image);
+	if (!cursor->image)
+		return nullptr;
+	return cursor;
+}
+
+const char* ClassName(int visualClass)
+{
+	switch (visualClass) {
+		case StaticGray: return "StaticGray";
+		case GrayScale: return "GrayScale";
+		case StaticColor: return "StaticColor";
+		case PseudoColor: return "PseudoColor";
+		case TrueColor: return "TrueColor";
+		case DirectColor: return "DirectColor";
+		default: return "unknown";
+	}
+}
+
+}  // namespace
+
+ChannelMask::ChannelMask(unsigned long m) : mask(m)
+{
+	if (m == 0)
+		return;
+	while (((m >> shift) & 1) == 0)
+		shift++;
+	while (shift + bits < static_cast<int>(8 * sizeof(m)) && ((m >> (shift + bits)) & 1) != 0)
+		bits++;
+}
+
+uint8 ChannelMask::Get(unsigned long pixel) const
+{
+	if (bits == 0)
+		return 0;
+	uint32 v = static_cast<uint32>((pixel & mask) >> shift);
+	if (bits >= 8)
+		return static_cast<uint8>(v >> (bits - 8));
+	uint32 wide = 0;
+	int filled = 0;
+	while (filled < 8) {
+		wide = wide << bits | v;
+		filled += bits;
+	}
+	return static_cast<uint8>(wide >> (filled - 8));
+}
+
+uint32 ChannelMask::Put(uint8 value) const
+{
+	if (bits == 0)
+		return 0;
+	uint32 wide = bits >= 8 ? static_cast<uint32>(value) << (bits - 8) | (value >> (16 - bits))
+		: static_cast<uint32>(value) >> (8 - bits);
+	return wide << shift;
+}
+
+int BitsPerPixelOfDepth(Display* display, int depth)
+{
+	int count = 0;
+	XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+	int bpp = 0;
+	for (int i = 0; i < count; i++) {
+		if (formats[i].depth == depth)
+			bpp = formats[i].bits_per_pixel;
+	}
+	if (formats != NULL)
+		XFree(formats);
+	return bpp;
+}
+
+X11ErrorTrap::X11ErrorTrap(Display* display) : fDisplay(display)
+{
+	XSync(fDisplay, False);
+	if (gTrapDepth++ == 0)
+		gTrappedCode = 0;
+	fPrevious = XSetErrorHandler(TrapError);
+}
+
+X11ErrorTrap::~X11ErrorTrap()
+{
+	XSync(fDisplay, False);
+	XSetErrorHandler(fPrevious);
+	gTrapDepth--;
+}
+
+bool X11ErrorTrap::Caught()
+{
+	XSync(fDisplay, False);
+	return gTrappedCode != 0;
+}
+
+int X11ErrorTrap::Code() const
+{
+	return gTrappedCode;
+}
+
+color_space ColorSpaceForVisual(const Visual* visual, int depth, int bitsPerPixel)
+{
+	if (visual->c_class == PseudoColor && depth == 8)
+		return B_CMAP8;
+	if (visual->c_class == TrueColor && bitsPerPixel == 16 && depth == 15)
+		return B_RGB15;
+	if (visual->c_class == TrueColor && bitsPerPixel == 16 && depth == 16)
+		return B_RGB16;
+	if (visual->c_class == TrueColor && bitsPerPixel == 32 && depth == 24)
+		return B_RGB32;
+	if (visual->c_class == GrayScale || visual->c_class == StaticGray)
+		return B_GRAY8;
+	return B_RGB24;
+}
+
+std::string DescribeVisual(const Visual* visual, int depth)
+{
+	return std::to_string(depth) + "-bit " + ClassName(visual->c_class);
+}
+
+XRectangle PrimaryMonitor(Display* display)
+{
+	Window root = DefaultRootWindow(display);
+	XRectangle whole = {0, 0, static_cast<unsigned short>(DisplayWidth(display, DefaultScreen(display))),
+		static_cast<unsigned short>(DisplayHeight(display, DefaultScreen(display)))};
+	int event, error;
+	if (!XRRQueryExtension(display, &event, &error))
+		return whole;
+	int count = 0;
+	XRRMonitorInfo* monitors = XRRGetMonitors(display, root, True, &count);
+	if (monitors == NULL)
+		return whole;
+	const XRRMonitorInfo* chosen = count > 0 ? &monitors[0] : NULL;
+	for (int i = 0; i < count; i++) {
+		if (monitors[i].primary) {
+			chosen = &monitors[i];
+			break;
+		}
+	}
+	XRectangle rect = whole;
+	if (chosen != NULL && chosen->width > 0 && chosen->height > 0) {
+		// A monitor is inside the root; keep it there whatever the server says.
+		int x = std::clamp(chosen->x, 0, whole.width - 1);
+		int y = std::clamp(chosen->y, 0, whole.height - 1);
+		rect = {static_cast<short>(x), static_cast<short>(y),
+			static_cast<unsigned short>(std::min(chosen->width, whole.width - x)),
+			static_cast<unsigned short>(std::min(chosen->height, whole.height - y))};
+	}
+	XRRFreeMonitors(monitors);
+	return rect;
+}
+
+bool ReadDrawable(Display* display, Drawable drawable, const XRectangle& area, Visual* visual,
+	int depth, Colormap colormap, X11Picture* picture, std::string* error)
+{
+	Window root;
+	int x, y;
+	unsigned int width, height, border, drawableDepth;
+	X11ErrorTrap trap(display);
+	if (!XGetGeometry(display, drawable, &root, &x, &y, &width, &height, &border, &drawableDepth)
+		|| trap.Caught()) {
+		*error = "the X drawable to read is gone";
+		return false;
+	}
+	if (area.width == 0 || area.height == 0) {
+		*error = "nothing to read: the area is empty";
+		return false;
+	}
+
+	const int bitsPerPixel = BitsPerPixelOfDepth(display, depth);
+	const color_space space = ColorSpaceForVisual(visual, depth, bitsPerPixel);
+	auto bitmap = std::make_unique<BBitmap>(BRect(0, 0, area.width - 1, area.height - 1), space);
+	if (bitmap->InitCheck() != B_OK || bitmap->Bits() == NULL) {
+		*error = "not enough memory for a picture of the screen";
+		return false;
+	}
+	if (space == B_RGB32) {
+		// Opaque black where the drawable does not reach.
+		uint8* bits = static_cast<uint8*>(bitmap->Bits());
+		for (int32 i = 3; i < bitmap->BitsLength(); i += 4)
+			bits[i] = 255;
+	}
+
+	// Only the part inside the drawable can be read.
+	int left = std::max<int>(area.x, 0), top = std::max<int>(area.y, 0);
+	int right = std::min<int>(area.x + area.width, static_cast<int>(width));
+	int bottom = std::min<int>(area.y + area.height, static_cast<int>(height));
+	if (right > left && bottom > top) {
+		XImage* image = XGetImage(display, drawable, left, top, right - left, bottom - top,
+			AllPlanes, ZPixmap);
+		if (image == NULL || trap.Caught()) {
+			if (image != NULL)
+				XDestroyImage(image);
+			*error = "the X server would not hand out the screen's pixels";
+			return false;
+		}
+		StoreImage(display, image, visual, depth, colormap, bitmap.get(), left - area.x, top - area.y);
+		XDestroyImage(image);
+	}
+	picture->pixels = std::move(bitmap);
+	picture->cursor.reset();
+	picture->visual = DescribeVisual(visual, depth);
+	return true;
+}
+
+bool CaptureArea(Display* display, const XRectangle& area, X11Picture* picture, std::string* error)
+{
+	const int screen = DefaultScreen(display);
+	return ReadDrawable(display, RootWindow(display, screen), area, DefaultVisual(display, screen),
+		DefaultDepth(display, screen), DefaultColormap(display, screen), picture, error);
+}
+
+bool CaptureScreen(Display* display, X11Picture* picture, std::string* error)
+{
+	const XRectangle monitor = PrimaryMonitor(display);
+	if (!CaptureArea(display, monitor, picture, error))
+		return false;
+	picture->cursor = ReadCursor(display, monitor);
+	return true;
+}
+
+bool ReadWindowBackdrop(Display* display, Window window, X11Picture* picture, std::string* error)
+{
+	XWindowAttributes attributes;
+	X11ErrorTrap trap(display);
+	if (!XGetWindowAttributes(display, window, &attributes) || trap.Caught()) {
+		*error = "the X window is gone";
+		return false;
+	}
+	const XRectangle size = {0, 0, static_cast<unsigned short>(attributes.width),
+		static_cast<unsigned short>(attributes.height)};
+
+	Atom property = XInternAtom(display, "_SCREENSAVER_SCREENSHOT", False);
+	Atom type = None;
+	int format = 0;
+	unsigned long count = 0, after = 0;
+	unsigned char* data = NULL;
+	Pixmap screenshot = None;
+	if (XGetWindowProperty(display, window, property, 0, 1, False, XA_PIXMAP, &type, &format, &count,
+			&after, &data) == Success && type == XA_PIXMAP && format == 32 && count == 1)
+		screenshot = static_cast<Pixmap>(*reinterpret_cast<unsigned long*>(data));
+	if (data != NULL)
+		XFree(data);
+	if (screenshot != None && !trap.Caught()) {
+		Window root;
+		int x, y;
+		unsigned int width, height, border, depth;
+		if (XGetGeometry(display, screenshot, &root, &x, &y, &width, &height, &border, &depth)
+			&& !trap.Caught() && static_cast<int>(depth) == attributes.depth)
+			return ReadDrawable(display, screenshot, size, attributes.visual, attributes.depth,
+				attributes.colormap, picture, error);
+	}
+
+	// No picture left for us: the screen where the window is, as it shows.
+	Window child;
+	int rootX = 0, rootY = 0;
+	XTranslateCoordinates(display, window, attributes.root, 0, 0, &rootX, &rootY, &child);
+	const XRectangle area = {static_cast<short>(rootX), static_cast<short>(rootY), size.width,
+		size.height};
+	return CaptureArea(display, area, picture, error);
+}
+
+}  // namespace saverhost

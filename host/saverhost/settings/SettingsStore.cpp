@@ -1,0 +1,507 @@
+#include "settings/SettingsStore.h"
+
+#include <TypeConstants.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace saverhost {
+
+namespace {
+
+struct TypeName {
+	type_code code;
+	const char* word;
+};
+
+const TypeName kTypes[] = {
+	{B_INT32_TYPE, "int32"},
+	{B_INT64_TYPE, "int64"},
+	{B_FLOAT_TYPE, "float"},
+	{B_DOUBLE_TYPE, "double"},
+	{B_BOOL_TYPE, "bool"},
+	{B_STRING_TYPE, "string"},
+};
+
+const char* WordForType(type_code code)
+{
+	for (const TypeName& type : kTypes) {
+		if (type.code == code)
+			return type.word;
+	}
+	return NULL;
+}
+
+bool IsBlank(char c)
+{
+	return c == ' ' || c == '\t';
+}
+
+bool IsSpace(char c)
+{
+	return IsBlank(c) || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string Quoted(const std::string& text)
+{
+	return "\"" + text + "\"";
+}
+
+// Parses all of text as a number of type T; "reason" on failure.
+template <typename T>
+bool ParseNumber(const std::string& text, const char* word, T* value, std::string* reason)
+{
+	const char* first = text.data();
+	const char* last = first + text.size();
+	std::from_chars_result result = std::from_chars(first, last, *value);
+	if (result.ec == std::errc::result_out_of_range) {
+		*reason = text + " is out of range for " + word;
+		return false;
+	}
+	if (result.ec != std::errc() || result.ptr != last) {
+		*reason = Quoted(text) + " is not " + (word[0] == 'i' ? "an " : "a ") + word;
+		return false;
+	}
+	return true;
+}
+
+// The value of a double-quoted string with \" \\ \n escapes, quotes included
+// in text.
+bool ParseString(const std::string& text, std::string* value, std::string* reason)
+{
+	if (text.empty() || text[0] != '"') {
+		*reason = "a string value must be in double quotes";
+		return false;
+	}
+	value->clear();
+	size_t i = 1;
+	for (; i < text.size(); i++) {
+		char c = text[i];
+		if (c == '"')
+			break;
+		if (c != '\\') {
+			value->push_back(c);
+			continue;
+		}
+		if (++i == text.size())
+			break;
+		switch (text[i]) {
+			case '"':
+				value->push_back('"');
+				break;
+			case '\\':
+				value->push_back('\\');
+				break;
+			case 'n':
+				value->push_back('\n');
+				break;
+			default:
+				*reason = std::string("unknown escape \\") + text[i] + " in a string (\\\", \\\\ or \\n)";
+				return false;
+		}
+	}
+	if (i >= text.size()) {
+		*reason = "unterminated string";
+		return false;
+	}
+	if (i + 1 != text.size()) {
+		*reason = "text after the closing quote";
+		return false;
+	}
+	return true;
+}
+
+// Adds one "NAME TYPE VALUE" line's field to archive.
+bool AddLine(const std::string& line, BMessage* archive, std::string* reason)
+{
+	size_t nameEnd = 0;
+	while (nameEnd < line.size() && !IsBlank(line[nameEnd]))
+		nameEnd++;
+	size_t typeStart = nameEnd;
+	while (typeStart < line.size() && IsBlank(line[typeStart]))
+		typeStart++;
+	size_t typeEnd = typeStart;
+	while (typeEnd < line.size() && !IsBlank(line[typeEnd]))
+		typeEnd++;
+	size_t valueStart = typeEnd;
+	while (valueStart < line.size() && IsBlank(line[valueStart]))
+		valueStart++;
+	if (typeStart == typeEnd || valueStart == line.size()) {
+		*reason = "expected NAME TYPE VALUE";
+		return false;
+	}
+	const std::string name = line.substr(0, nameEnd);
+	const std::string type = line.substr(typeStart, typeEnd - typeStart);
+	const std::string value = line.substr(valueStart);
+
+	type_code code = 0;
+	for (const TypeName& known : kTypes) {
+		if (type == known.word)
+			code = known.code;
+	}
+	if (code == 0) {
+		*reason = "unknown type " + Quoted(type) + " (int32, int64, float, double, bool or string)";
+		return false;
+	}
+	type_code held;
+	if (archive->GetInfo(name.c_str(), &held, NULL) == B_OK && held != code) {
+		*reason = Quoted(name) + " already holds " + WordForType(held) + " values, not " + type;
+		return false;
+	}
+
+	status_t status = B_ERROR;
+	switch (code) {
+		case B_INT32_TYPE: {
+			int32 v;
+			if (!ParseNumber(value, "int32", &v, reason))
+				return false;
+			status = archive->AddInt32(name.c_str(), v);
+			break;
+		}
+		case B_INT64_TYPE: {
+			int64 v;
+			if (!ParseNumber(value, "int64", &v, reason))
+				return false;
+			status = archive->AddInt64(name.c_str(), v);
+			break;
+		}
+		case B_FLOAT_TYPE: {
+			float v;
+			if (!ParseNumber(value, "float", &v, reason))
+				return false;
+			status = archive->AddFloat(name.c_str(), v);
+			break;
+		}
+		case B_DOUBLE_TYPE: {
+			double v;
+			if (!ParseNumber(value, "double", &v, reason))
+				return false;
+			status = archive->AddDouble(name.c_str(), v);
+			break;
+		}
+		case B_BOOL_TYPE: {
+			if (value != "true" && value != "false") {
+				*reason = "a bool is true or false, not " + Quoted(value);
+				return false;
+			}
+			status = archive->AddBool(name.c_str(), value == "true");
+			break;
+		}
+		case B_STRING_TYPE: {
+			std::string v;
+			if (!ParseString(value, &v, reason))
+				return false;
+			status = archive->AddString(name.c_str(), v.c_str());
+			break;
+		}
+	}
+	if (status != B_OK) {
+		*reason = "cannot store " + Quoted(name);
+		return false;
+	}
+	return true;
+}
+
+template <typename T>
+std::string FormatNumber(T value)
+{
+	// The shortest text that reads back as the same value.
+	char buffer[64];
+	std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+	return std::string(buffer, result.ptr);
+}
+
+std::string EscapeString(const char* value)
+{
+	std::string text = "\"";
+	for (const char* p = value; *p != '\0'; p++) {
+		if (*p == '"' || *p == '\\')
+			text.push_back('\\');
+		if (*p == '\n')
+			text += "\\n";
+		else
+			text.push_back(*p);
+	}
+	return text + "\"";
+}
+
+bool FormatValue(const BMessage& archive, const char* name, type_code type, int32 index,
+	std::string* text)
+{
+	switch (type) {
+		case B_INT32_TYPE: {
+			int32 v;
+			if (archive.FindInt32(name, index, &v) != B_OK)
+				return false;
+			*text = FormatNumber(v);
+			return true;
+		}
+		case B_INT64_TYPE: {
+			int64 v;
+			if (archive.FindInt64(name, index, &v) != B_OK)
+				return false;
+			*text = FormatNumber(v);
+			return true;
+		}
+		case B_FLOAT_TYPE: {
+			float v;
+			if (archive.FindFloat(name, index, &v) != B_OK)
+				return false;
+			*text = FormatNumber(v);
+			return true;
+		}
+		case B_DOUBLE_TYPE: {
+			double v;
+			if (archive.FindDouble(name, index, &v) != B_OK)
+				return false;
+			*text = FormatNumber(v);
+			return true;
+		}
+		case B_BOOL_TYPE: {
+			bool v;
+			if (archive.FindBool(name, index, &v) != B_OK)
+				return false;
+			*text = v ? "true" : "false";
+			return true;
+		}
+		case B_STRING_TYPE: {
+			const char* v;
+			if (archive.FindString(name, index, &v) != B_OK)
+				return false;
+			*text = EscapeString(v);
+			return true;
+		}
+	}
+	return false;
+}
+
+std::string ErrnoText(int number)
+{
+	return std::strerror(number);
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+	size_t done = 0;
+	while (done < text.size()) {
+		ssize_t n = write(fd, text.data() + done, text.size() - done);
+		if (n < 0) {
+			if (errno == EINTR)
+				continue;
+			return false;
+		}
+		done += static_cast<size_t>(n);
+	}
+	return true;
+}
+
+}  // namespace
+
+bool DefaultSettingsPath(const std::string& addonName, std::string* path, std::string* error)
+{
+	std::string base;
+	const char* config = std::getenv("XDG_CONFIG_HOME");
+	if (config != NULL && *config != '\0')
+		base = config;
+	else {
+		const char* home = std::getenv("HOME");
+		if (home == NULL || *home == '\0') {
+			struct passwd* entry = getpwuid(getuid());
+			home = entry != NULL ? entry->pw_dir : NULL;
+		}
+		if (home == NULL || *home == '\0') {
+			*error = "no home folder for the settings file (give --settings FILE)";
+			return false;
+		}
+		base = std::string(home) + "/.config";
+	}
+	*path = base + "/saverhost/" + addonName + ".settings";
+	return true;
+}
+
+bool ParseSettings(const std::string& text, const std::string& fileName, BMessage* archive,
+	std::string* error)
+{
+	archive->MakeEmpty();
+	size_t start = 0;
+	int lineNumber = 0;
+	while (start < text.size()) {
+		size_t end = text.find('\n', start);
+		if (end == std::string::npos)
+			end = text.size();
+		std::string line = text.substr(start, end - start);
+		start = end + 1;
+		lineNumber++;
+
+		std::string reason;
+		if (line.find('\0') != std::string::npos)
+			reason = "the line holds a NUL byte";
+		else {
+			size_t first = 0;
+			while (first < line.size() && IsSpace(line[first]))
+				first++;
+			size_t last = line.size();
+			while (last > first && IsSpace(line[last - 1]))
+				last--;
+			line = line.substr(first, last - first);
+			if (line.empty() || line[0] == '#')
+				continue;
+			if (AddLine(line, archive, &reason))
+				continue;
+		}
+		*error = fileName + ":" + std::to_string(lineNumber) + ": " + reason;
+		archive->MakeEmpty();
+		return false;
+	}
+	return true;
+}
+
+bool ReadSettingsFile(const std::string& path, BMessage* archive, std::string* error)
+{
+	archive->MakeEmpty();
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0) {
+		if (errno == ENOENT)
+			return true;
+		*error = path + ": cannot read the settings file: " + ErrnoText(errno);
+		return false;
+	}
+	std::string text;
+	char buffer[65536];
+	for (;;) {
+		ssize_t n = read(fd, buffer, sizeof(buffer));
+		if (n == 0)
+			break;
+		if (n < 0) {
+			if (errno == EINTR)
+				continue;
+			int number = errno;
+			close(fd);
+			*error = path + ": cannot read the settings file: " + ErrnoText(number);
+			return false;
+		}
+		text.append(buffer, static_cast<size_t>(n));
+	}
+	close(fd);
+	return ParseSettings(text, path, archive, error);
+}
+
+bool FormatSettings(const BMessage& archive, const std::string& heading, std::string* text,
+	std::string* error)
+{
+	std::string out;
+	if (!heading.empty()) {
+		size_t start = 0;
+		while (start <= heading.size()) {
+			size_t end = heading.find('\n', start);
+			if (end == std::string::npos)
+				end = heading.size();
+			out += "# " + heading.substr(start, end - start) + "\n";
+			start = end + 1;
+		}
+	}
+	char* name;
+	type_code type;
+	int32 count;
+	for (int32 i = 0; archive.GetInfo(B_ANY_TYPE, i, &name, &type, &count) == B_OK; i++) {
+		std::string field = name;
+		bool readable = !field.empty() && field[0] != '#';
+		for (char c : field)
+			readable = readable && !IsSpace(c);
+		if (!readable) {
+			*error = "cannot store the settings field " + Quoted(field)
+				+ ": the name is empty, holds a space or starts with #";
+			return false;
+		}
+		const char* word = WordForType(type);
+		if (word == NULL) {
+			*error = "cannot store the settings field " + Quoted(field)
+				+ ": its type has no settings-file form";
+			return false;
+		}
+		for (int32 index = 0; index < count; index++) {
+			std::string value;
+			if (!FormatValue(archive, name, type, index, &value)) {
+				*error = "cannot read the settings field " + Quoted(field);
+				return false;
+			}
+			out += field + " " + word + " " + value + "\n";
+		}
+	}
+	*text = out;
+	return true;
+}
+
+bool WriteSettingsFile(const BMessage& archive, const std::string& path,
+	const std::string& heading, std::string* error)
+{
+	std::string text;
+	if (!FormatSettings(archive, heading, &text, error)) {
+		*error = path + ": " + *error;
+		return false;
+	}
+
+	namespace fs = std::filesystem;
+	fs::path target(path);
+	fs::path folder = target.parent_path();
+	if (folder.empty())
+		folder = ".";
+	std::error_code ec;
+	fs::create_directories(folder, ec);
+	if (ec) {
+		*error = path + ": cannot create the folder " + folder.string() + ": " + ec.message();
+		return false;
+	}
+
+	// The new file takes the old one's permissions, or the usual ones.
+	mode_t mode;
+	struct stat old;
+	if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+		mode = old.st_mode & 07777;
+	else {
+		mode_t mask = umask(0);
+		umask(mask);
+		mode = 0666 & ~mask;
+	}
+
+	std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+	int fd = mkstemp(temporary.data());
+	if (fd < 0) {
+		*error = path + ": cannot write the settings file: " + ErrnoText(errno);
+		return false;
+	}
+	bool written = WriteAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+	int number = errno;
+	if (close(fd) != 0 && written) {
+		written = false;
+		number = errno;
+	}
+	if (written && rename(temporary.c_str(), path.c_str()) != 0) {
+		written = false;
+		number = errno;
+	}
+	if (!written) {
+		unlink(temporary.c_str());
+		*error = path + ": cannot write the settings file: " + ErrnoText(number);
+		return false;
+	}
+	// Make the rename itself durable.
+	int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (dir >= 0) {
+		fsync(dir);
+		close(dir);
+	}
+	return true;
+}
+
+}  // namespace saverhost
