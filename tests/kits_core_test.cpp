@@ -143,6 +143,33 @@ TEST(KitsBitmap, BuffersComeFromTheInstalledMemoryAndGoBackToIt)
 	EXPECT_EQ(kits::CurrentBitmapMemory(), nullptr);
 }
 
+TEST(KitsBitmap, AScopedSourceServesOnlyItsThreadAndMayLeaveBlocksUnzeroed)
+{
+	// Blocks that the source says need no zeroing keep what they held.
+	struct Prefilled : kits::BitmapMemory {
+		alignas(64) uint8 arena[4096];
+		void* Allocate(size_t) override { return arena; }
+		void Release(void*) override {}
+		bool NeedsZeroing() const override { return false; }
+	} memory;
+	std::memset(memory.arena, 0xab, sizeof memory.arena);
+	{
+		kits::BitmapMemoryScope scope(&memory);
+		BBitmap mine(BRect(0, 0, 9, 9), B_RGB32);
+		EXPECT_EQ(mine.Bits(), memory.arena);
+		EXPECT_EQ(static_cast<const uint8*>(mine.Bits())[0], 0xab);
+		void* elsewhere = nullptr;
+		std::thread([&] {
+			BBitmap theirs(BRect(0, 0, 9, 9), B_RGB32);
+			elsewhere = theirs.Bits();
+		}).join();
+		EXPECT_NE(elsewhere, static_cast<void*>(memory.arena));
+	}
+	BBitmap after(BRect(0, 0, 9, 9), B_RGB32);
+	EXPECT_NE(after.Bits(), memory.arena);
+	EXPECT_EQ(static_cast<const uint8*>(after.Bits())[0], 0);
+}
+
 TEST(KitsPixels, ChannelsExpandExactly)
 {
 	uint8 p16[2] = {0xff, 0xff};

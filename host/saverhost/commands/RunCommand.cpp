@@ -148,11 +148,11 @@ void Run(const RunOptions& options)
 
 		// The view is gone before the saver and its image: views an add-on
 		// adds to it run the add-on's code when they are deleted.
-		BBitmap raster(bounds, space);
-		if (raster.InitCheck() != B_OK)
+		std::unique_ptr<BBitmap> raster = sink.MakeRaster(bounds, space);
+		if (raster->InitCheck() != B_OK)
 			FailBadInput("cannot make a view of that size");
 		auto view = std::make_unique<BView>(bounds, "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
-		kits::SetViewTarget(view.get(), &raster);
+		kits::SetViewTarget(view.get(), raster.get());
 
 		if (saver->StartSaver(view.get(), false) != B_OK) {
 			// Whatever a failed start allocated is released by the stop.
@@ -161,9 +161,9 @@ void Run(const RunOptions& options)
 				+ " (StartSaver returned an error)");
 		}
 
-		finished = sink.Begin(raster, saver->TickSize(), &error);
+		finished = sink.Begin(*raster, saver->TickSize(), &error);
 		if (finished)
-			finished = RunFrames(*saver, *view, raster, sink, frames, "saverhost run", &result, &error);
+			finished = RunFrames(*saver, *view, *raster, sink, frames, "saverhost run", &result, &error);
 		saver->StopSaver();
 		view.reset();
 	} while (finished && display && display->Resized() && !StopSignals::Raised());
