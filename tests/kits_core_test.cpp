@@ -232,6 +232,25 @@ TEST(KitsScreen, ReadBitmapCopiesAndConverts)
 	EXPECT_EQ(kits::PixelAt(without, 4, 2), kits::PixelAt(pixels, 4, 2));
 }
 
+// A saver over the whole screen sees its own view when it reads the screen
+// again; the picture that was there is let go.
+TEST(KitsScreen, ReadsWhatTheHostShowsOnIt)
+{
+	qktest::MainScreenScope screen(qktest::PatternBitmap(9, 4, B_RGB32));
+	auto shown = qktest::PatternBitmap(9, 4, B_RGB32);
+	for (int32 i = 0; i < shown->BitsLength(); i++)
+		static_cast<uint8*>(shown->Bits())[i] ^= 0x5a;
+	kits::ShowOnMainScreen(shown.get());
+	BScreen main(B_MAIN_SCREEN_ID);
+	ASSERT_TRUE(main.IsValid());
+	BBitmap read(main.Frame(), B_RGB32);
+	ASSERT_EQ(main.ReadBitmap(&read, false, nullptr), B_OK);
+	for (int32 y = 0; y < 4; y++)
+		EXPECT_EQ(0, std::memcmp(qktest::Row(read, y), qktest::Row(*shown, y), 9 * 4));
+	kits::ShowOnMainScreen(nullptr);
+	EXPECT_FALSE(BScreen(B_MAIN_SCREEN_ID).IsValid());
+}
+
 // A fractional position lands on the nearest pixel, halves going right and
 // down; the same for a bitmap's corner and a rectangle's edges.
 TEST(KitsView, FractionalPositionsRoundToTheNearestPixel)
