@@ -172,7 +172,7 @@ TEST(WaveAnimation, PaddingRotatesIntoViewAtTheRowEdge)
 	SaverRun run(13, 2, B_CMAP8, 1, 1, 1);
 	ASSERT_EQ(run.saver->StartSaver(&run.out.view, false), B_OK);
 	int32 offsets[2] = {3, -3};
-	QK_RowShape shape = {2, 16, 16, 16, 16};
+	QK_RowShape shape = {2, 16, 16};
 	qk_rotate_rows(run.saver->screenBits8, run.saver->workBits8, shape, offsets);
 	const uint8* snap = run.saver->screenBits8;
 	const uint8* work = run.saver->workBits8;
