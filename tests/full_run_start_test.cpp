@@ -1,5 +1,6 @@
 #include "QK_Quaver.h"
 #include "SaverFixture.h"
+#include "SettingsArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,7 @@ namespace {
 
 std::unique_ptr<QK_SS> MakeSaver(int32 amplitude = 24, int32 pause = 5)
 {
-	BMessage archive;
-	archive.AddInt32("amplitude", amplitude);
-	archive.AddInt32("pause", pause);
+	BMessage archive = qktest::Archive(amplitude, 8, pause);
 	return std::make_unique<QK_SS>(&archive, 1);
 }
 
