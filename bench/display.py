@@ -34,27 +34,31 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICKS
 
 
-def start_server(width, height, depth, index):
-    """An Xvfb on a display number of our own: -displayfd alone lets
-    servers started at the same moment by others pick the same number."""
-    for attempt in range(20):
-        number = 400 + (os.getpid() * 3 + index + 7 * attempt) % 500
-        if os.path.exists(f"/tmp/.X{number}-lock"):
-            continue
-        read_end, write_end = os.pipe()
-        server = subprocess.Popen(
-            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-             "-screen", "0", f"{width}x{height}x{depth}"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=LOG)
-        os.close(write_end)
-        ready, _, _ = select.select([read_end], [], [], 30)
-        told = os.read(read_end, 64).decode().strip() if ready else ""
-        os.close(read_end)
-        if told == str(number) and server.poll() is None:
-            return server, f":{number}"
+def start_server(width, height, depth):
+    """An Xvfb on a free display number, which it tells through -displayfd."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+         "-screen", "0", f"{width}x{height}x{depth}"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=LOG)
+    os.close(write_end)
+    # The number and a newline, perhaps in two writes: the pipe stays open
+    # until both came, or the server fails on the second.
+    told = b""
+    deadline = time.monotonic() + 30
+    while not told.endswith(b"\n") and time.monotonic() < deadline:
+        ready, _, _ = select.select([read_end], [], [], max(deadline - time.monotonic(), 0))
+        chunk = os.read(read_end, 64) if ready else b""
+        if not chunk:
+            break
+        told += chunk
+    os.close(read_end)
+    number = told.decode().strip()
+    if not number.isdigit() or server.poll() is not None:
         server.kill()
         server.wait()
-    sys.exit("bench/display: no Xvfb could be started")
+        sys.exit("bench/display: Xvfb did not start within 30 s")
+    return server, f":{number}"
 
 
 def memcpy_ms(tool, nbytes):
@@ -126,8 +130,8 @@ def main():
           "CPU/frame in memcpys | memcpy ms | RSS MB | first frame ms |")
     print("|---|---|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as scratch:
-        for index, (width, height, depth) in enumerate(SCREENS):
-            server, display = start_server(width, height, depth, index)
+        for width, height, depth in SCREENS:
+            server, display = start_server(width, height, depth)
             try:
                 nbytes = width * height * (2 if depth == 16 else 4)
                 for name, extra in TARGETS:
