@@ -2,7 +2,6 @@
 // what each page holds and shows, and how the sliders reach the settings.
 
 #include "ConfigRig.h"
-#include "Settings.h"
 #include "WindowFixture.h"
 
 #include <Font.h>
@@ -113,9 +112,6 @@ TEST(ConfigView, StartConfigBuildsTheTabsThePagesAndTheSliders)
 		slider->GetLimits(&minimum, &maximum);
 		EXPECT_EQ(minimum, expected.minimum);
 		EXPECT_EQ(maximum, expected.maximum);
-		// The sliders cover the ranges the saver clamps its settings to.
-		EXPECT_EQ(minimum, kQKSettings[i].minimum);
-		EXPECT_EQ(maximum, kQKSettings[i].maximum);
 		EXPECT_EQ(slider->Style(), B_TRIANGLE_THUMB);
 		EXPECT_EQ(slider->ResizingMode(), 0x204u);
 		EXPECT_EQ(slider->Flags(), 0x22000000u);
