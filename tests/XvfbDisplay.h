@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,11 +51,12 @@ inline bool HaveProgram(const std::string& name)
 }
 
 // A program running beside the test; killed and reaped if still running
-// when it goes. Its standard output and error go to files.
+// when it goes. Its standard output and error go to files; it starts with
+// the ignored signals ignored, as under nohup, and never dumps core.
 class BackgroundProcess {
 public:
 	BackgroundProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
-		const std::string& outPath, const std::string& errPath)
+		const std::string& outPath, const std::string& errPath, const std::vector<int>& ignored = {})
 	{
 		std::vector<std::string> environment = ChildEnvironment(env);
 		std::vector<char*> envp = Pointers(environment);
@@ -67,6 +69,10 @@ public:
 				_exit(127);
 			dup2(out, STDOUT_FILENO);
 			dup2(err, STDERR_FILENO);
+			for (int number : ignored)
+				signal(number, SIG_IGN);
+			rlimit noCore = {0, 0};
+			setrlimit(RLIMIT_CORE, &noCore);
 			execvpe(args[0], args.data(), envp.data());
 			_exit(127);
 		}
@@ -105,18 +111,28 @@ public:
 			kill(fPid, number);
 	}
 
+	// The signal that ended it, 0 when it exited or still runs.
+	int KilledBy()
+	{
+		Poll();
+		return fKilledBy;
+	}
+
 private:
 	void Poll()
 	{
 		if (fPid <= 0 || fStatus)
 			return;
 		int status = 0;
-		if (waitpid(fPid, &status, WNOHANG) == fPid)
+		if (waitpid(fPid, &status, WNOHANG) == fPid) {
 			fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+			fKilledBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+		}
 	}
 
 	pid_t fPid = -1;
 	std::optional<int> fStatus;
+	int fKilledBy = 0;
 };
 
 // Runs a program to its end (a tool such as xdotool); its exit status, or
@@ -130,7 +146,8 @@ inline int RunTool(const std::vector<std::string>& argv, const std::map<std::str
 }
 
 // An Xvfb server for one test: -noreset, its own display number (Xvfb
-// picks a free one and tells it through -displayfd), one screen.
+// picks a free one and tells it through -displayfd, unless extra names one
+// as ":N"), one screen.
 class XvfbServer {
 public:
 	XvfbServer(int width, int height, int depth, std::vector<std::string> extra = {})
@@ -191,6 +208,8 @@ public:
 	{
 		if (fDisplay != NULL)
 			XCloseDisplay(fDisplay);
+		if (fPid > 0 && fFrozen)
+			kill(fPid, SIGKILL);
 		if (fPid > 0) {
 			kill(fPid, SIGTERM);
 			for (int i = 0; i < 200 && waitpid(fPid, NULL, WNOHANG) == 0; i++)
@@ -204,6 +223,30 @@ public:
 
 	XvfbServer(const XvfbServer&) = delete;
 	XvfbServer& operator=(const XvfbServer&) = delete;
+
+	// The server dies at once, as in a crash: its socket stays behind. The
+	// test's own connection is closed first, so that only the programs on
+	// the display see it go.
+	void Kill()
+	{
+		CloseOwnConnection();
+		if (fPid > 0) {
+			kill(fPid, SIGKILL);
+			waitpid(fPid, NULL, 0);
+			fPid = -1;
+		}
+	}
+
+	// The server stops answering but keeps its socket: connections are
+	// taken and never served.
+	void Freeze()
+	{
+		CloseOwnConnection();
+		if (fPid > 0) {
+			kill(fPid, SIGSTOP);
+			fFrozen = true;
+		}
+	}
 
 	bool Ok() const { return fDisplay != NULL; }
 	bool Missing() const { return fMissing; }
@@ -220,10 +263,18 @@ public:
 	}
 
 private:
+	void CloseOwnConnection()
+	{
+		if (fDisplay != NULL)
+			XCloseDisplay(fDisplay);
+		fDisplay = NULL;
+	}
+
 	pid_t fPid = -1;
 	std::string fName;
 	std::string fError;
 	bool fMissing = false;
+	bool fFrozen = false;
 	Display* fDisplay = NULL;
 };
 

@@ -5,7 +5,8 @@
 #include "core/Failure.h"
 #include "outputs/files/FileSinks.h"
 #include "core/FrameLoop.h"
-#include "core/RunEnding.h"
+#include "core/StopSignals.h"
+#include "outputs/display/DisplayConnection.h"
 #include "screens/ScreenSource.h"
 #include "settings/SettingsStore.h"
 
@@ -127,9 +128,6 @@ void Run(const RunOptions& options)
 	}
 	std::unique_ptr<FrameSink> file = output ? MakeFileSink(*output) : nullptr;
 	FrameSink& sink = display ? static_cast<FrameSink&>(*display) : *file;
-	std::optional<StopSignals> signals;
-	if (display)
-		signals.emplace();
 
 	MainScreenHolder screen;
 	kits::SetMainScreenCursor(std::move(picture.cursor));
@@ -166,10 +164,18 @@ void Run(const RunOptions& options)
 			finished = RunFrames(*saver, *view, raster, sink, frames, "saverhost run", &result, &error);
 		saver->StopSaver();
 		view.reset();
-	} while (finished && display && display->Resized() && !StopSignals::Raised());
-	if (finished)
+	} while (finished && display && display->Resized() && !StopRequested());
+	// Nothing is written once a stop came: an unfinished file goes with
+	// its sink, and an old one stays as it was.
+	if (finished && !StopRequested())
 		finished = sink.Finish(&error);
+	file.reset();
+	display.reset();
 	addon.Release();
+	if (StopSignal() != 0)
+		return;
+	if (DisplayLost())
+		FailDisplayLost();
 	if (!finished)
 		FailBadInput(error);
 
