@@ -2,11 +2,12 @@
 
 #include "core/Failure.h"
 
+#include <host/AddonLoadError.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 namespace saverhost {
@@ -46,7 +47,7 @@ std::string DefaultAddonPath()
 	fs::path self = fs::read_symlink("/proc/self/exe", ec);
 	if (ec)
 		return std::string();
-	fs::path candidate = self.parent_path() / ".." / "lib" / "saverhost" / "add-ons" / kDefaultAddonName;
+	fs::path candidate = self.parent_path() / SAVERHOST_ADDON_DIR / kDefaultAddonName;
 	return candidate.lexically_normal().string();
 }
 
@@ -75,22 +76,24 @@ bool LoadedAddon::Load(const std::string& path, std::string* error)
 	}
 	image_id image = load_add_on(path.c_str());
 	if (image < 0) {
-		// The loader's reason starts with the file's own path; keep the rest.
-		const char* reason = dlerror();
-		std::string detail = reason != NULL ? reason : "";
-		size_t colon = detail.find(": ");
-		if (!detail.empty() && detail[0] == '/' && colon != std::string::npos)
-			detail = detail.substr(colon + 2);
-		*error = path + ": cannot load the add-on";
-		if (!detail.empty())
-			*error += " (" + detail + ")";
+		*error = path + ": cannot load the add-on (" + kits::AddonLoadError() + ")";
 		return false;
 	}
+	// The factory is called and the version read: each must be what its name
+	// says, or calling data (or reading code) would crash or mislead.
 	void* symbol = NULL;
-	if (get_image_symbol(image, "instantiate_screen_saver", B_SYMBOL_TYPE_TEXT, &symbol) != B_OK
-		|| symbol == NULL) {
+	status_t found = get_image_symbol(image, "instantiate_screen_saver", B_SYMBOL_TYPE_TEXT, &symbol);
+	if (found != B_OK || symbol == NULL) {
+		*error = path + ": not a screen saver add-on (instantiate_screen_saver: "
+			+ kits::AddonLoadError() + ")";
 		unload_add_on(image);
-		*error = path + ": not a screen saver add-on (no instantiate_screen_saver)";
+		return false;
+	}
+	void* version = NULL;
+	found = get_image_symbol(image, "saverVersionID", B_SYMBOL_TYPE_DATA, &version);
+	if (found != B_OK && found != B_MISSING_SYMBOL) {
+		*error = path + ": not a screen saver add-on (saverVersionID: " + kits::AddonLoadError() + ")";
+		unload_add_on(image);
 		return false;
 	}
 	fImage = image;

@@ -474,7 +474,10 @@ bool WriteSettingsFile(const BMessage& archive, const std::string& path,
 		mode = 0666 & ~mask;
 	}
 
-	std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+	std::string hidden = ".";
+	hidden += target.filename().string();
+	hidden += ".XXXXXX";
+	std::string temporary = (folder / hidden).string();
 	int fd = mkstemp(temporary.data());
 	if (fd < 0) {
 		*error = path + ": cannot write the settings file: " + ErrnoText(errno);
