@@ -24,7 +24,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,91 +48,6 @@ inline bool HaveProgram(const std::string& name)
 	}
 	return false;
 }
-
-// A program running beside the test; killed and reaped if still running
-// when it goes. Its standard output and error go to files; it starts with
-// the ignored signals ignored, as under nohup, and never dumps core.
-class BackgroundProcess {
-public:
-	BackgroundProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
-		const std::string& outPath, const std::string& errPath, const std::vector<int>& ignored = {})
-	{
-		std::vector<std::string> environment = ChildEnvironment(env);
-		std::vector<char*> envp = Pointers(environment);
-		std::vector<char*> args = Pointers(argv);
-		fPid = fork();
-		if (fPid == 0) {
-			int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-			int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-			if (out < 0 || err < 0)
-				_exit(127);
-			dup2(out, STDOUT_FILENO);
-			dup2(err, STDERR_FILENO);
-			for (int number : ignored)
-				signal(number, SIG_IGN);
-			rlimit noCore = {0, 0};
-			setrlimit(RLIMIT_CORE, &noCore);
-			execvpe(args[0], args.data(), envp.data());
-			_exit(127);
-		}
-	}
-
-	~BackgroundProcess()
-	{
-		if (fPid > 0 && !fStatus) {
-			kill(fPid, SIGKILL);
-			waitpid(fPid, NULL, 0);
-		}
-	}
-
-	BackgroundProcess(const BackgroundProcess&) = delete;
-	BackgroundProcess& operator=(const BackgroundProcess&) = delete;
-
-	bool Running()
-	{
-		Poll();
-		return fPid > 0 && !fStatus;
-	}
-
-	// Its exit status once it ended within the timeout (-1: killed by a
-	// signal); nothing when it is still running.
-	std::optional<int> WaitExit(std::chrono::milliseconds timeout)
-	{
-		auto deadline = std::chrono::steady_clock::now() + timeout;
-		while (Running() && std::chrono::steady_clock::now() < deadline)
-			std::this_thread::sleep_for(5ms);
-		return fStatus;
-	}
-
-	void Signal(int number)
-	{
-		if (Running())
-			kill(fPid, number);
-	}
-
-	// The signal that ended it, 0 when it exited or still runs.
-	int KilledBy()
-	{
-		Poll();
-		return fKilledBy;
-	}
-
-private:
-	void Poll()
-	{
-		if (fPid <= 0 || fStatus)
-			return;
-		int status = 0;
-		if (waitpid(fPid, &status, WNOHANG) == fPid) {
-			fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-			fKilledBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-		}
-	}
-
-	pid_t fPid = -1;
-	std::optional<int> fStatus;
-	int fKilledBy = 0;
-};
 
 // Runs a program to its end (a tool such as xdotool); its exit status, or
 // -1 when it failed or took longer than the timeout.

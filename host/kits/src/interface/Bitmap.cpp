@@ -15,6 +15,14 @@ static const size_t kBufferAlignment = 64;
 namespace {
 
 std::atomic<kits::BitmapMemory*> gMemory{NULL};
+thread_local kits::BitmapMemory* tScoped = NULL;
+
+class Unzeroed : public kits::BitmapMemory {
+public:
+	void* Allocate(size_t bytes) override { return std::aligned_alloc(kBufferAlignment, bytes); }
+	void Release(void* block) override { std::free(block); }
+	bool NeedsZeroing() const override { return false; }
+};
 
 }  // namespace
 
@@ -30,6 +38,22 @@ void SetBitmapMemory(BitmapMemory* memory)
 BitmapMemory* CurrentBitmapMemory()
 {
 	return gMemory.load();
+}
+
+BitmapMemoryScope::BitmapMemoryScope(BitmapMemory* memory) : fPrevious(tScoped)
+{
+	tScoped = memory;
+}
+
+BitmapMemoryScope::~BitmapMemoryScope()
+{
+	tScoped = fPrevious;
+}
+
+BitmapMemory* UnzeroedBitmapMemory()
+{
+	static Unzeroed memory;
+	return &memory;
 }
 
 }  // namespace kits
@@ -54,13 +78,14 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
 	if (length > static_cast<size_t>(std::numeric_limits<int32>::max()))
 		return;
 	size_t allocated = (length + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
-	kits::BitmapMemory* memory = gMemory.load();
+	kits::BitmapMemory* memory = tScoped != NULL ? tScoped : gMemory.load();
 	void* block = memory != NULL ? memory->Allocate(allocated)
 		: std::aligned_alloc(kBufferAlignment, allocated);
 	if (block == NULL)
 		return;
 	fMemory = memory;
-	std::memset(block, 0, allocated);
+	if (memory == NULL || memory->NeedsZeroing())
+		std::memset(block, 0, allocated);
 	fBlock = block;
 	fBits = static_cast<uint8*>(block);
 	fLength = length;
