@@ -21,8 +21,7 @@ using namespace qktest;
 
 const uint8* PixelOf(const BBitmap& bitmap, int x, int y)
 {
-	return static_cast<const uint8*>(bitmap.Bits()) + size_t(y) * bitmap.BytesPerRow()
-		+ x * bytes_per_pixel_of(bitmap.ColorSpace());
+	return kits::RowOf(bitmap, y) + x * bytes_per_pixel_of(bitmap.ColorSpace());
 }
 
 // Six colours of the system palette's colour cube, with their indices.
