@@ -313,15 +313,14 @@ TEST(ConfigView, ClosingTheHostViewDeletesThePanelTheSaverKeepsTheValues)
 
 TEST(ConfigView, TheCreditsPageHoldsTheTitleAndCreditsInTheirFonts)
 {
-	EXPECT_STREQ(QK_TITLE, "\nQK Quaver v1.0\n");
-	EXPECT_STREQ(QK_CREDITS,
-		"by the QK Quaver developers\n\nquaver@example.org\nhttps://example.org/quaver");
+	const std::string title = "\nQK Quaver v1.0\n";
+	const std::string lines = "by the QK Quaver developers\n\nquaver@example.org\nhttps://example.org/quaver";
 	BMessage archive;
 	QK_SS saver(&archive, -1);
 	BView host(BRect(0, 0, 300, 200), "host", 0, B_WILL_DRAW);
 	saver.StartConfig(&host);
 	BTextView* credits = qktest::PanelParts(&host).credits;
-	EXPECT_EQ(std::string(credits->Text()), std::string(QK_TITLE) + QK_CREDITS);
+	EXPECT_EQ(std::string(credits->Text()), title + lines);
 	EXPECT_FALSE(credits->IsEditable());
 	EXPECT_FALSE(credits->IsSelectable());
 	EXPECT_TRUE(credits->IsStylable());
@@ -331,7 +330,7 @@ TEST(ConfigView, TheCreditsPageHoldsTheTitleAndCreditsInTheirFonts)
 	BFont bold(be_bold_font), plain(be_plain_font);
 	bold.SetSize(20);
 	plain.SetSize(14);
-	const int32 titleLength = static_cast<int32>(std::strlen(QK_TITLE));
+	const int32 titleLength = static_cast<int32>(title.size());
 	for (int32 offset = 0; offset < credits->TextLength(); offset++) {
 		BFont font;
 		credits->GetFontAndColor(offset, &font, NULL);
