@@ -26,6 +26,11 @@ static size_t MappedLength(size_t bytes)
 
 static void* MapBlock(size_t bytes)
 {
+#if !defined(__linux__) || defined(__EMSCRIPTEN__)
+	// Elsewhere mappings cannot be trimmed; plain blocks do.
+	(void)bytes;
+	return NULL;
+#endif
 	const size_t length = MappedLength(bytes);
 	void* mapped = mmap(NULL, length + kHugePage, PROT_READ | PROT_WRITE,
 		MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -114,8 +119,10 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
 	if (plain && allocated >= kHugePage) {
 		block = MapBlock(allocated);
 		fMapped = block != NULL;
+	}
+	if (fMapped)
 		memory = NULL;
-	} else if (memory != NULL)
+	else if (memory != NULL)
 		block = memory->Allocate(allocated);
 	else
 		block = std::aligned_alloc(kBufferAlignment, allocated);
