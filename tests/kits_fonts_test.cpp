@@ -5,12 +5,15 @@
 
 #include <Font.h>
 #include <View.h>
+#include <host/DesktopFonts.h>
+#include <host/FontBackend.h>
 #include <host/Fonts.h>
 #include <host/Pixels.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -146,4 +149,97 @@ TEST(Fonts, TextIsClippedToTheView)
 	ASSERT_TRUE(ink.Any());
 	EXPECT_EQ(ink.left, 20);
 	EXPECT_EQ(ink.right, 59);
+}
+
+namespace {
+
+// Each glyph a solid square of the size's width, so what the kits do with
+// a back-end's answers can be seen exactly.
+class SquareFonts : public kits::FontBackend {
+public:
+	bool Check(const char* family, const char*, float, std::string* error) override
+	{
+		if (std::string(family) == "Square")
+			return true;
+		*error = std::string("no square font ") + family;
+		return false;
+	}
+	float StringWidth(const char*, const char*, float size, const char*, int32 length) override
+	{
+		lengths.push_back(length);
+		return size * static_cast<float>(length);
+	}
+	font_height Height(const char*, const char*, float size) override
+	{
+		return font_height{size, 0, 0};
+	}
+	void Render(const char*, const char*, float size, const char*, int32 length, int32 x,
+		int32 baseline, const std::function<void(int32, int32, uint8)>& sink) override
+	{
+		const int32 side = static_cast<int32>(size);
+		for (int32 y = baseline - side; y < baseline; y++) {
+			for (int32 px = x; px < x + side * length; px++)
+				sink(px, y, 255);
+		}
+	}
+	std::vector<int32> lengths;
+};
+
+// Puts a back-end in place for one test and the desktop's back again after.
+class BackendScope {
+public:
+	explicit BackendScope(kits::FontBackend* backend) { kits::SetFontBackend(backend); }
+	~BackendScope() { kits::UseDesktopFonts(); }
+	BackendScope(const BackendScope&) = delete;
+	BackendScope& operator=(const BackendScope&) = delete;
+};
+
+}  // namespace
+
+// Fonts and views reach text only through the back-end in use: what it
+// measures and covers is what the kits report and draw, clipped to the view,
+// with texts cut at their length or NUL.
+TEST(FontBackend, TextGoesThroughTheBackendInUse)
+{
+	SquareFonts squares;
+	BackendScope scope(&squares);
+	BFont font(be_plain_font);
+	font.SetSize(4);
+	EXPECT_FLOAT_EQ(font.StringWidth("abc"), 12);
+	EXPECT_FLOAT_EQ(font.StringWidth("abcdef", 2), 8);
+	EXPECT_FLOAT_EQ(font.StringWidth(std::string("ab\0cd", 5).c_str(), 5), 8);
+	EXPECT_EQ(squares.lengths, (std::vector<int32>{3, 2, 2}));
+	font_height height;
+	font.GetHeight(&height);
+	EXPECT_FLOAT_EQ(height.ascent, 4);
+
+	qktest::OffscreenView out(20, 10, B_RGB32);
+	Clear(out.view);
+	out.view.SetFont(&font);
+	out.view.SetHighColor(255, 0, 0);
+	out.view.DrawString("abcdefgh", BPoint(2, 6));
+	Ink ink = InkOf(out.raster);
+	EXPECT_EQ(ink.left, 2);
+	EXPECT_EQ(ink.right, 19);  // cut at the view's edge
+	EXPECT_EQ(ink.top, 2);
+	EXPECT_EQ(ink.bottom, 5);
+	EXPECT_EQ(ink.partial, 0);
+
+	std::string error;
+	EXPECT_FALSE(kits::CheckSystemFonts(&error));
+	EXPECT_NE(error.find("DejaVu Sans"), std::string::npos) << error;
+}
+
+TEST(FontBackend, WithoutOneTextIsNothing)
+{
+	BackendScope scope(nullptr);
+	EXPECT_EQ(be_plain_font->StringWidth("text"), 0);
+	qktest::OffscreenView out(40, 20, B_RGB32);
+	Clear(out.view);
+	out.view.SetHighColor(255, 0, 0);
+	out.view.DrawString("text", BPoint(2, 15));
+	EXPECT_FALSE(InkOf(out.raster).Any());
+	std::string error;
+	EXPECT_FALSE(kits::CheckSystemFonts(&error));
+	EXPECT_FALSE(error.empty());
 }

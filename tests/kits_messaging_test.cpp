@@ -214,3 +214,90 @@ TEST(Invoker, AControlWithoutATargetSendsToItsWindow)
 	EXPECT_EQ(control->Target(&looper), w.window);
 	EXPECT_EQ(looper, w.window);
 }
+
+namespace {
+
+// Loopers started in a scope get no thread: the test delivers their
+// messages itself, as a page's host does.
+class CallerThreadScope {
+public:
+	CallerThreadScope() { kits::RunLoopersOnCallerThread(true); }
+	~CallerThreadScope() { kits::RunLoopersOnCallerThread(false); }
+	CallerThreadScope(const CallerThreadScope&) = delete;
+	CallerThreadScope& operator=(const CallerThreadScope&) = delete;
+};
+
+// Posts a follow-up message to itself for each of the first few it gets,
+// and quits its looper on 'quit'.
+class Relay : public Recorder {
+public:
+	void MessageReceived(BMessage* message) override
+	{
+		Recorder::MessageReceived(message);
+		if (message->what < 3) {
+			BMessage next(message->what + 1);
+			Looper()->PostMessage(&next, this);
+		} else if (message->what == 'quit') {
+			Looper()->Quit();
+		}
+	}
+};
+
+}  // namespace
+
+TEST(LooperOnCallerThread, MessagesWaitForTheHostAndArriveInOrder)
+{
+	CallerThreadScope scope;
+	std::promise<void> gone;
+	WatchedLooper* looper = new WatchedLooper(&gone);
+	Relay relay;
+	looper->AddHandler(&relay);
+	looper->Run();
+	EXPECT_TRUE(looper->IsRunning());
+	BMessage first(1), other('othr');
+	looper->PostMessage(&first, &relay);
+	looper->PostMessage(&other, &relay);
+	EXPECT_TRUE(relay.codes.empty());  // nothing runs behind the host's back
+
+	// The follow-ups posted meanwhile come in the same call, after those
+	// posted before.
+	EXPECT_EQ(kits::DeliverLooperMessages(), 4);
+	EXPECT_EQ(relay.codes, (std::vector<uint32>{1, 'othr', 2, 3}));
+	for (size_t i = 0; i < relay.codes.size(); i++) {
+		EXPECT_TRUE(pthread_equal(relay.threads[i], pthread_self()));
+		EXPECT_TRUE(relay.locked[i]);
+	}
+	EXPECT_EQ(kits::DeliverLooperMessages(), 0);
+	EXPECT_FALSE(looper->IsLooperThread());
+
+	// A handler that quits its looper ends it after that message.
+	BMessage quit('quit'), late('late');
+	looper->PostMessage(&quit, &relay);
+	looper->PostMessage(&late, &relay);
+	std::future<void> done = gone.get_future();
+	EXPECT_EQ(kits::DeliverLooperMessages(), 1);
+	EXPECT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+	EXPECT_EQ(relay.codes.back(), static_cast<uint32>('quit'));
+}
+
+TEST(LooperOnCallerThread, QuitAndWaitDeliverWhatWasPostedFirst)
+{
+	CallerThreadScope scope;
+	std::promise<void> gone;
+	WatchedLooper* looper = new WatchedLooper(&gone);
+	Recorder recorder;
+	looper->AddHandler(&recorder);
+	looper->Run();
+	BMessage message(7);
+	looper->PostMessage(&message, &recorder);
+	ASSERT_TRUE(kits::WaitForLooper(looper));
+	EXPECT_EQ(recorder.codes, (std::vector<uint32>{7}));
+
+	looper->PostMessage(&message, &recorder);
+	looper->PostMessage(&message, &recorder);
+	looper->Lock();
+	looper->Quit();
+	EXPECT_EQ(gone.get_future().wait_for(std::chrono::seconds(0)), std::future_status::ready);
+	EXPECT_EQ(recorder.codes, (std::vector<uint32>{7, 7, 7}));
+	EXPECT_EQ(kits::DeliverLooperMessages(), 0);
+}

@@ -1,12 +1,16 @@
 // The kits' storage side of icons: files, the resources kept in an ELF
 // section of a file, and the icon the file manager shows for it.
 
+#include "PreviewPicture.h"
+#include "SaverFixture.h"
 #include "image_test_support.h"
 
 #include <Bitmap.h>
 #include <File.h>
 #include <NodeInfo.h>
+#include <ScreenSaver.h>
 #include <host/Resources.h>
+#include <host/StaticAddOns.h>
 #include <host/TypeIcons.h>
 
 #include <elf.h>
@@ -530,4 +534,49 @@ TEST(File, FifoOpensWithoutWaitingAndHasNoResources)
 	ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
 	Bytes bits;
 	EXPECT_EQ(TrackerIconOf(path, &bits), B_ENTRY_NOT_FOUND);
+}
+
+// An add-on linked into the program: found by its path without a file to
+// load, only its own symbols, and its resources for the file at that path
+// in place of what the file holds, so that its preview finds its icon.
+TEST(StaticAddOn, LoadsWithoutDlopenAndShowsItsPreview)
+{
+	qktest::ScratchFolder dir;
+	const std::string path = dir.Write("QK_Quaver", "not an add-on file");
+	const std::string other = dir.Write("other", "not an add-on file either");
+	int32 version = 0;
+	ASSERT_EQ(kits::RegisterStaticAddOn({path,
+		{{"instantiate_screen_saver", reinterpret_cast<void*>(&instantiate_screen_saver)},
+			{"saverVersionID", &version}},
+		ResourceBlock({TypeResource(kElfType)})}), B_OK);
+
+	image_id image = load_add_on(path.c_str());
+	ASSERT_GT(image, 0);
+	void* factory = NULL;
+	EXPECT_EQ(get_image_symbol(image, "saverVersionID", B_SYMBOL_TYPE_DATA, &factory), B_OK);
+	EXPECT_EQ(factory, &version);
+	EXPECT_EQ(get_image_symbol(image, "main", B_SYMBOL_TYPE_TEXT, &factory), B_MISSING_SYMBOL);
+	ASSERT_EQ(get_image_symbol(image, "instantiate_screen_saver", B_SYMBOL_TYPE_TEXT, &factory),
+		B_OK);
+	image_info info;
+	ASSERT_EQ(get_image_info(image, &info), B_OK);
+	EXPECT_EQ(std::string(info.name), path);
+
+	BMessage settings;
+	BScreenSaver* saver
+		= reinterpret_cast<BScreenSaver* (*)(BMessage*, image_id)>(factory)(&settings, image);
+	qktest::OffscreenView out(80, 60, B_RGB32);
+	ASSERT_EQ(saver->StartSaver(&out.view, true), B_OK);
+	saver->Draw(&out.view, 0);
+	qktest::ExpectPreviewPicture(out.raster, 24, 14);
+	saver->StopSaver();
+	delete saver;
+	EXPECT_EQ(unload_add_on(image), B_OK);
+	EXPECT_EQ(unload_add_on(image), B_BAD_IMAGE_ID);
+
+	// Other files keep what they hold: here, nothing.
+	Bytes bits;
+	EXPECT_EQ(TrackerIconOf(other, &bits), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(load_add_on((dir / "elsewhere").c_str()), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(kits::RegisterStaticAddOn({"", {}, {}}), B_BAD_VALUE);
 }

@@ -6,6 +6,7 @@
 #include "commands/RunCommand.h"
 
 #include <CLI/CLI.hpp>
+#include <host/DesktopFonts.h>
 
 #include <cstdio>
 #include <exception>
@@ -31,6 +32,8 @@ int Report(int status, const std::string& message)
 
 int main(int argc, char** argv)
 {
+	kits::UseDesktopFonts();
+
 	// xscreensaver starts its hacks with X-style single-dash options.
 	std::vector<char*> arguments(argv, argv + argc);
 	static char root[] = "--root", windowId[] = "--window-id";

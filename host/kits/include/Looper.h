@@ -74,6 +74,9 @@ private:
 
 	static void* _ThreadEntry(void* looper);
 	void _Loop();
+	// Delivers the message at the front of the queue under the looper's
+	// lock. False when the looper is gone or its loop must end.
+	bool _DeliverFront();
 	void _Enqueue(const Envelope& envelope);
 
 	BLocker fLock;
@@ -85,6 +88,9 @@ private:
 	pthread_t fThread;
 	bool fRunning;
 	bool fTerminating;
+	// Run without a thread: the host delivers the messages on its own
+	// (see host/LooperSync.h).
+	bool fOnCallerThread;
 };
 
 #endif

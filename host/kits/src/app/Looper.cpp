@@ -6,8 +6,30 @@
 
 #include <algorithm>
 
+namespace {
+
+// Whether loopers started from now on run on the caller's thread.
+bool sOnCallerThread = false;
+// Those that do, in the order they started; only the host's thread touches
+// them.
+std::vector<BLooper*> sCallerThreadLoopers;
+bool sDelivering = false;
+
+bool OnCallerThreadList(const BLooper* looper)
+{
+	return std::find(sCallerThreadLoopers.begin(), sCallerThreadLoopers.end(), looper)
+		!= sCallerThreadLoopers.end();
+}
+
+}  // namespace
+
 BLooper::BLooper(const char* name)
-	: BHandler(name), fCurrent(NULL), fThread(), fRunning(false), fTerminating(false)
+	: BHandler(name),
+	  fCurrent(NULL),
+	  fThread(),
+	  fRunning(false),
+	  fTerminating(false),
+	  fOnCallerThread(false)
 {
 	AddHandler(this);
 }
@@ -25,6 +47,8 @@ BLooper::~BLooper()
 	for (BHandler* handler : fHandlers)
 		handler->fLooper = NULL;
 	fHandlers.clear();
+	if (fOnCallerThread)
+		std::erase(sCallerThreadLoopers, this);
 }
 
 pthread_t BLooper::Run()
@@ -32,6 +56,12 @@ pthread_t BLooper::Run()
 	if (fRunning)
 		return fThread;
 	fRunning = true;
+	if (sOnCallerThread) {
+		fOnCallerThread = true;
+		fThread = pthread_self();
+		sCallerThreadLoopers.push_back(this);
+		return fThread;
+	}
 	if (pthread_create(&fThread, NULL, _ThreadEntry, this) != 0)
 		fRunning = false;
 	return fThread;
@@ -64,42 +94,106 @@ void BLooper::_Loop()
 				continue;
 			}
 		}
-		// Take the looper lock before the message, so that a handler removed
-		// meanwhile (always under the lock) is seen as gone.
-		Lock();
-		Envelope envelope;
-		{
-			std::lock_guard<std::mutex> queue(fQueueMutex);
-			envelope = fQueue.front();
-			fQueue.pop_front();
-		}
-		if (envelope.quit) {
-			Unlock();
+		if (!_DeliverFront())
 			return;
-		}
-		BHandler* handler = envelope.handler != NULL ? envelope.handler : this;
-		if (HasHandler(handler)) {
-			fCurrent = envelope.message;
-			DispatchMessage(envelope.message, handler);
-			fCurrent = NULL;
-		}
-		delete envelope.message;
-		if (fTerminating) {
-			// Quit() from a handler: nobody joins this thread.
-			pthread_detach(pthread_self());
-			while (fLock.CountLocks() > 0)
-				fLock.Unlock();
-			delete this;
-			return;
-		}
-		Unlock();
 	}
 }
+
+bool BLooper::_DeliverFront()
+{
+	// Take the looper lock before the message, so that a handler removed
+	// meanwhile (always under the lock) is seen as gone.
+	Lock();
+	Envelope envelope;
+	{
+		std::lock_guard<std::mutex> queue(fQueueMutex);
+		envelope = fQueue.front();
+		fQueue.pop_front();
+	}
+	if (envelope.quit) {
+		Unlock();
+		return false;
+	}
+	BHandler* handler = envelope.handler != NULL ? envelope.handler : this;
+	if (HasHandler(handler)) {
+		fCurrent = envelope.message;
+		DispatchMessage(envelope.message, handler);
+		fCurrent = NULL;
+	}
+	delete envelope.message;
+	if (fTerminating) {
+		// Quit() from a handler: nobody joins this thread.
+		if (!fOnCallerThread)
+			pthread_detach(pthread_self());
+		while (fLock.CountLocks() > 0)
+			fLock.Unlock();
+		delete this;
+		return false;
+	}
+	Unlock();
+	return true;
+}
+
+namespace kits {
+
+class LooperAccess {
+public:
+	// Delivers the queue of a looper on the caller's thread, as if on the
+	// looper's own; false once the looper is gone.
+	static bool DeliverQueued(BLooper* looper, int32* delivered = NULL)
+	{
+		const BLooper* outer = sThreadLooper;
+		sThreadLooper = looper;
+		bool alive = true;
+		while (looper->CountQueuedMessages() > 0) {
+			if (delivered != NULL)
+				(*delivered)++;
+			if (!looper->_DeliverFront()) {
+				alive = false;
+				break;
+			}
+		}
+		sThreadLooper = outer;
+		return alive;
+	}
+
+	static bool Wait(BLooper* looper)
+	{
+		if (looper != NULL && looper->fRunning && looper->fOnCallerThread) {
+			if (looper->IsLooperThread())
+				return false;
+			DeliverQueued(looper);
+			return true;
+		}
+		if (looper == NULL || !looper->fRunning || looper->IsLooperThread()
+			|| looper->fLock.IsLocked())
+			return false;
+		std::promise<void> reached;
+		std::future<void> done = reached.get_future();
+		BLooper::Envelope marker{NULL, NULL, false};
+		marker.reached = &reached;
+		looper->_Enqueue(marker);
+		done.wait();
+		return true;
+	}
+};
+
+}  // namespace kits
 
 void BLooper::Quit()
 {
 	if (fRunning && IsLooperThread()) {
 		fTerminating = true;
+		return;
+	}
+	if (fRunning && fOnCallerThread) {
+		// What was posted before is delivered first, here; a handler that
+		// quits the looper meanwhile deletes it.
+		if (!kits::LooperAccess::DeliverQueued(this))
+			return;
+		while (fLock.CountLocks() > 0)
+			fLock.Unlock();
+		delete this;
 		return;
 	}
 	if (fRunning) {
@@ -140,26 +234,36 @@ status_t BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler*)
 
 namespace kits {
 
-class LooperAccess {
-public:
-	static bool Wait(BLooper* looper)
-	{
-		if (looper == NULL || !looper->fRunning || looper->IsLooperThread()
-			|| looper->fLock.IsLocked())
-			return false;
-		std::promise<void> reached;
-		std::future<void> done = reached.get_future();
-		BLooper::Envelope marker{NULL, NULL, false};
-		marker.reached = &reached;
-		looper->_Enqueue(marker);
-		done.wait();
-		return true;
-	}
-};
-
 bool WaitForLooper(BLooper* looper)
 {
 	return LooperAccess::Wait(looper);
+}
+
+void RunLoopersOnCallerThread(bool onCallerThread)
+{
+	sOnCallerThread = onCallerThread;
+}
+
+int32 DeliverLooperMessages()
+{
+	if (sDelivering)
+		return 0;
+	sDelivering = true;
+	int32 delivered = 0;
+	for (bool more = true; more;) {
+		more = false;
+		const std::vector<BLooper*> loopers = sCallerThreadLoopers;
+		for (BLooper* looper : loopers) {
+			// A handler may have quit another looper meanwhile.
+			if (!OnCallerThreadList(looper))
+				continue;
+			int32 before = delivered;
+			LooperAccess::DeliverQueued(looper, &delivered);
+			more = more || delivered > before;
+		}
+	}
+	sDelivering = false;
+	return delivered;
 }
 
 }  // namespace kits

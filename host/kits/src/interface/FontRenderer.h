@@ -7,9 +7,9 @@
 
 namespace kits::fonts {
 
-// Text through FreeType, with faces found by fontconfig. Every call is
-// thread-safe. A font that cannot be loaded measures 0 and draws nothing;
-// hosts learn of it beforehand through CheckSystemFonts.
+// Text through the host's font back-end (host/FontBackend.h). A font that
+// cannot be had measures 0 and draws nothing; hosts learn of it beforehand
+// through CheckSystemFonts.
 
 // The bytes of text before its end or its first NUL, at most length when
 // that is not negative.

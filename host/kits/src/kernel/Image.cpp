@@ -3,6 +3,7 @@
 #include <host/AddonLoadError.h>
 
 #include "AddonFileCheck.h"
+#include "StaticAddOnTable.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -22,6 +24,8 @@ struct LoadedImage {
 	void* handle;
 	std::string path;
 	int32 sequence;
+	// Set for an add-on linked into the program (no handle).
+	std::shared_ptr<const kits::StaticAddOn> builtIn = nullptr;
 };
 
 struct ImageTable {
@@ -78,6 +82,13 @@ image_id load_add_on(const char* path)
 	gLoadError.clear();
 	if (path == NULL || *path == '\0')
 		return Failed(B_BAD_VALUE, "no file named");
+	if (auto builtIn = kits::FindStaticAddOn(path)) {
+		ImageTable& table = Images();
+		std::lock_guard<std::mutex> hold(table.lock);
+		image_id id = table.nextId++;
+		table.images[id] = LoadedImage{NULL, builtIn->path, id, builtIn};
+		return id;
+	}
 	// dlopen searches the library path for a bare name; an add-on is always a
 	// file, so name it by its path.
 	std::string file = path;
@@ -117,7 +128,8 @@ status_t unload_add_on(image_id image)
 	auto it = table.images.find(image);
 	if (it == table.images.end())
 		return B_BAD_IMAGE_ID;
-	dlclose(it->second.handle);
+	if (it->second.handle != NULL)
+		dlclose(it->second.handle);
 	table.images.erase(it);
 	return B_OK;
 }
@@ -133,6 +145,15 @@ status_t get_image_symbol(image_id image, const char* name, int32 symbolType,
 	auto it = table.images.find(image);
 	if (it == table.images.end())
 		return Failed(B_BAD_IMAGE_ID, "no such image");
+	if (const auto& builtIn = it->second.builtIn) {
+		for (const kits::StaticAddOn::Symbol& symbol : builtIn->symbols) {
+			if (symbol.name == name) {
+				*symbolLocation = symbol.address;
+				return B_OK;
+			}
+		}
+		return B_MISSING_SYMBOL;
+	}
 	// Only the image's own symbols count, not those of what it links against.
 	void* symbol = dlsym(it->second.handle, name);
 	if (symbol == NULL)

@@ -1,5 +1,7 @@
 #include <host/Resources.h>
 
+#include "../kernel/StaticAddOnTable.h"
+
 #include <elf.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,6 +157,9 @@ status_t ReadResource(int fd, type_code type, const char* name, std::vector<uint
 		return B_FILE_ERROR;
 	if (!S_ISREG(st.st_mode))
 		return B_NAME_NOT_FOUND;
+	// An add-on linked into the program brings its resources with it.
+	if (auto builtIn = StaticAddOnOfFile(fd))
+		return FindEntry(builtIn->resources, type, name, data);
 	uint64 fileSize = static_cast<uint64>(st.st_size);
 
 	unsigned char ident[EI_NIDENT];

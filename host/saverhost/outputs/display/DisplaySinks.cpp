@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 
 namespace saverhost {
@@ -35,6 +37,19 @@ int32 Width(const BBitmap& bitmap)
 int32 Height(const BBitmap& bitmap)
 {
 	return bitmap.Bounds().IntegerHeight() + 1;
+}
+
+// With SAVERHOST_NOTE_FIRST_FRAME set, the moment the first frame is on
+// screen (the server has drawn it) goes to standard error, on the
+// CLOCK_REALTIME scale, so that a benchmark can time start-up from exec.
+void NoteFirstFrame(int32 frame)
+{
+	if (frame != 0 || !EnvSet("SAVERHOST_NOTE_FIRST_FRAME"))
+		return;
+	timespec now;
+	clock_gettime(CLOCK_REALTIME, &now);
+	std::fprintf(stderr, "saverhost: note: first frame on screen at %lld ns\n",
+		static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
 }
 
 // Waits until the deadline, looking at events every few milliseconds, and
@@ -80,13 +95,14 @@ public:
 		return true;
 	}
 
-	bool Put(const BBitmap& raster, int32, std::string* error) override
+	bool Put(const BBitmap& raster, int32 frame, std::string* error) override
 	{
 		fLast = &raster;
 		if (!fWindow.Present(raster)) {
 			*error = "the window is gone";
 			return false;
 		}
+		NoteFirstFrame(frame);
 		return true;
 	}
 
@@ -214,11 +230,13 @@ public:
 		return fPresenter.Open(fDisplay, fWindow, Width(raster), Height(raster), error);
 	}
 
-	bool Put(const BBitmap& raster, int32, std::string*) override
+	bool Put(const BBitmap& raster, int32 frame, std::string*) override
 	{
 		// A window that went away ends the run; its owner took it back.
 		if (!fPresenter.Present(raster, 0, 0))
 			fEnding.WindowClosed();
+		else
+			NoteFirstFrame(frame);
 		return true;
 	}
 

@@ -1,0 +1,137 @@
+"""What a run on a display costs, under Xvfb: for each screen, saverhost's
+and the X server's CPU per frame, frames per second, peak RSS and the time to
+the first frame, full screen and into the root window, each next to one
+memcpy of the frame timed in the same run.
+
+CPU per frame leaves start-up out: it is what both processes spent between
+the first frame on screen and the end of the run, over the frames drawn in
+between. The time to the first frame runs from just before the process is
+started to the moment saverhost has seen the server draw it (saverhost notes
+that moment with SAVERHOST_NOTE_FIRST_FRAME set). RSS is the peak of the
+whole run.
+"""
+
+import argparse
+import os
+import re
+import select
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SCREENS = [(1920, 1080, 24), (1920, 1080, 16), (3840, 2160, 24)]
+TARGETS = [("full screen", []), ("--root", ["--root"])]
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """User and system time of a live process, in seconds."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def start_server(width, height, depth):
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+         "-screen", "0", f"{width}x{height}x{depth}"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    ready, _, _ = select.select([read_end], [], [], 30)
+    number = os.read(read_end, 64).decode().strip() if ready else ""
+    os.close(read_end)
+    if not number:
+        server.kill()
+        sys.exit("bench/display: Xvfb did not start within 30 s")
+    return server, f":{number}"
+
+
+def memcpy_ms(tool, nbytes):
+    return float(subprocess.run([tool, str(nbytes)], check=True, capture_output=True,
+                                text=True).stdout)
+
+
+def run_once(saverhost, display, server, frames, extra, scratch):
+    env = dict(os.environ, DISPLAY=display, SAVERHOST_NOTE_FIRST_FRAME="1")
+    command = [saverhost, "run", "--frames", str(frames), "--fps",
+               "--settings", os.path.join(scratch, "none.settings")] + extra
+    server_before = cpu_seconds(server.pid)
+    started = time.time_ns()
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+    killer = threading.Timer(120, process.kill)
+    killer.start()
+    first_ns = None
+    at_first = None
+    errors = []
+    for line in process.stderr:
+        found = re.match(r"saverhost: note: first frame on screen at (\d+) ns", line)
+        if found and first_ns is None:
+            first_ns = int(found.group(1))
+            at_first = (cpu_seconds(process.pid), cpu_seconds(server.pid))
+        elif not found:
+            errors.append(line.rstrip())
+    output = process.stdout.read()
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    killer.cancel()
+    server_after = cpu_seconds(server.pid)
+    fps = re.search(r"([\d.]+) frames per second \((\d+) frames\)", output)
+    if process.returncode != 0 or first_ns is None or fps is None:
+        sys.exit(f"bench/display: {' '.join(extra) or 'full screen'} on {display} failed "
+                 f"(status {process.returncode}): {' / '.join(errors)}")
+    drawn = int(fps.group(2))
+    own = usage.ru_utime + usage.ru_stime - at_first[0]
+    xserver = server_after - at_first[1]
+    return {
+        "fps": float(fps.group(1)),
+        "own_ms": 1000 * own / (drawn - 1),
+        "server_ms": 1000 * xserver / (drawn - 1),
+        "rss_mb": usage.ru_maxrss / 1024,
+        "first_ms": (first_ns - started) / 1e6,
+        "startup_server_ms": 1000 * (at_first[1] - server_before),
+    }
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--frames", type=int, default=600)
+    parser.add_argument("--runs", type=int, default=3,
+                        help="runs of each case; the medians are shown")
+    args = parser.parse_args()
+    saverhost = os.path.join(args.build, "bin", "saverhost")
+    tool = os.path.join(args.build, "bin", "frame_memcpy")
+    for needed in (saverhost, tool):
+        if not os.access(needed, os.X_OK):
+            sys.exit(f"bench/display: no {needed} (build first)")
+
+    print("| screen | target | frames/s | saverhost ms/frame | X server ms/frame | "
+          "CPU/frame in memcpys | memcpy ms | RSS MB | first frame ms |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    with tempfile.TemporaryDirectory() as scratch:
+        for width, height, depth in SCREENS:
+            server, display = start_server(width, height, depth)
+            try:
+                nbytes = width * height * (2 if depth == 16 else 4)
+                for name, extra in TARGETS:
+                    runs = [run_once(saverhost, display, server, args.frames, extra, scratch)
+                            for _ in range(args.runs)]
+                    copy = memcpy_ms(tool, nbytes)
+                    median = {key: sorted(run[key] for run in runs)[len(runs) // 2]
+                              for key in runs[0]}
+                    total = median["own_ms"] + median["server_ms"]
+                    print(f"| {width}x{height}x{depth} | {name} | {median['fps']:.1f} | "
+                          f"{median['own_ms']:.2f} | {median['server_ms']:.2f} | "
+                          f"{total / copy:.1f} | {copy:.2f} | {median['rss_mb']:.0f} | "
+                          f"{median['first_ms']:.0f} |", flush=True)
+            finally:
+                server.kill()
+                server.wait()
+
+
+if __name__ == "__main__":
+    main()
