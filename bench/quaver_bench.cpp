@@ -45,7 +45,9 @@ std::atomic<long> gAllocations{0};
 
 }  // namespace
 
-void* operator new(size_t bytes)
+// Replacement allocation functions are never inline; kept out of line, the
+// optimiser pairs each delete with this new rather than with malloc and free.
+[[gnu::noinline]] void* operator new(size_t bytes)
 {
 	gAllocations.fetch_add(1, std::memory_order_relaxed);
 	if (void* p = std::malloc(bytes == 0 ? 1 : bytes))
@@ -53,12 +55,12 @@ void* operator new(size_t bytes)
 	throw std::bad_alloc();
 }
 
-void operator delete(void* p) noexcept
+[[gnu::noinline]] void operator delete(void* p) noexcept
 {
 	std::free(p);
 }
 
-void operator delete(void* p, size_t) noexcept
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept
 {
 	std::free(p);
 }
@@ -408,7 +410,7 @@ void RunTwoCopies(benchmark::State& state, FrameSize size, color_space space, Pl
 template <typename Pixel>
 void RegisterFor(FrameSize size, color_space space, const Placement& placement)
 {
-	std::string tail = "/" + std::to_string(size.width) + "x" + std::to_string(size.height) + "/"
+	std::string tail = std::string("/") + std::to_string(size.width) + "x" + std::to_string(size.height) + "/"
 		+ SpaceName(space) + "/" + placement.name;
 	typedef std::function<void(benchmark::State&)> Run;
 	const std::pair<const char*, Run> paired[] = {

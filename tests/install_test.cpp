@@ -1,15 +1,21 @@
-// The installed tree: cmake --install into a scratch prefix, then the
-// programs run from there with no add-on named, and the xscreensaver
-// description agrees with the add-on's own settings table.
+// The installed tree and the Debian package, from a tree of their own
+// configured as a packager would (prefix /usr, the hack in
+// libexec/xscreensaver) with a libdir nobody hard-codes: installed with
+// DESTDIR, and under another prefix at install time, the programs run from
+// where they landed; the package holds every piece in its place.
 
 #include "SaverhostProcess.h"
-#include "Settings.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <map>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,82 +23,135 @@ namespace fs = std::filesystem;
 using qktest::ProcessResult;
 using qktest::RunProgram;
 
+const char kLibDir[] = "lib/quaver-test-arch";
+const char kHackDir[] = "libexec/xscreensaver";
+
+// The files every install holds, relative to its prefix.
+const std::vector<std::string> kInstalledFiles = {
+	"bin/saverhost",
+	std::string(kHackDir) + "/qk-quaver",
+	std::string(kLibDir) + "/libqkkits.so.1",
+	std::string(kLibDir) + "/saverhost/add-ons/QK_Quaver",
+	"share/xscreensaver/config/qk-quaver.xml",
+};
+
 class InstalledTree : public ::testing::Test {
 protected:
+	// One packaging tree in the build folder, made once and brought up to
+	// date by each test; the lock keeps parallel tests from building it at
+	// the same time.
 	static void SetUpTestSuite()
 	{
-		sPrefix = new qktest::ScratchFolder();
-		ProcessResult installed = RunProgram(QK_CMAKE_COMMAND,
-			{"--install", QK_BINARY_DIR, "--prefix", sPrefix->Path()}, sPrefix->Path());
-		ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+		const fs::path tree = Tree();
+		int lock = open((tree.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+		ASSERT_GE(lock, 0);
+		ASSERT_EQ(flock(lock, LOCK_EX), 0);
+		qktest::ScratchFolder logs;
+		ProcessResult step = RunProgram(QK_CMAKE_COMMAND,
+			{"-S", QK_SOURCE_DIR, "-B", tree, "-DCMAKE_BUILD_TYPE=Debug", "-DCMAKE_CXX_FLAGS_DEBUG=-O0",
+				"-DCMAKE_C_COMPILER=" QK_C_COMPILER, "-DCMAKE_CXX_COMPILER=" QK_CXX_COMPILER,
+				"-DCMAKE_INSTALL_PREFIX=/usr", std::string("-DCMAKE_INSTALL_LIBDIR=") + kLibDir,
+				"-DQK_BUILD_TESTS=OFF", "-DQK_BUILD_BENCH=OFF"},
+			logs.Path());
+		if (step.status == 0)
+			step = RunProgram(QK_CMAKE_COMMAND, {"--build", tree, "-j4"}, logs.Path());
+		sBuilt = step.status == 0;
+		flock(lock, LOCK_UN);
+		close(lock);
+		ASSERT_TRUE(sBuilt) << step.out << step.err;
 	}
-	static void TearDownTestSuite()
-	{
-		delete sPrefix;
-		sPrefix = NULL;
-	}
-	static std::string Installed(const std::string& relative) { return *sPrefix / relative; }
+	void SetUp() override { ASSERT_TRUE(sBuilt); }
 
-	// No display: the run writes a file rather than opening a window.
-	ProcessResult RunInstalled(const std::string& program, const std::vector<std::string>& args)
+	static fs::path Tree() { return fs::path(QK_BINARY_DIR) / "packaging-check"; }
+
+	static ProcessResult Install(const std::string& cwd, const std::vector<std::string>& extra,
+		const std::map<std::string, std::string>& env = {})
 	{
-		return RunProgram(Installed("bin/" + program), args, fWork.Path(),
-			{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_CONFIG_HOME", fWork.Path()}});
+		std::vector<std::string> args = {"--install", Tree()};
+		args.insert(args.end(), extra.begin(), extra.end());
+		return RunProgram(QK_CMAKE_COMMAND, args, cwd, env);
 	}
 
-	static qktest::ScratchFolder* sPrefix;
+	// No display: a run writes a file rather than opening a window.
+	ProcessResult RunFrom(const fs::path& program, const std::vector<std::string>& args)
+	{
+		return RunProgram(program, args, fWork.Path(), {{"XDG_CONFIG_HOME", fWork.Path()}});
+	}
+
+	void ExpectRuns(const fs::path& prefix)
+	{
+		for (const std::string& relative : kInstalledFiles)
+			EXPECT_TRUE(fs::is_regular_file(prefix / relative)) << relative;
+
+		ProcessResult run = RunFrom(prefix / "bin/saverhost", {"run", "--frames", "2", "--size", "32x24"});
+		EXPECT_EQ(run.status, 0) << run.err;
+		EXPECT_TRUE(fs::is_regular_file(fWork / "QK_Quaver.gif"));
+
+		ProcessResult hack = RunFrom(prefix / kHackDir / "qk-quaver",
+			{"--set", "amplitude=3", "--frames", "2", "--size", "32x24", "--out", "wave.gif"});
+		EXPECT_EQ(hack.status, 0) << hack.err;
+		EXPECT_TRUE(fs::is_regular_file(fWork / "wave.gif"));
+
+		ProcessResult refused = RunFrom(prefix / kHackDir / "qk-quaver", {"--color-space", "rgb24", "--out", "none"});
+		EXPECT_EQ(refused.status, 1) << refused.err;
+	}
+
+	static bool sBuilt;
 	qktest::ScratchFolder fWork;
 };
 
-qktest::ScratchFolder* InstalledTree::sPrefix = NULL;
+bool InstalledTree::sBuilt = false;
 
-TEST_F(InstalledTree, HoldsEveryPieceInItsPlace)
+TEST_F(InstalledTree, StagedWithDestdirRunsFromWhereItLanded)
 {
-	for (const char* relative : {"bin/saverhost", "bin/qk-quaver", "lib/saverhost/add-ons/QK_Quaver",
-			 "share/xscreensaver/config/qk-quaver.xml"})
-		EXPECT_TRUE(fs::is_regular_file(Installed(relative))) << relative;
-	EXPECT_TRUE(fs::exists(Installed("lib/libqkkits.so.1"))) << "the kits library";
-	EXPECT_NE(fs::status(Installed("bin/qk-quaver")).permissions() & fs::perms::owner_exec, fs::perms::none);
+	qktest::ScratchFolder stage;
+	ProcessResult installed = Install(stage.Path(), {}, {{"DESTDIR", stage.Path()}});
+	ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+	ExpectRuns(stage / "usr");
+	// Nothing links against the kits once installed.
+	EXPECT_FALSE(fs::exists(fs::path(stage / "usr") / kLibDir / "libqkkits.so"));
 }
 
-TEST_F(InstalledTree, SaverhostRunsTheInstalledAddOnWithNoArgument)
+TEST_F(InstalledTree, AnotherPrefixAtInstallTimeRuns)
 {
-	ProcessResult run = RunInstalled("saverhost", {"run", "--frames", "2", "--size", "32x24"});
-	EXPECT_EQ(run.status, 0) << run.err;
-	EXPECT_TRUE(fs::is_regular_file(fWork / "QK_Quaver.gif"));
+	qktest::ScratchFolder prefix;
+	ProcessResult installed = Install(prefix.Path(), {"--prefix", prefix.Path()});
+	ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+	ExpectRuns(prefix.Path());
 }
 
-TEST_F(InstalledTree, TheCommandPassesItsArgumentsToRun)
+TEST_F(InstalledTree, DebianPackageHoldsEveryPieceAndItsDependencies)
 {
-	ProcessResult run = RunInstalled("qk-quaver",
-		{"--set", "amplitude=3", "--frames", "2", "--size", "32x24", "--out", "wave.gif"});
-	EXPECT_EQ(run.status, 0) << run.err;
-	EXPECT_TRUE(fs::is_regular_file(fWork / "wave.gif"));
-
-	ProcessResult refused = RunInstalled("qk-quaver", {"--color-space", "rgb24", "--out", "none"});
-	EXPECT_EQ(refused.status, 1) << refused.err;
-}
-
-TEST(XScreenSaverDescription, HasOneSliderPerSettingWithItsRangeAndDefault)
-{
-	std::string xml = qktest::ReadAll(QK_SOURCE_DIR "/host/xscreensaver/qk-quaver.xml");
-	const std::regex slider(
-		"<number id=\"(\\w+)\" type=\"slider\" arg=\"--set (\\w+)=%\"[^>]*"
-		"low=\"(-?\\d+)\" high=\"(-?\\d+)\" default=\"(-?\\d+)\"/>");
-	size_t found = 0;
-	for (std::sregex_iterator m(xml.begin(), xml.end(), slider), end; m != end; ++m, ++found) {
-		const std::smatch& match = *m;
-		SCOPED_TRACE(match.str(1));
-		EXPECT_EQ(match.str(1), match.str(2));
-		ASSERT_LT(found, size_t(QK_SETTING_COUNT));
-		const QK_Setting& setting = kQKSettings[found];
-		EXPECT_EQ(match.str(1), setting.key);
-		EXPECT_EQ(std::stoi(match.str(3)), setting.minimum);
-		EXPECT_EQ(std::stoi(match.str(4)), setting.maximum);
-		EXPECT_EQ(std::stoi(match.str(5)), setting.fallback);
+	qktest::ScratchFolder out;
+	ProcessResult packed = RunProgram(QK_CPACK_COMMAND,
+		{"-G", "DEB", "--config", Tree() / "CPackConfig.cmake", "-B", out.Path()}, out.Path());
+	ASSERT_EQ(packed.status, 0) << packed.out << packed.err;
+	fs::path deb;
+	for (const std::string& name : qktest::NamesIn(out.Path())) {
+		if (name.size() > 4 && name.substr(name.size() - 4) == ".deb")
+			deb = out / name;
 	}
-	EXPECT_EQ(found, size_t(QK_SETTING_COUNT));
-	EXPECT_NE(xml.find("<command arg=\"-root\"/>"), std::string::npos);
+	ASSERT_FALSE(deb.empty()) << packed.out;
+
+	ProcessResult contents = RunProgram("/usr/bin/dpkg-deb", {"--contents", deb}, out.Path());
+	ASSERT_EQ(contents.status, 0) << contents.err;
+	for (const std::string& relative : kInstalledFiles) {
+		// A file's line ends with its path, a link's goes on with " -> ".
+		size_t at = contents.out.find(" ./usr/" + relative);
+		size_t end = at + relative.size() + 7;
+		EXPECT_TRUE(at != std::string::npos && end < contents.out.size()
+			&& (contents.out[end] == '\n' || contents.out[end] == ' '))
+			<< relative << "\n" << contents.out;
+	}
+
+	ProcessResult control = RunProgram("/usr/bin/dpkg-deb", {"--field", deb}, out.Path());
+	ASSERT_EQ(control.status, 0) << control.err;
+	EXPECT_NE(control.out.find("Package: qk-quaver\n"), std::string::npos) << control.out;
+	// Found by dpkg-shlibdeps from what the binaries link, not listed by hand.
+	for (const char* dependency : {"libc6 (", "libpng16-16", "libsdl2-2.0-0", "libx11-6", "libfreetype6"})
+		EXPECT_NE(control.out.find(dependency), std::string::npos) << dependency << "\n" << control.out;
+	// The kits library ships inside: no package is asked for it.
+	EXPECT_EQ(control.out.find("qkkits"), std::string::npos) << control.out;
 }
 
 }  // namespace

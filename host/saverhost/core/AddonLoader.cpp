@@ -47,7 +47,7 @@ std::string DefaultAddonPath()
 	fs::path self = fs::read_symlink("/proc/self/exe", ec);
 	if (ec)
 		return std::string();
-	fs::path candidate = self.parent_path() / ".." / "lib" / "saverhost" / "add-ons" / kDefaultAddonName;
+	fs::path candidate = self.parent_path() / SAVERHOST_ADDON_DIR / kDefaultAddonName;
 	return candidate.lexically_normal().string();
 }
 

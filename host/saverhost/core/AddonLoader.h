@@ -10,7 +10,8 @@
 namespace saverhost {
 
 // The add-on used when the command line names none: the QK_Quaver built or
-// installed with saverhost (<dir of saverhost>/../lib/saverhost/add-ons/), or
+// installed with saverhost (LIBDIR/saverhost/add-ons/, found from saverhost's
+// own folder, so that the tree may be installed under any prefix), or
 // the first QK_Quaver in the folders of $SAVERHOST_ADDON_PATH (":"-separated)
 // when that is set. Empty when none is found.
 std::string DefaultAddonPath();

@@ -1,0 +1,22 @@
+# The Debian package: cpack -G DEB in a tree configured with
+# -DCMAKE_INSTALL_PREFIX=/usr, so that the libdir is Debian's own and the
+# hack goes to /usr/libexec/xscreensaver.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME qk-quaver)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_CONTACT "QK Quaver maintainers <qk-quaver@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "screen saver that makes a snapshot of the screen quiver")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Takes a snapshot of the screen and slides every row of pixels sideways by a
+sine wave that runs down the screen, swells, fades and rests in turn. Runs as
+an xscreensaver hack (qk-quaver) and on its own (saverhost).")
+set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The kits library ships in the package itself.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xscreensaver")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_STRIP_FILES ON)
+include(CPack)
