@@ -81,7 +81,10 @@ std::string Excerpt(const std::string& text)
 
 std::string Quoted(const std::string& text)
 {
-	return "\"" + Excerpt(text) + "\"";
+	std::string quoted = "\"";
+	quoted += Excerpt(text);
+	quoted += '"';
+	return quoted;
 }
 
 bool IsControl(char c)

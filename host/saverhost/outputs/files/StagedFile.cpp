@@ -136,13 +136,19 @@ void SweepOnce(const std::string& folder)
 
 std::string StagedName(const std::string& name, long pid)
 {
-	const std::string tail = kTemporaryMark + std::to_string(pid) + "-" + std::string(kRandomLength, 'X');
+	std::string tail = kTemporaryMark;
+	tail += std::to_string(pid);
+	tail += '-';
+	tail.append(kRandomLength, 'X');
 	const size_t room = NAME_MAX - 1 - tail.size();
 	size_t keep = std::min(name.size(), room);
 	// Cut between characters, not inside one.
 	while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
 		keep--;
-	return "." + name.substr(0, keep) + tail;
+	std::string staged = ".";
+	staged.append(name, 0, keep);
+	staged += tail;
+	return staged;
 }
 
 int RemoveStaleStagedFiles(const std::string& folder, long maxAgeSeconds)
