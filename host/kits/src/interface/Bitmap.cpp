@@ -15,6 +15,14 @@ static const size_t kBufferAlignment = 64;
 namespace {
 
 std::atomic<kits::BitmapMemory*> gMemory{NULL};
+std::atomic<size_t> gShortfall{0};
+
+void NoteShortfall(size_t bytes)
+{
+	size_t largest = gShortfall.load();
+	while (bytes > largest && !gShortfall.compare_exchange_weak(largest, bytes)) {
+	}
+}
 
 }  // namespace
 
@@ -30,6 +38,16 @@ void SetBitmapMemory(BitmapMemory* memory)
 BitmapMemory* CurrentBitmapMemory()
 {
 	return gMemory.load();
+}
+
+size_t BitmapShortfall()
+{
+	return gShortfall.load();
+}
+
+void ResetBitmapShortfall()
+{
+	gShortfall.store(0);
 }
 
 }  // namespace kits
@@ -57,8 +75,10 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
 	kits::BitmapMemory* memory = gMemory.load();
 	void* block = memory != NULL ? memory->Allocate(allocated)
 		: std::aligned_alloc(kBufferAlignment, allocated);
-	if (block == NULL)
+	if (block == NULL) {
+		NoteShortfall(allocated);
 		return;
+	}
 	fMemory = memory;
 	std::memset(block, 0, allocated);
 	fBlock = block;
