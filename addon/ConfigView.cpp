@@ -20,22 +20,22 @@ namespace {
 const rgb_color kPanelGrey = {216, 216, 216, 0};
 const rgb_color kFillBlue = {0, 0, 255, 255};
 
-// One slider of the settings page. Its name, range and starting value come
-// from the setting it edits (kQKSettings), so that the sliders cover exactly
-// the range the restore clamps to.
+// One slider of the settings page, named by the setting it edits. Its name,
+// range and starting value come from that setting's row of kQKSettings, so
+// that the sliders cover exactly the range the restore clamps to.
 struct SliderRow {
+	int32 QK_SS::*setting;
 	BSlider* QK_SSConfigView::*slider;
-	int32 setting;  // index into kQKSettings
 	const char* label;
 	uint32 code;
 	float top;
 	float bottom;
 };
 
-const SliderRow kSliderRows[QK_SETTING_COUNT] = {
-	{&QK_SSConfigView::amplitudeSlider, 0, "Amplitude:", QK_MSG_AMPLITUDE, 10, 50},
-	{&QK_SSConfigView::frequencySlider, 1, "Frequency:", QK_MSG_FREQUENCY, 60, 100},
-	{&QK_SSConfigView::pauseSlider, 2, "Pause:", QK_MSG_PAUSE, 110, 140},
+const SliderRow kSliderRows[] = {
+	{&QK_SS::amplitude, &QK_SSConfigView::amplitudeSlider, "Amplitude:", QK_MSG_AMPLITUDE, 10, 50},
+	{&QK_SS::frequency, &QK_SSConfigView::frequencySlider, "Frequency:", QK_MSG_FREQUENCY, 60, 100},
+	{&QK_SS::pause, &QK_SSConfigView::pauseSlider, "Pause:", QK_MSG_PAUSE, 110, 140},
 };
 
 }  // namespace
@@ -90,15 +90,15 @@ QK_SSConfigView::QK_SSConfigView(BRect frame, QK_SS* owner)
 	BRect rect = page->Bounds();
 	rect.InsetBySelf(5, 0);
 	for (const SliderRow& row : kSliderRows) {
-		const QK_Setting& setting = kQKSettings[row.setting];
+		const QK_Setting* setting = qk_setting_of(row.setting);
 		rect.top = row.top;
 		rect.bottom = row.bottom;
-		BSlider* slider = new BSlider(rect, setting.key, row.label, new BMessage(row.code),
-			setting.minimum, setting.maximum, B_TRIANGLE_THUMB, B_FOLLOW_LEFT_RIGHT,
+		BSlider* slider = new BSlider(rect, setting->key, row.label, new BMessage(row.code),
+			setting->minimum, setting->maximum, B_TRIANGLE_THUMB, B_FOLLOW_LEFT_RIGHT,
 			B_WILL_DRAW | B_NAVIGABLE);
 		this->*row.slider = slider;
 		slider->UseFillColor(true, &kFillBlue);
-		slider->SetValue(saver->*setting.field);
+		slider->SetValue(saver->*row.setting);
 		page->AddChild(slider);
 	}
 
@@ -121,7 +121,7 @@ void QK_SSConfigView::MessageReceived(BMessage* message)
 			// The slider's own value, which its limits keep in the setting's
 			// range.
 			saver->Lock();
-			saver->*kQKSettings[row.setting].field = (this->*row.slider)->Value();
+			saver->*row.setting = (this->*row.slider)->Value();
 			saver->Unlock();
 			return;
 		}

@@ -28,7 +28,10 @@ QK_SS::QK_SS(BMessage* settings, image_id image)
 	  rowOffsets(NULL),
 	  rowSines(NULL),
 	  counter(0),
-	  envelope(NULL)
+	  envelope(NULL),
+	  running(false),
+	  pixelSize(0),
+	  rowShape()
 {
 	RestoreState(settings);
 }
@@ -69,6 +72,8 @@ status_t QK_SS::SaveState(BMessage* into) const
 
 status_t QK_SS::StartSaver(BView* view, bool previewMode)
 {
+	// Whatever ran before, nothing draws a full run until this start succeeds.
+	running = false;
 	if (previewMode)
 		return startPreview();
 	// A saver that once previewed animates in a later full run.
@@ -128,16 +133,9 @@ void QK_SS::StopSaver()
 
 void QK_SS::releaseAll()
 {
+	running = false;
 	delete icon;
 	icon = NULL;
-	delete[] rowOffsets;
-	rowOffsets = NULL;
-	delete[] rowSines;
-	rowSines = NULL;
-	delete[] envelope;
-	envelope = NULL;
-	delete workBitmap;
-	workBitmap = NULL;
-	delete screenBitmap;
-	screenBitmap = NULL;
+	releaseTables();
+	releaseBitmaps();
 }

@@ -7,7 +7,7 @@
 #include <ScreenSaver.h>
 #include <View.h>
 
-struct QK_SineSlot;
+#include "WaveEffect.h"
 
 // The saver: its settings, what a run holds, and the host's hooks.
 class QK_SS : public BScreenSaver, public BLocker {
@@ -49,11 +49,18 @@ public:
 	int32 envelopeLength;
 	int32 pause;
 
+	// What a full-run start decides once for its frames.
+	bool running;      // the last start went all the way and no stop followed
+	int32 pixelSize;   // bytes of a pixel of colorSpace, 0 when it is not drawn
+	QK_RowShape rowShape;
+
 private:
 	status_t startPreview();
 	void drawPreview(BView* view, int32 frame);
 	status_t startFullRun(BView* view);
 	void drawFullRun(BView* view, int32 frame);
+	void releaseTables();
+	void releaseBitmaps();
 	void releaseAll();
 };
 

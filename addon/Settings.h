@@ -17,4 +17,7 @@ enum { QK_SETTING_COUNT = 3 };
 
 extern const QK_Setting kQKSettings[QK_SETTING_COUNT];
 
+// The row of the setting kept in field, or NULL when no setting is.
+const QK_Setting* qk_setting_of(int32 QK_SS::*field);
+
 #endif

@@ -16,13 +16,13 @@ template <typename Pixel>
 static void rotate_rows_of(const Pixel* source, Pixel* target, const QK_RowShape& shape,
 	const int32* offsets)
 {
-	const int32 n = shape.sourceLength;
+	const int32 n = shape.sourceStride;
 	if (n <= 0)
 		return;
-	const int32 count = std::min(n, shape.targetLength);
+	const int32 count = std::min(n, shape.targetStride);
 	for (int32 r = 0; r < shape.rows; r++) {
-		const Pixel* from = source + static_cast<size_t>(r) * shape.sourceStride;
-		Pixel* to = target + static_cast<size_t>(r) * shape.targetStride;
+		const Pixel* from = qk_row(source, shape.sourceStride, shape.rows, r);
+		Pixel* to = qk_row(target, shape.targetStride, shape.rows, r);
 		int32 o = offsets[r] % n;
 		if (o < 0)
 			o += n;
@@ -97,6 +97,44 @@ void qk_fill_offsets_kept(int32* offsets, int32 rows, int32 counter, int32 frequ
 	}
 }
 
+int32 qk_pixel_size(color_space space)
+{
+	switch (space) {
+		case B_CMAP8:
+			return 1;
+		case B_RGB15:
+		case B_RGB16:
+			return 2;
+		case B_RGB32:
+			return 4;
+		default:
+			return 0;
+	}
+}
+
+int32 qk_envelope_length(int32 amplitude, int32 pause)
+{
+	return 2 * (amplitude + pause);
+}
+
+void qk_fill_envelope(int32* envelope, int32 amplitude, int32 pause)
+{
+	// Rest, rising ramp 0 ... A - 1, falling ramp A ... 1, rest.
+	const int32 A = amplitude;
+	const int32 P = pause;
+	const int32 length = qk_envelope_length(A, P);
+	for (int32 i = 0; i < length; i++) {
+		if (i < P)
+			envelope[i] = 0;
+		else if (i < P + A)
+			envelope[i] = i - P;
+		else if (i < P + 2 * A)
+			envelope[i] = A - (i - P - A);
+		else
+			envelope[i] = 0;
+	}
+}
+
 int32 qk_envelope_at(const int32* envelope, int32 length, int32 counter)
 {
 	int32 index = counter % length;
@@ -113,12 +151,7 @@ status_t QK_SS::startFullRun(BView* view)
 	width = static_cast<int32>(bounds.right - bounds.left) + 1;
 
 	// A start that follows another without a stop gives up the old tables.
-	delete[] rowOffsets;
-	rowOffsets = NULL;
-	delete[] rowSines;
-	rowSines = NULL;
-	delete[] envelope;
-	envelope = NULL;
+	releaseTables();
 	if (height < 1 || width < 1)
 		return B_ERROR;
 
@@ -132,7 +165,7 @@ status_t QK_SS::startFullRun(BView* view)
 	// The panel may write the settings from its window thread: hold them
 	// still while the envelope is sized and filled from them.
 	Lock();
-	envelopeLength = 2 * (amplitude + pause);
+	envelopeLength = qk_envelope_length(amplitude, pause);
 	envelope = new (std::nothrow) int32[envelopeLength];
 	if (envelope != NULL)
 		makeAll();
@@ -140,16 +173,13 @@ status_t QK_SS::startFullRun(BView* view)
 	if (envelope == NULL)
 		return B_ERROR;
 
-	delete workBitmap;
-	workBitmap = NULL;
-	delete screenBitmap;
-	screenBitmap = NULL;
+	releaseBitmaps();
 
 	BScreen screen(B_MAIN_SCREEN_ID);
 	BRect frame = screen.Frame();
 	colorSpace = screen.ColorSpace();
-	if (colorSpace != B_CMAP8 && colorSpace != B_RGB15 && colorSpace != B_RGB16
-		&& colorSpace != B_RGB32)
+	pixelSize = qk_pixel_size(colorSpace);
+	if (pixelSize == 0)
 		return B_ERROR;
 
 	screenBitmap = new (std::nothrow) BBitmap(frame, colorSpace);
@@ -164,13 +194,12 @@ status_t QK_SS::startFullRun(BView* view)
 	screenBits8 = workBits8 = NULL;
 	screenBits16 = workBits16 = NULL;
 	screenBits32 = workBits32 = NULL;
-	switch (colorSpace) {
-		case B_CMAP8:
+	switch (pixelSize) {
+		case 1:
 			screenBits8 = static_cast<uint8*>(screenBitmap->Bits());
 			workBits8 = static_cast<uint8*>(workBitmap->Bits());
 			break;
-		case B_RGB15:
-		case B_RGB16:
+		case 2:
 			screenBits16 = static_cast<uint16*>(screenBitmap->Bits());
 			workBits16 = static_cast<uint16*>(workBitmap->Bits());
 			break;
@@ -180,25 +209,20 @@ status_t QK_SS::startFullRun(BView* view)
 			break;
 	}
 
+	// Both bitmaps are addressed with the snapshot's row length; where the
+	// view and the screen differ, only what both hold is touched.
+	rowShape.rows = std::min(height, screenBitmap->Bounds().IntegerHeight() + 1);
+	rowShape.sourceStride = screenBitmap->BytesPerRow() / pixelSize;
+	rowShape.targetStride = workBitmap->BytesPerRow() / pixelSize;
+
 	SetTickSize(tickSize);
+	running = true;
 	return B_OK;
 }
 
 void QK_SS::makeAll()
 {
-	// Rest, rising ramp 0 ... A - 1, falling ramp A ... 1, rest.
-	const int32 A = amplitude;
-	const int32 P = pause;
-	for (int32 i = 0; i < envelopeLength; i++) {
-		if (i < P)
-			envelope[i] = 0;
-		else if (i < P + A)
-			envelope[i] = i - P;
-		else if (i < P + 2 * A)
-			envelope[i] = A - (i - P - A);
-		else
-			envelope[i] = 0;
-	}
+	qk_fill_envelope(envelope, amplitude, pause);
 }
 
 void QK_SS::quaver(BView* view)
@@ -206,52 +230,47 @@ void QK_SS::quaver(BView* view)
 	counter = static_cast<int32>(static_cast<uint32>(counter) + 1u);
 	const int32 e = qk_envelope_at(envelope, envelopeLength, counter);
 
-	size_t pixelSize = 0;
-	switch (colorSpace) {
-		case B_CMAP8:
-			pixelSize = 1;
-			break;
-		case B_RGB15:
-		case B_RGB16:
-			pixelSize = 2;
-			break;
-		case B_RGB32:
-			pixelSize = 4;
-			break;
-		default:
-			break;
-	}
 	if (pixelSize != 0) {
 		Lock();
 		int32 step = frequency;
 		Unlock();
 		qk_fill_offsets_kept(rowOffsets, height, counter, step, e, rowSines, height);
-
-		// Both bitmaps are addressed with the snapshot's row length; where
-		// the view and the screen differ, only what both hold is touched.
-		const int32 screenRows = screenBitmap->Bounds().IntegerHeight() + 1;
-		QK_RowShape shape;
-		shape.rows = std::min(height, screenRows);
-		shape.sourceStride = static_cast<int32>(screenBitmap->BytesPerRow() / pixelSize);
-		shape.targetStride = static_cast<int32>(workBitmap->BytesPerRow() / pixelSize);
-		shape.sourceLength = shape.sourceStride;
-		shape.targetLength = shape.targetStride;
 		if (pixelSize == 1)
-			qk_rotate_rows(screenBits8, workBits8, shape, rowOffsets);
+			qk_rotate_rows(screenBits8, workBits8, rowShape, rowOffsets);
 		else if (pixelSize == 2)
-			qk_rotate_rows(screenBits16, workBits16, shape, rowOffsets);
+			qk_rotate_rows(screenBits16, workBits16, rowShape, rowOffsets);
 		else
-			qk_rotate_rows(screenBits32, workBits32, shape, rowOffsets);
+			qk_rotate_rows(screenBits32, workBits32, rowShape, rowOffsets);
 	}
 	view->DrawBitmapAsync(workBitmap);
 }
 
 void QK_SS::drawFullRun(BView* view, int32 frame)
 {
-	if (workBitmap == NULL)
+	// Only a start that went all the way draws: a failed one may have given
+	// up the tables while the bitmaps of an earlier run are still held.
+	if (!running)
 		return;
 	if (frame == 0)
 		view->DrawBitmap(screenBitmap);
 	quaver(view);
 	view->Sync();
+}
+
+void QK_SS::releaseTables()
+{
+	delete[] rowOffsets;
+	rowOffsets = NULL;
+	delete[] rowSines;
+	rowSines = NULL;
+	delete[] envelope;
+	envelope = NULL;
+}
+
+void QK_SS::releaseBitmaps()
+{
+	delete workBitmap;
+	workBitmap = NULL;
+	delete screenBitmap;
+	screenBitmap = NULL;
 }

@@ -34,19 +34,26 @@ def cpu_seconds(pid):
 
 
 def start_server(width, height, depth):
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-         "-screen", "0", f"{width}x{height}x{depth}"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    ready, _, _ = select.select([read_end], [], [], 30)
-    number = os.read(read_end, 64).decode().strip() if ready else ""
-    os.close(read_end)
-    if not number:
+    """An Xvfb on a display number of our own: -displayfd alone lets
+    servers started at the same moment by others pick the same number."""
+    for attempt in range(20):
+        number = 400 + (os.getpid() + 7 * attempt) % 500
+        if os.path.exists(f"/tmp/.X{number}-lock"):
+            continue
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(
+            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+             "-screen", "0", f"{width}x{height}x{depth}"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        ready, _, _ = select.select([read_end], [], [], 30)
+        told = os.read(read_end, 64).decode().strip() if ready else ""
+        os.close(read_end)
+        if told == str(number) and server.poll() is None:
+            return server, f":{number}"
         server.kill()
-        sys.exit("bench/display: Xvfb did not start within 30 s")
-    return server, f":{number}"
+        server.wait()
+    sys.exit("bench/display: no Xvfb could be started")
 
 
 def memcpy_ms(tool, nbytes):

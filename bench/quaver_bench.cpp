@@ -265,7 +265,7 @@ struct Buffers {
 		offsets.resize(size.height);
 		qk_fill_offsets(offsets.data(), size.height, kPeakCounter, kFrequency, kPeakEnvelope);
 		int32 n = static_cast<int32>(screen->BytesPerRow() / bytes_per_pixel_of(space));
-		shape = {size.height, n, n, n, n};
+		shape = {size.height, n, n};
 	}
 };
 
@@ -282,7 +282,7 @@ void Literal(const Buffers& b)
 {
 	const Pixel* screen = static_cast<const Pixel*>(b.screen->Bits());
 	Pixel* work = static_cast<Pixel*>(b.work->Bits());
-	const int32 n = b.shape.sourceLength;
+	const int32 n = b.shape.sourceStride;
 	size_t d = 0;
 	for (int32 r = 0; r < b.shape.rows; r++) {
 		const int32 o = b.offsets[r];

@@ -7,6 +7,7 @@
 #include "core/ConfigPanel.h"
 #include "ConfigView.h"
 #include "QK_Quaver.h"
+#include "SettingsArchive.h"
 
 #include <Message.h>
 #include <Slider.h>
@@ -14,15 +15,6 @@
 #include <TextView.h>
 
 namespace qktest {
-
-inline BMessage Archive(int32 amplitude, int32 frequency, int32 pause)
-{
-	BMessage archive;
-	archive.AddInt32("amplitude", amplitude);
-	archive.AddInt32("frequency", frequency);
-	archive.AddInt32("pause", pause);
-	return archive;
-}
 
 // The pieces of a panel found in the view its saver filled.
 struct PanelParts {

@@ -1,30 +1,24 @@
 #ifndef QK_TESTS_SAVERHOST_FRAMES_H
 #define QK_TESTS_SAVERHOST_FRAMES_H
 
-// What a full run's frames must show, worked out here from the test card and
-// the wave's definition, without the add-on's code: the picture the host
-// hands over, then each row of it rotated by its offset for the frame.
+// What a full run's frames must show, worked out from the test card and the
+// wave's model, without the add-on's code: the picture the host hands over,
+// then each row of it rotated by its offset for the frame.
 
 #include "outputs/files/PngFile.h"
 #include "SaverhostProcess.h"
 #include "screens/TestCard.h"
+#include "WaveModel.h"
 
 #include <Bitmap.h>
 #include <host/Pixels.h>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 
 namespace qktest {
-
-struct WaveSettings {
-	int32 amplitude;
-	int32 frequency;
-	int32 pause;
-};
 
 // The main screen as saverhost makes it: a picture converted into the
 // colour space.
@@ -40,28 +34,11 @@ inline std::unique_ptr<BBitmap> HostScreen(int32 width, int32 height, color_spac
 	return HostScreen(*saverhost::MakeTestCard(width, height), space);
 }
 
-// The envelope entry for a counter: rest, rise 0 .. A-1, fall A .. 1, rest.
-inline int32 EnvelopeValue(const WaveSettings& wave, int32 counter)
-{
-	const int32 a = wave.amplitude, p = wave.pause;
-	const int32 i = counter % (2 * (a + p));
-	if (i < p)
-		return 0;
-	if (i < p + a)
-		return i - p;
-	if (i < p + 2 * a)
-		return a - (i - p - a);
-	return 0;
-}
-
 // How far row y moves after Draw(view, frame) of a fresh saver, whose
 // counter is then frame + 1.
 inline int32 ExpectedOffset(const WaveSettings& wave, int32 frame, int32 y)
 {
-	const int32 counter = frame + 1;
-	const int32 k = (y - counter) * wave.frequency;
-	const double angle = (3.141592653589793 * k) / 180.0;
-	return static_cast<int32>(std::trunc(std::sin(angle) * EnvelopeValue(wave, counter)));
+	return ModelOffset(wave, frame + 1, y);
 }
 
 // The colour that pixel (x, y) must have after Draw(view, frame): row y of
@@ -72,7 +49,7 @@ inline rgb_color ExpectedPixel(const BBitmap& screen, const WaveSettings& wave, 
 	const int32 offset = ExpectedOffset(wave, frame, y);
 	const size_t pixelSize = bytes_per_pixel_of(screen.ColorSpace());
 	const int32 n = static_cast<int32>(screen.BytesPerRow() / pixelSize);
-	const int32 element = (((x + offset) % n) + n) % n;
+	const int32 element = ModelSourceElement(x, offset, n);
 	const uint8* row = static_cast<const uint8*>(screen.Bits())
 		+ static_cast<size_t>(y) * screen.BytesPerRow();
 	return kits::UnpackPixel(row + element * pixelSize, screen.ColorSpace());

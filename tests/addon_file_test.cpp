@@ -1,5 +1,6 @@
 // The built add-on file, loaded the way a host loads it.
 
+#include "ChildProcess.h"
 #include "SaverFixture.h"
 
 #include <ScreenSaver.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <unistd.h>
 #include <set>
+#include <sstream>
 #include <string>
 
 TEST(AddonFile, LoadsAndRunsThroughTheFactory)
@@ -52,18 +54,13 @@ TEST(AddonFile, LoadsAndRunsThroughTheFactory)
 
 TEST(AddonFile, ExportsOnlyTheFactoryAndTheVersion)
 {
-	std::string command = "nm -D --defined-only '" QK_ADDON_PATH "'";
-	FILE* pipe = popen(command.c_str(), "r");
-	ASSERT_NE(pipe, nullptr);
+	qktest::ScratchFolder folder;
+	qktest::ProcessResult nm = qktest::RunProgram("nm", {"-D", "--defined-only", QK_ADDON_PATH}, folder.Path());
+	ASSERT_EQ(nm.status, 0) << nm.err;
 	std::set<std::string> names;
-	char line[512];
-	while (fgets(line, sizeof line, pipe)) {
-		std::string text(line);
-		std::string name = text.substr(text.rfind(' ') + 1);
-		name.erase(name.find_last_not_of("\n") + 1);
-		names.insert(name);
-	}
-	ASSERT_EQ(pclose(pipe), 0);
+	std::istringstream lines(nm.out);
+	for (std::string line; std::getline(lines, line);)
+		names.insert(line.substr(line.rfind(' ') + 1));
 	EXPECT_EQ(names, (std::set<std::string>{"instantiate_screen_saver", "saverVersionID"}));
 }
 

@@ -2,7 +2,6 @@
 // what each page holds and shows, and how the sliders reach the settings.
 
 #include "ConfigRig.h"
-#include "Settings.h"
 #include "WindowFixture.h"
 
 #include <Font.h>
@@ -113,9 +112,6 @@ TEST(ConfigView, StartConfigBuildsTheTabsThePagesAndTheSliders)
 		slider->GetLimits(&minimum, &maximum);
 		EXPECT_EQ(minimum, expected.minimum);
 		EXPECT_EQ(maximum, expected.maximum);
-		// The sliders cover the ranges the saver clamps its settings to.
-		EXPECT_EQ(minimum, kQKSettings[i].minimum);
-		EXPECT_EQ(maximum, kQKSettings[i].maximum);
 		EXPECT_EQ(slider->Style(), B_TRIANGLE_THUMB);
 		EXPECT_EQ(slider->ResizingMode(), 0x204u);
 		EXPECT_EQ(slider->Flags(), 0x22000000u);
@@ -317,15 +313,14 @@ TEST(ConfigView, ClosingTheHostViewDeletesThePanelTheSaverKeepsTheValues)
 
 TEST(ConfigView, TheCreditsPageHoldsTheTitleAndCreditsInTheirFonts)
 {
-	EXPECT_STREQ(QK_TITLE, "\nQK Quaver v1.0\n");
-	EXPECT_STREQ(QK_CREDITS,
-		"by the QK Quaver developers\n\nquaver@example.org\nhttps://example.org/quaver");
+	const std::string title = "\nQK Quaver v1.0\n";
+	const std::string lines = "by the QK Quaver developers\n\nquaver@example.org\nhttps://example.org/quaver";
 	BMessage archive;
 	QK_SS saver(&archive, -1);
 	BView host(BRect(0, 0, 300, 200), "host", 0, B_WILL_DRAW);
 	saver.StartConfig(&host);
 	BTextView* credits = qktest::PanelParts(&host).credits;
-	EXPECT_EQ(std::string(credits->Text()), std::string(QK_TITLE) + QK_CREDITS);
+	EXPECT_EQ(std::string(credits->Text()), title + lines);
 	EXPECT_FALSE(credits->IsEditable());
 	EXPECT_FALSE(credits->IsSelectable());
 	EXPECT_TRUE(credits->IsStylable());
@@ -335,7 +330,7 @@ TEST(ConfigView, TheCreditsPageHoldsTheTitleAndCreditsInTheirFonts)
 	BFont bold(be_bold_font), plain(be_plain_font);
 	bold.SetSize(20);
 	plain.SetSize(14);
-	const int32 titleLength = static_cast<int32>(std::strlen(QK_TITLE));
+	const int32 titleLength = static_cast<int32>(title.size());
 	for (int32 offset = 0; offset < credits->TextLength(); offset++) {
 		BFont font;
 		credits->GetFontAndColor(offset, &font, NULL);

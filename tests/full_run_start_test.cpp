@@ -1,8 +1,11 @@
 #include "QK_Quaver.h"
 #include "SaverFixture.h"
+#include "SettingsArchive.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <vector>
 
 using qktest::MainScreenScope;
@@ -13,9 +16,7 @@ namespace {
 
 std::unique_ptr<QK_SS> MakeSaver(int32 amplitude = 24, int32 pause = 5)
 {
-	BMessage archive;
-	archive.AddInt32("amplitude", amplitude);
-	archive.AddInt32("pause", pause);
+	BMessage archive = qktest::Archive(amplitude, 8, pause);
 	return std::make_unique<QK_SS>(&archive, 1);
 }
 
@@ -185,4 +186,58 @@ TEST(FullRunStart, FullRunAfterPreviewFlagAnimates)
 	saver->preview = true;
 	ASSERT_EQ(saver->StartSaver(&out.view, false), B_OK);
 	EXPECT_FALSE(saver->preview);
+}
+
+// However a start fails after a run that drew, the saver draws nothing more
+// until a start succeeds: a failed start may have given up the tables while
+// the earlier run's bitmaps are still held, or hold a bitmap without pixels.
+TEST(FullRunStart, NoDrawAfterAFailedRestart)
+{
+	struct Case {
+		const char* what;
+		std::function<status_t(QK_SS&)> restart;
+	};
+	BView empty(BRect(0, 0, -1, -1), "empty", 0, 0);
+	BView huge(BRect(0, 0, 2.0e9f, 7), "huge", 0, 0);
+	const Case cases[] = {
+		{"a view with no pixels", [&](QK_SS& saver) { return saver.StartSaver(&empty, false); }},
+		{"a work bitmap without pixels", [&](QK_SS& saver) { return saver.StartSaver(&huge, false); }},
+		{"no main screen",
+			[](QK_SS& saver) {
+				kits::ClearMainScreen();
+				OffscreenView other(16, 8, B_RGB32);
+				return saver.StartSaver(&other.view, false);
+			}},
+		{"a preview without an icon",
+			[](QK_SS& saver) {
+				OffscreenView other(16, 8, B_RGB32);
+				return saver.StartSaver(&other.view, true);
+			}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		MainScreenScope screen(PatternBitmap(16, 8, B_RGB32));
+		OffscreenView out(16, 8, B_RGB32);
+		auto saver = MakeSaver(30, 1);
+		ASSERT_EQ(saver->StartSaver(&out.view, false), B_OK);
+		for (int32 frame = 0; frame < 3; frame++)
+			saver->Draw(&out.view, frame);
+		const int32 counter = saver->counter;
+
+		ASSERT_EQ(c.restart(*saver), B_ERROR);
+		std::memset(out.raster.Bits(), 0xab, out.raster.BitsLength());
+		for (int32 frame = 0; frame < 3; frame++)
+			saver->Draw(&out.view, frame);
+		EXPECT_EQ(std::vector<uint8>(static_cast<uint8*>(out.raster.Bits()),
+					  static_cast<uint8*>(out.raster.Bits()) + out.raster.BitsLength()),
+			std::vector<uint8>(out.raster.BitsLength(), 0xab));
+		EXPECT_EQ(saver->counter, counter);
+
+		// A start that succeeds draws again.
+		kits::SetMainScreen(PatternBitmap(16, 8, B_RGB32));
+		ASSERT_EQ(saver->StartSaver(&out.view, false), B_OK);
+		saver->Draw(&out.view, 0);
+		EXPECT_EQ(saver->counter, counter + 1);
+		saver->StopSaver();
+	}
 }

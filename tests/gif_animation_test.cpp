@@ -200,7 +200,8 @@ TEST_P(GifColours, FramesDecodeCloseToTheirSource)
 }
 
 INSTANTIATE_TEST_SUITE_P(ColorSpaces, GifColours,
-	testing::Values(B_RGB32, B_RGB16, B_RGB15, B_CMAP8, B_RGB24, B_GRAY8, B_RGBA32));
+	testing::Values(B_RGB32, B_RGB16, B_RGB15, B_CMAP8, B_RGB24, B_GRAY8, B_RGBA32),
+	[](const auto& info) { return std::string(ColorSpaceName(info.param)); });
 
 TEST(GifAnimation, FailedRunLeavesNoFile)
 {

@@ -1,8 +1,10 @@
 #ifndef QK_TESTS_IMAGE_TEST_SUPPORT_H
 #define QK_TESTS_IMAGE_TEST_SUPPORT_H
 
-// Helpers shared by the image file tests: a scratch folder, bitmaps with
-// varied pixels, and a file size limit that makes writes fail midway.
+// Helpers shared by the image file tests: bitmaps with varied pixels, a file
+// size limit that makes writes fail midway, and the test files' helpers.
+
+#include "TestFiles.h"
 
 #include <Bitmap.h>
 #include <host/Pixels.h>
@@ -13,65 +15,13 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 #include <sys/resource.h>
 
 namespace qktest {
-
-class ScratchFolder {
-public:
-	ScratchFolder()
-	{
-		std::string pattern = (std::filesystem::temp_directory_path() / "qk-images-XXXXXX").string();
-		if (mkdtemp(pattern.data()) != NULL)
-			fPath = pattern;
-	}
-	~ScratchFolder()
-	{
-		std::error_code ignored;
-		if (!fPath.empty())
-			std::filesystem::remove_all(fPath, ignored);
-	}
-	std::string operator/(const std::string& name) const { return fPath + "/" + name; }
-	const std::string& Path() const { return fPath; }
-
-	// Writes a file of these bytes in the folder; returns its path.
-	std::string Write(const std::string& name, const std::string& bytes) const
-	{
-		std::string path = *this / name;
-		std::ofstream(path, std::ios::binary) << bytes;
-		return path;
-	}
-	std::string Write(const std::string& name, const std::vector<unsigned char>& bytes) const
-	{
-		return Write(name, std::string(bytes.begin(), bytes.end()));
-	}
-
-	// Every name in the folder, temporary files included.
-	std::set<std::string> Names() const
-	{
-		std::set<std::string> names;
-		for (const auto& entry : std::filesystem::directory_iterator(fPath))
-			names.insert(entry.path().filename().string());
-		return names;
-	}
-
-private:
-	std::string fPath;
-};
-
-inline std::string ReadAll(const std::string& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteAll(const std::string& path, const std::string& bytes)
-{
-	std::ofstream(path, std::ios::binary) << bytes;
-}
 
 inline int32 WidthOf(const BBitmap& b)
 {
@@ -127,5 +77,25 @@ private:
 };
 
 }  // namespace qktest
+
+// A failing case names its colour space (B_RGB16, not 5).
+inline const char* ColorSpaceName(color_space space)
+{
+	switch (space) {
+		case B_RGB32: return "B_RGB32";
+		case B_RGBA32: return "B_RGBA32";
+		case B_RGB24: return "B_RGB24";
+		case B_RGB16: return "B_RGB16";
+		case B_RGB15: return "B_RGB15";
+		case B_CMAP8: return "B_CMAP8";
+		case B_GRAY8: return "B_GRAY8";
+		default: return "unknown colour space";
+	}
+}
+
+inline void PrintTo(color_space space, std::ostream* out)
+{
+	*out << ColorSpaceName(space);
+}
 
 #endif

@@ -143,6 +143,33 @@ TEST(KitsBitmap, BuffersComeFromTheInstalledMemoryAndGoBackToIt)
 	EXPECT_EQ(kits::CurrentBitmapMemory(), nullptr);
 }
 
+TEST(KitsBitmap, AScopedSourceServesOnlyItsThreadAndMayLeaveBlocksUnzeroed)
+{
+	// Blocks that the source says need no zeroing keep what they held.
+	struct Prefilled : kits::BitmapMemory {
+		alignas(64) uint8 arena[4096];
+		void* Allocate(size_t) override { return arena; }
+		void Release(void*) override {}
+		bool NeedsZeroing() const override { return false; }
+	} memory;
+	std::memset(memory.arena, 0xab, sizeof memory.arena);
+	{
+		kits::BitmapMemoryScope scope(&memory);
+		BBitmap mine(BRect(0, 0, 9, 9), B_RGB32);
+		EXPECT_EQ(mine.Bits(), memory.arena);
+		EXPECT_EQ(static_cast<const uint8*>(mine.Bits())[0], 0xab);
+		void* elsewhere = nullptr;
+		std::thread([&] {
+			BBitmap theirs(BRect(0, 0, 9, 9), B_RGB32);
+			elsewhere = theirs.Bits();
+		}).join();
+		EXPECT_NE(elsewhere, static_cast<void*>(memory.arena));
+	}
+	BBitmap after(BRect(0, 0, 9, 9), B_RGB32);
+	EXPECT_NE(after.Bits(), memory.arena);
+	EXPECT_EQ(static_cast<const uint8*>(after.Bits())[0], 0);
+}
+
 TEST(KitsPixels, ChannelsExpandExactly)
 {
 	uint8 p16[2] = {0xff, 0xff};
@@ -203,6 +230,25 @@ TEST(KitsScreen, ReadBitmapCopiesAndConverts)
 	BBitmap without(main.Frame(), B_RGB32);
 	main.ReadBitmap(&without, false, nullptr);
 	EXPECT_EQ(kits::PixelAt(without, 4, 2), kits::PixelAt(pixels, 4, 2));
+}
+
+// A saver over the whole screen sees its own view when it reads the screen
+// again; the picture that was there is let go.
+TEST(KitsScreen, ReadsWhatTheHostShowsOnIt)
+{
+	qktest::MainScreenScope screen(qktest::PatternBitmap(9, 4, B_RGB32));
+	auto shown = qktest::PatternBitmap(9, 4, B_RGB32);
+	for (int32 i = 0; i < shown->BitsLength(); i++)
+		static_cast<uint8*>(shown->Bits())[i] ^= 0x5a;
+	kits::ShowOnMainScreen(shown.get());
+	BScreen main(B_MAIN_SCREEN_ID);
+	ASSERT_TRUE(main.IsValid());
+	BBitmap read(main.Frame(), B_RGB32);
+	ASSERT_EQ(main.ReadBitmap(&read, false, nullptr), B_OK);
+	for (int32 y = 0; y < 4; y++)
+		EXPECT_EQ(0, std::memcmp(qktest::Row(read, y), qktest::Row(*shown, y), 9 * 4));
+	kits::ShowOnMainScreen(nullptr);
+	EXPECT_FALSE(BScreen(B_MAIN_SCREEN_ID).IsValid());
 }
 
 // A fractional position lands on the nearest pixel, halves going right and

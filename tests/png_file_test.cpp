@@ -115,7 +115,8 @@ TEST_P(PngRoundTrip, EveryPixelComesBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(ColorSpaces, PngRoundTrip,
-	testing::Values(B_RGB32, B_RGBA32, B_RGB24, B_RGB16, B_RGB15, B_CMAP8, B_GRAY8));
+	testing::Values(B_RGB32, B_RGBA32, B_RGB24, B_RGB16, B_RGB15, B_CMAP8, B_GRAY8),
+	[](const auto& info) { return std::string(ColorSpaceName(info.param)); });
 
 TEST(PngFile, TestCardRoundTripsAtFullSize)
 {

@@ -65,8 +65,8 @@ void CheckRotation(const QK_RowShape& shape, const std::vector<int32>& offsets, 
 	std::vector<Pixel> target(static_cast<size_t>(shape.rows) * shape.targetStride + shift, guard);
 	qk_rotate_rows(source.data(), target.data() + shift, shape, offsets.data());
 
-	const int64_t n = shape.sourceLength;
-	const int32 count = std::min(shape.sourceLength, shape.targetLength);
+	const int64_t n = shape.sourceStride;
+	const int32 count = std::min(shape.sourceStride, shape.targetStride);
 	for (int32 r = 0; r < shape.rows; r++) {
 		for (int32 m = 0; m < shape.targetStride; m++) {
 			Pixel expected = guard;
@@ -88,17 +88,16 @@ void CheckRotations()
 		QK_RowShape shape;
 		const char* what;
 	} cases[] = {
-		{{6, 13, 13, 13, 13}, "odd length"},
-		{{6, 16, 16, 16, 16}, "length of whole vectors"},
-		{{6, 1, 1, 1, 1}, "one element"},
-		{{6, 100, 100, 100, 100}, "several vectors"},
-		{{6, 40, 48, 37, 37}, "padded strides"},
-		{{6, 37, 29, 37, 29}, "target shorter than the source row"},
-		{{6, 29, 37, 29, 37}, "target longer than the source row"},
-		{{6, 1027, 1027, 1027, 1027}, "row-sized"},
+		{{6, 13, 13}, "odd length"},
+		{{6, 16, 16}, "length of whole vectors"},
+		{{6, 1, 1}, "one element"},
+		{{6, 100, 100}, "several vectors"},
+		{{6, 37, 29}, "target shorter than the source row"},
+		{{6, 29, 37}, "target longer than the source row"},
+		{{6, 1027, 1027}, "row-sized"},
 	};
 	for (const Case& c : cases) {
-		const int32 n = c.shape.sourceLength;
+		const int32 n = c.shape.sourceStride;
 		// Zero, small moves both ways, whole turns, and the 32-bit ends.
 		std::vector<int32> offsets = {0, 3, -3, n, -n - 1, 5 * n + 2};
 		for (size_t shift : {0, 1, 3}) {
@@ -128,8 +127,8 @@ TEST(RowRotation, NoRowsOrEmptyRowsTouchNothing)
 {
 	std::vector<uint32> source(8, 1), target(8, 7);
 	std::vector<int32> offsets(2, 1);
-	qk_rotate_rows(source.data(), target.data(), QK_RowShape{0, 4, 4, 4, 4}, offsets.data());
-	qk_rotate_rows(source.data(), target.data(), QK_RowShape{2, 4, 4, 0, 4}, offsets.data());
-	qk_rotate_rows(source.data(), target.data(), QK_RowShape{2, 4, 4, 4, 0}, offsets.data());
+	qk_rotate_rows(source.data(), target.data(), QK_RowShape{0, 4, 4}, offsets.data());
+	qk_rotate_rows(source.data(), target.data(), QK_RowShape{2, 0, 4}, offsets.data());
+	qk_rotate_rows(source.data(), target.data(), QK_RowShape{2, 4, 0}, offsets.data());
 	EXPECT_EQ(target, std::vector<uint32>(8, 7));
 }

@@ -1,7 +1,9 @@
 #include "QK_Quaver.h"
-#include "Settings.h"
+#include "SettingsArchive.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -19,14 +21,6 @@ Values Restored(const BMessage& archive)
 }
 
 }  // namespace
-
-TEST(SaverSettings, TableHoldsTheThreeSettings)
-{
-	// The archive keys are part of every stored settings file.
-	EXPECT_STREQ(kQKSettings[0].key, "amplitude");
-	EXPECT_STREQ(kQKSettings[1].key, "frequency");
-	EXPECT_STREQ(kQKSettings[2].key, "pause");
-}
 
 TEST(SaverSettings, EmptyArchiveGivesDefaults)
 {
@@ -51,16 +45,15 @@ TEST(SaverSettings, StoredValuesAreClampedToTheirRanges)
 	for (const Case& c : cases) {
 		BMessage archive;
 		archive.AddInt32(c.key, c.stored);
-		BMessage copy(archive);
-		QK_SS saver(&copy, 1);
-		int32 got = 0;
-		for (const QK_Setting& s : kQKSettings) {
-			if (std::string(s.key) == c.key)
-				got = saver.*s.field;
-			else
-				EXPECT_EQ(saver.*s.field, s.fallback) << c.key;
-		}
-		EXPECT_EQ(got, c.expected) << c.key << " " << c.stored;
+		// The one stored setting is clamped; the other two take their defaults.
+		Values expected = {24, 8, 5};
+		const std::string key = c.key;
+		(key == "amplitude" ? expected.amplitude : key == "frequency" ? expected.frequency
+																	   : expected.pause) = c.expected;
+		Values got = Restored(archive);
+		EXPECT_EQ(got.amplitude, expected.amplitude) << c.key << " " << c.stored;
+		EXPECT_EQ(got.frequency, expected.frequency) << c.key << " " << c.stored;
+		EXPECT_EQ(got.pause, expected.pause) << c.key << " " << c.stored;
 	}
 }
 
@@ -85,10 +78,7 @@ TEST(SaverSettings, ForeignTypeUnderAKeyGivesItsDefaultOnly)
 
 TEST(SaverSettings, SaveStateRoundTripsThroughTheFactory)
 {
-	BMessage original;
-	original.AddInt32("amplitude", 3);
-	original.AddInt32("frequency", 30);
-	original.AddInt32("pause", 20);
+	BMessage original = qktest::Archive(3, 30, 20);
 	QK_SS first(&original, 1);
 
 	BMessage saved(0x1234);
@@ -105,14 +95,8 @@ TEST(SaverSettings, SaveStateRoundTripsThroughTheFactory)
 
 TEST(SaverSettings, SaveStateAppendsAndTheFirstValueWins)
 {
-	BMessage archive;
-	archive.AddInt32("amplitude", 10);
-	archive.AddInt32("frequency", 11);
-	archive.AddInt32("pause", 12);
-	BMessage other;
-	other.AddInt32("amplitude", 20);
-	other.AddInt32("frequency", 21);
-	other.AddInt32("pause", 13);
+	BMessage archive = qktest::Archive(10, 11, 12);
+	BMessage other = qktest::Archive(20, 21, 13);
 	QK_SS saver(&other, 1);
 	ASSERT_EQ(saver.SaveState(&archive), B_OK);
 

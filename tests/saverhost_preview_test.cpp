@@ -20,7 +20,8 @@ namespace {
 bool CopyWithoutResources(const std::string& to)
 {
 	std::filesystem::copy_file(QK_ADDON_PATH, to);
-	return std::system(("objcopy --remove-section=.rsrc '" + to + "' 2>/dev/null").c_str()) == 0;
+	const std::string folder = std::filesystem::path(to).parent_path().string();
+	return qktest::RunProgram("objcopy", {"--remove-section=.rsrc", to}, folder).status == 0;
 }
 
 }  // namespace

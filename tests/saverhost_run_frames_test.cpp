@@ -35,6 +35,11 @@ struct SpaceCase {
 	color_space space;
 };
 
+void PrintTo(const SpaceCase& c, std::ostream* out)
+{
+	*out << c.name;
+}
+
 class SaverhostRunFrames : public ::testing::TestWithParam<SpaceCase> {};
 
 // The built add-on on the small test card with kWave, in a colour space.

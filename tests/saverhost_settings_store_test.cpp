@@ -1,6 +1,7 @@
 #include "settings/SettingsStore.h"
 
 #include "SaverhostProcess.h"
+#include "SettingsArchive.h"
 
 #include <TypeConstants.h>
 
@@ -207,10 +208,7 @@ TEST(SettingsStore, AMissingFileIsAnEmptyArchiveAndAFolderIsAnError)
 
 TEST(SettingsStore, WritesTheDocumentedFormat)
 {
-	BMessage archive;
-	archive.AddInt32("amplitude", 24);
-	archive.AddInt32("frequency", 8);
-	archive.AddInt32("pause", 5);
+	BMessage archive = qktest::Archive(24, 8, 5);
 	std::string text, error;
 	ASSERT_TRUE(FormatSettings(archive, "saverhost settings for QK_Quaver", &text, &error));
 	EXPECT_EQ(text,

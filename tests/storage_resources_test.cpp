@@ -1,6 +1,7 @@
 // The kits' storage side of icons: files, the resources kept in an ELF
 // section of a file, and the icon the file manager shows for it.
 
+#include "ChildProcess.h"
 #include "PreviewPicture.h"
 #include "SaverFixture.h"
 #include "image_test_support.h"
@@ -254,7 +255,7 @@ TEST(AddonResources, TypeSurvivesCopyAndStrip)
 	Bytes bits;
 	EXPECT_EQ(TrackerIconOf(copy, &bits), B_OK);
 	EXPECT_EQ(bits, TypeIconBits());
-	if (std::system(("strip --strip-all '" + copy + "' 2>/dev/null").c_str()) != 0)
+	if (qktest::RunProgram("strip", {"--strip-all", copy}, dir.Path()).status != 0)
 		GTEST_SKIP() << "strip is not available";
 	EXPECT_EQ(TrackerIconOf(copy, &bits), B_OK);
 	EXPECT_EQ(bits, TypeIconBits());

@@ -1,5 +1,7 @@
 #include "QK_Quaver.h"
 #include "SaverFixture.h"
+#include "SettingsArchive.h"
+#include "WaveModel.h"
 #include "WaveEffect.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +16,7 @@ using qktest::PatternBitmap;
 
 namespace {
 
-// The wave written out plainly, independent of the add-on's routines.
-int32 ExpectedOffset(int64_t r, int64_t counter, int64_t frequency, int32 e)
-{
-	int32 k = static_cast<int32>(static_cast<uint32>((r - counter) * frequency));
-	double angle = (3.141592653589793 * k) / 180.0;
-	return static_cast<int32>(std::sin(angle) * e);
-}
+using qktest::ModelOffset;
 
 // The expected work bitmap: each row of the snapshot rotated over its whole
 // padded length n, element by element.
@@ -32,7 +28,7 @@ std::vector<uint8> ExpectedFrame(const BBitmap& snapshot, int32 rows, const std:
 	for (int32 r = 0; r < rows; r++) {
 		const uint8* row = qktest::Row(snapshot, r);
 		for (int32 m = 0; m < n; m++) {
-			int32 from = ((m + offsets[r]) % n + n) % n;
+			int32 from = qktest::ModelSourceElement(m, offsets[r], n);
 			std::memcpy(&out[(static_cast<size_t>(r) * n + m) * bpp], row + from * bpp, bpp);
 		}
 	}
@@ -53,10 +49,7 @@ struct SaverRun {
 	SaverRun(int32 width, int32 height, color_space space, int32 amplitude, int32 frequency, int32 pause)
 		: saver(), screen(PatternBitmap(width, height, space)), out(width, height, space)
 	{
-		BMessage archive;
-		archive.AddInt32("amplitude", amplitude);
-		archive.AddInt32("frequency", frequency);
-		archive.AddInt32("pause", pause);
+		BMessage archive = qktest::Archive(amplitude, frequency, pause);
 		saver = std::make_unique<QK_SS>(&archive, 1);
 	}
 };
@@ -111,7 +104,7 @@ TEST(WaveOffsets, WrapNearTheIntegerLimit)
 	for (int32 counter : {INT32_MAX, INT32_MIN, INT32_MAX - 3, -5}) {
 		qk_fill_offsets(offsets.data(), 64, counter, 30, 24);
 		for (int32 r = 0; r < 64; r++)
-			EXPECT_EQ(offsets[r], ExpectedOffset(r, counter, 30, 24)) << counter << " " << r;
+			EXPECT_EQ(offsets[r], ModelOffset(r, counter, 30, 24)) << counter << " " << r;
 	}
 	int32 envelope[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 	EXPECT_EQ(qk_envelope_at(envelope, 10, -1), 9);
@@ -136,7 +129,7 @@ TEST(WaveOffsets, KeptSinesGiveTheOffsetsOfAFreshComputation)
 		for (const Step& s : steps) {
 			qk_fill_offsets_kept(kept.data(), 90, s.counter, s.frequency, s.e, slots.data(), slotCount);
 			for (int32 r = 0; r < 90; r++)
-				fresh[r] = ExpectedOffset(r, s.counter, s.frequency, s.e);
+				fresh[r] = ModelOffset(r, s.counter, s.frequency, s.e);
 			ASSERT_EQ(kept, fresh) << "slots " << slotCount << " counter " << s.counter;
 		}
 	}
@@ -156,7 +149,7 @@ TEST(WaveAnimation, FramesMatchTheWaveInEveryPixelSize)
 			int32 e = envelope[counter % 14];
 			std::vector<int32> offsets(40);
 			for (int32 r = 0; r < 40; r++)
-				offsets[r] = ExpectedOffset(r, counter, 30, e);
+				offsets[r] = ModelOffset(r, counter, 30, e);
 			std::vector<uint8> expected = ExpectedFrame(snapshot, 40, offsets);
 			ASSERT_EQ(RasterBytes(*run.saver->workBitmap), expected) << space << " frame " << frame;
 			// The view shows the work bitmap (same layout, so every byte).
@@ -172,7 +165,7 @@ TEST(WaveAnimation, PaddingRotatesIntoViewAtTheRowEdge)
 	SaverRun run(13, 2, B_CMAP8, 1, 1, 1);
 	ASSERT_EQ(run.saver->StartSaver(&run.out.view, false), B_OK);
 	int32 offsets[2] = {3, -3};
-	QK_RowShape shape = {2, 16, 16, 16, 16};
+	QK_RowShape shape = {2, 16, 16};
 	qk_rotate_rows(run.saver->screenBits8, run.saver->workBits8, shape, offsets);
 	const uint8* snap = run.saver->screenBits8;
 	const uint8* work = run.saver->workBits8;
@@ -240,7 +233,7 @@ TEST(WaveAnimation, CounterWrapsPastTheIntegerLimit)
 		int64_t counter = run.saver->counter;
 		int32 e = envelope[((counter % 10) + 10) % 10];
 		for (int32 r = 0; r < 30; r++)
-			ASSERT_EQ(run.saver->rowOffsets[r], ExpectedOffset(r, counter, 30, e)) << counter;
+			ASSERT_EQ(run.saver->rowOffsets[r], ModelOffset(r, counter, 30, e)) << counter;
 	}
 	EXPECT_EQ(run.saver->counter, INT32_MIN + 3);
 }
@@ -254,10 +247,7 @@ TEST(WaveAnimation, ViewAndScreenOfDifferentSizesStayInsideBothBuffers)
 		for (const Case& c : cases) {
 			MainScreenScope screen(PatternBitmap(13, 40, space));
 			OffscreenView out(c.viewWidth, c.viewHeight, space);
-			BMessage archive;
-			archive.AddInt32("amplitude", 30);
-			archive.AddInt32("frequency", 7);
-			archive.AddInt32("pause", 1);
+			BMessage archive = qktest::Archive(30, 7, 1);
 			QK_SS saver(&archive, 1);
 			ASSERT_EQ(saver.StartSaver(&out.view, false), B_OK);
 			for (int32 frame = 0; frame < 40; frame++)

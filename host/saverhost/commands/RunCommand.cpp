@@ -141,20 +141,29 @@ void Run(const RunOptions& options)
 	bool finished = true;
 	// An existing window that changes its size starts the saver again at
 	// the new size.
+	const Size pictureSize = SizeOf(*picture.pixels);
+	const color_space space = picture.pixels->ColorSpace();
+	// Over the whole screen, the screen shows the view once the saver has
+	// started.
+	const bool coversScreen = display && plan.target.kind == DisplayTarget::kFullScreen;
 	do {
-		const Size viewSize = display ? display->ViewSize() : SizeOf(*picture.pixels);
-		screen.Set(FitScreen(*picture.pixels, viewSize));
-		const color_space space = picture.pixels->ColorSpace();
+		const Size viewSize = display ? display->ViewSize() : pictureSize;
+		// Only an existing window starts again, from the picture; other runs
+		// hand the picture over.
+		if (existingWindow)
+			screen.Set(FitScreen(*picture.pixels, viewSize));
+		else
+			screen.Set(FitScreen(std::move(picture.pixels), viewSize));
 		const BRect bounds(0, 0, viewSize.width - 1, viewSize.height - 1);
 
 		// The view is gone before the saver and its image: views an add-on
 		// adds to it run the add-on's code when they are deleted.
-		BBitmap raster(bounds, space);
-		if (raster.InitCheck() != B_OK)
+		std::unique_ptr<BBitmap> raster = sink.MakeRaster(bounds, space);
+		if (raster->InitCheck() != B_OK)
 			FailBadInput(BitmapFailure("a view of " + std::to_string(viewSize.width) + "x"
 				+ std::to_string(viewSize.height)));
 		auto view = std::make_unique<BView>(bounds, "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
-		kits::SetViewTarget(view.get(), &raster);
+		kits::SetViewTarget(view.get(), raster.get());
 
 		ForgetShortfall();
 		if (saver->StartSaver(view.get(), false) != B_OK) {
@@ -170,11 +179,16 @@ void Run(const RunOptions& options)
 				+ " (StartSaver returned an error)");
 		}
 
-		finished = sink.Begin(raster, saver->TickSize(), &error);
+		if (coversScreen)
+			kits::ShowOnMainScreen(raster.get());
+
+		finished = sink.Begin(*raster, saver->TickSize(), &error);
 		if (finished)
-			finished = RunFrames(*saver, *view, raster, sink, frames, "saverhost run", &result, &error);
+			finished = RunFrames(*saver, *view, *raster, sink, frames, "saverhost run", &result, &error);
 		saver->StopSaver();
 		view.reset();
+		if (coversScreen)
+			kits::ShowOnMainScreen(nullptr);
 	} while (finished && display && display->Resized() && !StopSignals::Raised());
 	if (finished)
 		finished = sink.Finish(&error);

@@ -31,6 +31,7 @@ bool RunFrames(BScreenSaver& saver, BView& view, const BBitmap& raster, FrameSin
 		Clock::time_point start = Clock::now();
 		if (frame == 0)
 			first = start;
+		sink.BeforeDraw();
 		saver.Draw(&view, frame);
 		result->framesDrawn = frame + 1;
 		result->drawingSeconds = std::chrono::duration<double>(start - first).count();

@@ -5,6 +5,7 @@
 #include <SupportDefs.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -18,8 +19,20 @@ class FrameSink {
 public:
 	virtual ~FrameSink() = default;
 
+	// The raster for the view the saver draws into, made before the saver
+	// starts. A sink may hand out memory its output reads directly (an image
+	// the display server reads); the raster must go before the sink finishes.
+	virtual std::unique_ptr<BBitmap> MakeRaster(BRect bounds, color_space space)
+	{
+		return std::make_unique<BBitmap>(bounds, space);
+	}
+
 	// Once, after the saver started: the view's raster and the saver's tick.
 	virtual bool Begin(const BBitmap& raster, bigtime_t tickMicros, std::string* error) = 0;
+
+	// Right before each Draw: a sink whose output may still be reading the
+	// raster waits here until it has.
+	virtual void BeforeDraw() {}
 
 	// The raster after Draw(view, frame) returned.
 	virtual bool Put(const BBitmap& raster, int32 frame, std::string* error) = 0;

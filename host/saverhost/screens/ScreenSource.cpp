@@ -7,6 +7,7 @@
 
 #include "screens/X11Capture.h"
 
+#include <host/BitmapMemory.h>
 #include <host/Pixels.h>
 
 #include <cstdio>
@@ -76,7 +77,14 @@ std::unique_ptr<BBitmap> MakeScreen(const std::string& source, Size testCardSize
 	if (!picture || picture->InitCheck() != B_OK || picture->Bits() == NULL)
 		FailBadInput(source + ": " + BitmapFailure("a screen of " + SizeText(testCardSize)));
 
-	auto screen = std::make_unique<BBitmap>(picture->Bounds().OffsetToCopy(0, 0), space);
+	if (picture->ColorSpace() == space && picture->Bounds().LeftTop() == BPoint(0, 0))
+		return picture;
+	std::unique_ptr<BBitmap> screen;
+	{
+		// Written whole by the conversion.
+		kits::BitmapMemoryScope unzeroed(kits::UnzeroedBitmapMemory());
+		screen = std::make_unique<BBitmap>(picture->Bounds().OffsetToCopy(0, 0), space);
+	}
 	if (screen->InitCheck() != B_OK || screen->Bits() == NULL)
 		FailBadInput(source + ": " + BitmapFailure("a screen of " + SizeText(SizeOf(*picture))
 			+ " in " + ColorSpaceName(space)));
@@ -108,7 +116,11 @@ RunScreen FromDisplay(X11Picture&& picture, const std::string& colorSpaceName)
 		return screen;
 	}
 	const color_space space = ParseColorSpace(colorSpaceName);
-	screen.pixels = std::make_unique<BBitmap>(picture.pixels->Bounds(), space);
+	{
+		// Written whole by the conversion.
+		kits::BitmapMemoryScope unzeroed(kits::UnzeroedBitmapMemory());
+		screen.pixels = std::make_unique<BBitmap>(picture.pixels->Bounds(), space);
+	}
 	if (screen.pixels->InitCheck() != B_OK || screen.pixels->Bits() == NULL)
 		FailBadInput(BitmapFailure("the screen in " + colorSpaceName));
 	kits::ConvertBitmap(*picture.pixels, *screen.pixels);
@@ -178,6 +190,15 @@ std::unique_ptr<BBitmap> FitScreen(const BBitmap& picture, Size size)
 	}
 	kits::ConvertBitmap(picture, *screen);
 	return screen;
+}
+
+std::unique_ptr<BBitmap> FitScreen(std::unique_ptr<BBitmap> picture, Size size)
+{
+	const BRect bounds = picture->Bounds();
+	if (bounds.left == 0 && bounds.top == 0 && bounds.IntegerWidth() + 1 == size.width
+		&& bounds.IntegerHeight() + 1 == size.height)
+		return picture;
+	return FitScreen(*picture, size);
 }
 
 }  // namespace saverhost

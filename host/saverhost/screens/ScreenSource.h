@@ -44,6 +44,9 @@ RunScreen MakeWindowScreen(unsigned long windowId, const std::string& colorSpace
 
 // The screen for a view of another size: cropped, or padded with black.
 std::unique_ptr<BBitmap> FitScreen(const BBitmap& picture, Size size);
+// The same for a picture that is not needed afterwards: one of the right
+// size is handed back as it is, any other is let go once fitted.
+std::unique_ptr<BBitmap> FitScreen(std::unique_ptr<BBitmap> picture, Size size);
 
 }  // namespace saverhost
 

@@ -1,5 +1,7 @@
 #include "screens/TestCard.h"
 
+#include <host/BitmapMemory.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -149,7 +151,12 @@ std::unique_ptr<BBitmap> MakeTestCard(int32 width, int32 height)
 {
 	if (width <= 0 || height <= 0)
 		return nullptr;
-	auto card = std::make_unique<BBitmap>(BRect(0, 0, width - 1, height - 1), B_RGB32);
+	std::unique_ptr<BBitmap> card;
+	{
+		// Every pixel is painted below.
+		kits::BitmapMemoryScope unzeroed(kits::UnzeroedBitmapMemory());
+		card = std::make_unique<BBitmap>(BRect(0, 0, width - 1, height - 1), B_RGB32);
+	}
 	if (!card->IsValid())
 		return nullptr;
 	Card painter(width, height);

@@ -14,10 +14,32 @@ public:
 	virtual ~BitmapMemory();
 
 	// A block of at least bytes bytes, aligned to at least 16 bytes, or NULL.
-	// The kits zero it.
+	// The kits zero it unless NeedsZeroing() says otherwise.
 	virtual void* Allocate(size_t bytes) = 0;
 	virtual void Release(void* block) = 0;
+
+	// False for a source whose blocks come zeroed already (fresh shared
+	// memory), or whose bitmaps are written whole before anything reads them:
+	// the kits then leave the block as it is.
+	virtual bool NeedsZeroing() const { return true; }
 };
+
+// While it lives, bitmaps that this thread creates take their buffers from
+// memory, ahead of the source SetBitmapMemory put in place. Scopes nest.
+class BitmapMemoryScope {
+public:
+	explicit BitmapMemoryScope(BitmapMemory* memory);
+	~BitmapMemoryScope();
+	BitmapMemoryScope(const BitmapMemoryScope&) = delete;
+	BitmapMemoryScope& operator=(const BitmapMemoryScope&) = delete;
+
+private:
+	BitmapMemory* fPrevious;
+};
+
+// Plain 64-byte aligned blocks that the kits do not zero, for bitmaps of
+// the host's own that are written whole before they are read.
+BitmapMemory* UnzeroedBitmapMemory();
 
 // Bitmaps created from now on take their buffers from memory; NULL brings
 // back the default. A bitmap gives its buffer back to the source it came

@@ -24,6 +24,15 @@ void NoteShortfall(size_t bytes)
 	}
 }
 
+thread_local kits::BitmapMemory* tScoped = NULL;
+
+class Unzeroed : public kits::BitmapMemory {
+public:
+	void* Allocate(size_t bytes) override { return std::aligned_alloc(kBufferAlignment, bytes); }
+	void Release(void* block) override { std::free(block); }
+	bool NeedsZeroing() const override { return false; }
+};
+
 }  // namespace
 
 namespace kits {
@@ -50,6 +59,22 @@ void ResetBitmapShortfall()
 	gShortfall.store(0);
 }
 
+BitmapMemoryScope::BitmapMemoryScope(BitmapMemory* memory) : fPrevious(tScoped)
+{
+	tScoped = memory;
+}
+
+BitmapMemoryScope::~BitmapMemoryScope()
+{
+	tScoped = fPrevious;
+}
+
+BitmapMemory* UnzeroedBitmapMemory()
+{
+	static Unzeroed memory;
+	return &memory;
+}
+
 }  // namespace kits
 
 BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
@@ -72,7 +97,7 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
 	if (length > static_cast<size_t>(std::numeric_limits<int32>::max()))
 		return;
 	size_t allocated = (length + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
-	kits::BitmapMemory* memory = gMemory.load();
+	kits::BitmapMemory* memory = tScoped != NULL ? tScoped : gMemory.load();
 	void* block = memory != NULL ? memory->Allocate(allocated)
 		: std::aligned_alloc(kBufferAlignment, allocated);
 	if (block == NULL) {
@@ -80,7 +105,8 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
 		return;
 	}
 	fMemory = memory;
-	std::memset(block, 0, allocated);
+	if (memory == NULL || memory->NeedsZeroing())
+		std::memset(block, 0, allocated);
 	fBlock = block;
 	fBits = static_cast<uint8*>(block);
 	fLength = length;

@@ -14,7 +14,8 @@ namespace {
 
 struct MainScreen {
 	std::mutex lock;
-	std::unique_ptr<BBitmap> pixels;
+	std::unique_ptr<BBitmap> own;
+	const BBitmap* pixels = nullptr;  // own's, or the host's
 	std::unique_ptr<kits::Cursor> cursor;
 };
 
@@ -31,20 +32,29 @@ namespace kits {
 void SetMainScreen(std::unique_ptr<BBitmap> pixels)
 {
 	std::lock_guard<std::mutex> hold(TheScreen().lock);
-	TheScreen().pixels = std::move(pixels);
+	TheScreen().own = std::move(pixels);
+	TheScreen().pixels = TheScreen().own.get();
+}
+
+void ShowOnMainScreen(const BBitmap* pixels)
+{
+	std::lock_guard<std::mutex> hold(TheScreen().lock);
+	TheScreen().own.reset();
+	TheScreen().pixels = pixels;
 }
 
 void ClearMainScreen()
 {
 	std::lock_guard<std::mutex> hold(TheScreen().lock);
-	TheScreen().pixels.reset();
+	TheScreen().own.reset();
+	TheScreen().pixels = nullptr;
 	TheScreen().cursor.reset();
 }
 
 const BBitmap* MainScreenPixels()
 {
 	std::lock_guard<std::mutex> hold(TheScreen().lock);
-	return TheScreen().pixels.get();
+	return TheScreen().pixels;
 }
 
 void SetMainScreenCursor(std::unique_ptr<Cursor> cursor)

@@ -55,6 +55,12 @@ status_t CheckSymbolKind(void* symbol, int32 kind)
 {
 	if (kind != B_SYMBOL_TYPE_TEXT && kind != B_SYMBOL_TYPE_DATA)
 		return B_OK;
+#ifndef __GLIBC__
+	// Only glibc gives a symbol's entry (dladdr1); elsewhere (a page, which
+	// loads no files anyway) the kind cannot be told.
+	(void)symbol;
+	return Failed(B_MISSING_SYMBOL, "the symbol's type cannot be told");
+#else
 	Dl_info info;
 	ElfW(Sym)* entry = NULL;
 	if (dladdr1(symbol, &info, reinterpret_cast<void**>(&entry), RTLD_DL_SYMENT) == 0
@@ -68,6 +74,7 @@ status_t CheckSymbolKind(void* symbol, int32 kind)
 	if (kind == B_SYMBOL_TYPE_DATA && !data)
 		return Failed(B_BAD_TYPE, code ? "a function, not a data symbol" : "not a data symbol");
 	return B_OK;
+#endif
 }
 
 }  // namespace

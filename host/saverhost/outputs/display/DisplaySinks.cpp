@@ -82,6 +82,16 @@ public:
 
 	Size ViewSize() const override { return fSize; }
 
+	std::unique_ptr<BBitmap> MakeRaster(BRect bounds, color_space space) override
+	{
+		std::unique_ptr<BBitmap> raster;
+		if (bounds.IntegerWidth() + 1 == fSize.width && bounds.IntegerHeight() + 1 == fSize.height)
+			raster = fWindow.MakeSharedPicture(space);
+		return raster ? std::move(raster) : DisplaySink::MakeRaster(bounds, space);
+	}
+
+	void BeforeDraw() override { fWindow.AwaitPicture(); }
+
 	bool Begin(const BBitmap&, bigtime_t, std::string*) override
 	{
 		if (fEnding.Ended())
@@ -224,9 +234,25 @@ public:
 	Size ViewSize() const override { return fSize; }
 	bool Resized() const override { return fResized; }
 
+	std::unique_ptr<BBitmap> MakeRaster(BRect bounds, color_space space) override
+	{
+		// Opened here already, so that the view can draw into its image.
+		std::string error;
+		std::unique_ptr<BBitmap> raster;
+		if (fPresenter.Open(fDisplay, fWindow, bounds.IntegerWidth() + 1, bounds.IntegerHeight() + 1,
+				&error))
+			raster = fPresenter.MakeSharedRaster(space);
+		return raster ? std::move(raster) : DisplaySink::MakeRaster(bounds, space);
+	}
+
+	void BeforeDraw() override { fPresenter.AwaitImage(); }
+
 	bool Begin(const BBitmap& raster, bigtime_t, std::string* error) override
 	{
 		fResized = false;
+		if (fPresenter.IsOpen() && fPresenter.Width() == Width(raster)
+			&& fPresenter.Height() == Height(raster))
+			return true;
 		return fPresenter.Open(fDisplay, fWindow, Width(raster), Height(raster), error);
 	}
 
@@ -263,6 +289,8 @@ private:
 		while (XPending(fDisplay) > 0) {
 			XEvent event;
 			XNextEvent(fDisplay, &event);
+			if (fPresenter.TakeEvent(event))
+				continue;
 			if (event.type == DestroyNotify && event.xdestroywindow.window == fWindow)
 				fEnding.WindowClosed();
 			else if (event.type == ConfigureNotify && event.xconfigure.window == fWindow

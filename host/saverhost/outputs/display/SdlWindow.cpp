@@ -164,6 +164,19 @@ bool SdlWindow::Present(const BBitmap& picture)
 	return PresentTexture(picture, x, y);
 }
 
+std::unique_ptr<BBitmap> SdlWindow::MakeSharedPicture(color_space space)
+{
+	if (fRenderer != NULL || fPresenter.Width() != fSize.width || fPresenter.Height() != fSize.height)
+		return nullptr;
+	return fPresenter.MakeSharedRaster(space);
+}
+
+void SdlWindow::AwaitPicture()
+{
+	if (fRenderer == NULL)
+		fPresenter.AwaitImage();
+}
+
 bool SdlWindow::PresentTexture(const BBitmap& picture, int x, int y)
 {
 	const color_space space = picture.ColorSpace();

@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace saverhost {
@@ -42,6 +43,15 @@ public:
 	// Shows the picture, in the middle of the window when their sizes
 	// differ; false when it could not be shown.
 	bool Present(const BBitmap& picture);
+
+	// A picture of the window's picture size whose pixels the server reads
+	// straight (see X11Presenter::MakeSharedRaster), or NULL. It must go
+	// before the window.
+	std::unique_ptr<BBitmap> MakeSharedPicture(color_space space);
+
+	// Waits until the picture shown last has been read, so that it may
+	// change.
+	void AwaitPicture();
 
 	// Hands every waiting event to handle; waits up to timeoutMs for the
 	// first one when there is none yet.

@@ -8,9 +8,11 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -25,6 +27,15 @@ int NoteAttachFailure(Display*, XErrorEvent*)
 	gSharedMemoryFailed = true;
 	return 0;
 }
+
+// How long a put's completion is waited for before the image is taken as
+// free again: far beyond any frame, short enough that nothing hangs.
+const auto kCompletionTimeout = std::chrono::seconds(2);
+
+// The open presenters, whose connections' errors are theirs; errors on other
+// connections go to the handler that was there before.
+std::vector<X11Presenter*> gOpen;
+int (*gPreviousHandler)(Display*, XErrorEvent*) = nullptr;
 
 }  // namespace
 
@@ -61,6 +72,7 @@ bool X11Presenter::Open(Display* display, Window window, int width, int height, 
 
 	fDisplay = display;
 	fWindow = window;
+	fPending = fChecked = fFailed = false;
 	fRedMask = attributes.visual->red_mask;
 	fGreenMask = attributes.visual->green_mask;
 	fBlueMask = attributes.visual->blue_mask;
@@ -75,8 +87,9 @@ bool X11Presenter::Open(Display* display, Window window, int width, int height, 
 		fImage = XShmCreateImage(display, attributes.visual, attributes.depth, ZPixmap, NULL,
 			&fSegment, width, height);
 		if (fImage != NULL) {
-			fSegment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(fImage->bytes_per_line) * height,
-				IPC_CREAT | 0600);
+			// Whole 64-byte blocks, as the kits' bitmaps take them.
+			fSegmentSize = (static_cast<size_t>(fImage->bytes_per_line) * height + 63) & ~size_t(63);
+			fSegment.shmid = shmget(IPC_PRIVATE, fSegmentSize, IPC_CREAT | 0600);
 			if (fSegment.shmid >= 0) {
 				fSegment.shmaddr = static_cast<char*>(shmat(fSegment.shmid, NULL, 0));
 				if (fSegment.shmaddr != reinterpret_cast<char*>(-1)) {
@@ -121,6 +134,12 @@ bool X11Presenter::Open(Display* display, Window window, int width, int height, 
 		return false;
 	}
 
+	if (fShared)
+		fCompletionType = XShmGetEventBase(display) + ShmCompletion;
+	if (gOpen.empty())
+		gPreviousHandler = XSetErrorHandler(NoteError);
+	gOpen.push_back(this);
+
 	const ChannelMask red(fRedMask), green(fGreenMask), blue(fBlueMask);
 	fPaletteLookup.resize(256);
 	for (int i = 0; i < 256; i++) {
@@ -130,11 +149,23 @@ bool X11Presenter::Open(Display* display, Window window, int width, int height, 
 	return true;
 }
 
+int X11Presenter::NoteError(Display* display, XErrorEvent* event)
+{
+	for (X11Presenter* presenter : gOpen) {
+		if (presenter->fDisplay == display) {
+			presenter->fFailed = true;
+			return 0;
+		}
+	}
+	return gPreviousHandler != nullptr ? gPreviousHandler(display, event) : 0;
+}
+
 void X11Presenter::DestroyImage()
 {
 	if (fImage == nullptr)
 		return;
 	if (fShared) {
+		AwaitImage();
 		XShmDetach(fDisplay, &fSegment);
 		XSync(fDisplay, False);
 		shmdt(fSegment.shmaddr);
@@ -149,13 +180,56 @@ void X11Presenter::Close()
 {
 	if (fDisplay == nullptr)
 		return;
-	X11ErrorTrap trap(fDisplay);
-	DestroyImage();
-	if (fGC != nullptr)
-		XFreeGC(fDisplay, fGC);
-	fGC = nullptr;
+	{
+		X11ErrorTrap trap(fDisplay);
+		DestroyImage();
+		if (fGC != nullptr)
+			XFreeGC(fDisplay, fGC);
+		fGC = nullptr;
+	}
+	auto self = std::find(gOpen.begin(), gOpen.end(), this);
+	if (self != gOpen.end()) {
+		gOpen.erase(self);
+		if (gOpen.empty())
+			XSetErrorHandler(gPreviousHandler);
+	}
 	fDisplay = nullptr;
 	fWindow = 0;
+}
+
+bool X11Presenter::SameLayout(color_space space) const
+{
+	const int bpp = fImage->bits_per_pixel;
+	if (fImage->byte_order != LSBFirst)
+		return false;
+	if (space == B_RGB32 && bpp == 32)
+		return fRedMask == 0xff0000 && fGreenMask == 0xff00 && fBlueMask == 0xff;
+	if (space == B_RGB16 && bpp == 16)
+		return fRedMask == 0xf800 && fGreenMask == 0x7e0 && fBlueMask == 0x1f;
+	if (space == B_RGB15 && bpp == 16)
+		return fRedMask == 0x7c00 && fGreenMask == 0x3e0 && fBlueMask == 0x1f;
+	return false;
+}
+
+std::unique_ptr<BBitmap> X11Presenter::MakeSharedRaster(color_space space)
+{
+	if (!fShared || !SameLayout(space))
+		return nullptr;
+	// The kits' rows are padded to 4 bytes, as the server's are here.
+	const size_t rowBytes = (static_cast<size_t>(fImage->width) * (fImage->bits_per_pixel / 8) + 3)
+		& ~size_t(3);
+	if (rowBytes != static_cast<size_t>(fImage->bytes_per_line))
+		return nullptr;
+	fSegmentMemory.block = fSegment.shmaddr;
+	fSegmentMemory.size = fSegmentSize;
+	std::unique_ptr<BBitmap> raster;
+	{
+		kits::BitmapMemoryScope scope(&fSegmentMemory);
+		raster = std::make_unique<BBitmap>(BRect(0, 0, fImage->width - 1, fImage->height - 1), space);
+	}
+	if (raster->Bits() != fSegment.shmaddr)
+		return nullptr;
+	return raster;
 }
 
 void X11Presenter::Convert(const BBitmap& raster)
@@ -165,14 +239,7 @@ void X11Presenter::Convert(const BBitmap& raster)
 	const color_space space = raster.ColorSpace();
 	const int bpp = fImage->bits_per_pixel;
 	const bool lsb = fImage->byte_order == LSBFirst;
-
-	bool raw = false;
-	if (lsb && space == B_RGB32 && bpp == 32)
-		raw = fRedMask == 0xff0000 && fGreenMask == 0xff00 && fBlueMask == 0xff;
-	else if (lsb && space == B_RGB16 && bpp == 16)
-		raw = fRedMask == 0xf800 && fGreenMask == 0x7e0 && fBlueMask == 0x1f;
-	else if (lsb && space == B_RGB15 && bpp == 16)
-		raw = fRedMask == 0x7c00 && fGreenMask == 0x3e0 && fBlueMask == 0x1f;
+	const bool raw = SameLayout(space);
 
 	const uint8* source = static_cast<const uint8*>(raster.Bits());
 	const size_t sourceStride = raster.BytesPerRow();
@@ -202,18 +269,54 @@ void X11Presenter::Convert(const BBitmap& raster)
 	}
 }
 
+void X11Presenter::AwaitImage()
+{
+	using Clock = std::chrono::steady_clock;
+	if (!fPending)
+		return;
+	const Clock::time_point deadline = Clock::now() + kCompletionTimeout;
+	XEvent event;
+	while (fPending && !fFailed) {
+		// Reads what the server sent, without waiting; errors reach NoteError.
+		if (XCheckTypedEvent(fDisplay, fCompletionType, &event))
+			break;
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+		if (left.count() <= 0)
+			break;
+		pollfd connection = {ConnectionNumber(fDisplay), POLLIN, 0};
+		poll(&connection, 1, static_cast<int>(left.count()) + 1);
+	}
+	fPending = false;
+}
+
+bool X11Presenter::TakeEvent(const XEvent& event)
+{
+	if (!fShared || event.type != fCompletionType)
+		return false;
+	fPending = false;
+	return true;
+}
+
 bool X11Presenter::Present(const BBitmap& raster, int x, int y)
 {
-	if (fImage == nullptr || raster.Bits() == NULL)
+	if (fImage == nullptr || raster.Bits() == NULL || fFailed)
 		return false;
-	Convert(raster);
-	X11ErrorTrap trap(fDisplay);
-	if (fShared)
-		XShmPutImage(fDisplay, fWindow, fGC, fImage, 0, 0, x, y, fImage->width, fImage->height, False);
-	else
+	AwaitImage();
+	if (raster.Bits() != fImage->data)
+		Convert(raster);
+	if (fShared) {
+		XShmPutImage(fDisplay, fWindow, fGC, fImage, 0, 0, x, y, fImage->width, fImage->height, True);
+		fPending = true;
+	} else
 		XPutImage(fDisplay, fWindow, fGC, fImage, 0, 0, x, y, fImage->width, fImage->height);
-	// The sync makes the next frame wait until the server has read this one.
-	return !trap.Caught();
+	// The first put, and every plain one (which has no completion event),
+	// waits for the server; later shared ones only go out.
+	if (!fChecked || !fShared)
+		XSync(fDisplay, False);
+	else
+		XFlush(fDisplay);
+	fChecked = true;
+	return !fFailed;
 }
 
 }  // namespace saverhost

@@ -2,10 +2,12 @@
 #define SAVERHOST_X11_PRESENTER_H
 
 #include <Bitmap.h>
+#include <host/BitmapMemory.h>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,12 @@ namespace saverhost {
 // (MIT-SHM) when the server offers it and with XPutImage otherwise. Same
 // layouts are copied row by row; B_CMAP8 goes through the system palette.
 // Only TrueColor windows of 16, 24 or 32 bits per pixel can be drawn on.
+//
+// Through shared memory the put is not waited for: the server's copy runs
+// while the next frame is made, and its completion event is awaited only
+// before the image is written again. The first put is checked with a round
+// trip; errors after that (the window went) are noted as they arrive and
+// fail the next Present.
 class X11Presenter {
 public:
 	X11Presenter() = default;
@@ -27,26 +35,62 @@ public:
 	// when the window's visual cannot be drawn on or the image cannot be made.
 	bool Open(Display* display, Window window, int width, int height, std::string* error);
 	void Close();
+	bool IsOpen() const { return fImage != nullptr; }
+	int Width() const { return fImage != nullptr ? fImage->width : 0; }
+	int Height() const { return fImage != nullptr ? fImage->height : 0; }
 
 	// Whether the window's visual is one this class draws on, and if not why.
 	static bool CanDrawOn(const Visual* visual, int depth, int bitsPerPixel, std::string* why);
 
-	// Converts the bitmap into the image and puts it at (x, y) of the window;
-	// returns once the server has it. False when the window is gone.
+	// A bitmap of the image's size whose pixels are the shared image itself,
+	// when its layout is the kits' for the colour space: what is drawn into
+	// it is what the server reads, and Present copies nothing. NULL when the
+	// layouts differ or there is no shared image. It must go before Close.
+	std::unique_ptr<BBitmap> MakeSharedRaster(color_space space);
+
+	// Waits until the server has read the image put last (or gave up on it),
+	// so that it may be written again.
+	void AwaitImage();
+
+	// Whether an event read by someone else on the connection was this
+	// presenter's completion event (then it is taken into account).
+	bool TakeEvent(const XEvent& event);
+
+	// Converts the bitmap into the image (unless it is the image) and puts it
+	// at (x, y) of the window. False when the window is gone.
 	bool Present(const BBitmap& raster, int x, int y);
 
 	bool UsesSharedMemory() const { return fShared; }
 
 private:
+	// The shared image as the kits' bitmap memory: handed out once, never
+	// freed by a bitmap, already zero.
+	class SegmentMemory : public kits::BitmapMemory {
+	public:
+		void* block = nullptr;
+		size_t size = 0;
+		void* Allocate(size_t bytes) override { return bytes <= size ? block : nullptr; }
+		void Release(void*) override {}
+		bool NeedsZeroing() const override { return false; }
+	};
+
+	bool SameLayout(color_space space) const;
 	void Convert(const BBitmap& raster);
 	void DestroyImage();
+	static int NoteError(Display* display, XErrorEvent* event);
 
 	Display* fDisplay = nullptr;
 	Window fWindow = 0;
 	GC fGC = nullptr;
 	XImage* fImage = nullptr;
 	XShmSegmentInfo fSegment = {};
+	size_t fSegmentSize = 0;
+	SegmentMemory fSegmentMemory;
 	bool fShared = false;
+	int fCompletionType = 0;
+	bool fPending = false;   // a put whose completion has not come yet
+	bool fChecked = false;   // the first put made it
+	bool fFailed = false;    // the server refused a put
 	unsigned long fRedMask = 0, fGreenMask = 0, fBlueMask = 0;
 	std::vector<uint32> fPaletteLookup;  // B_CMAP8 index -> window pixel
 };

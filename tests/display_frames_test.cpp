@@ -1,0 +1,85 @@
+// Frames on screen are the frames written to files: the root window read
+// back after a run holds exactly the last frame that --out writes for the
+// same screen, whichever way the pixels reach the server.
+
+#include "outputs/files/PngFile.h"
+#include "SaverhostProcess.h"
+#include "XvfbDisplay.h"
+
+#include <Bitmap.h>
+#include <host/Pixels.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qktest;
+
+struct FramesCase {
+	const char* name;
+	int depth;
+	const char* colorSpace;  // of the run: the display's own layout, or one to convert
+	bool sharedMemory;
+};
+
+void PrintTo(const FramesCase& c, std::ostream* out)
+{
+	*out << c.name;
+}
+
+class DisplayFrames : public ::testing::TestWithParam<FramesCase> {};
+
+TEST_P(DisplayFrames, TheRootShowsTheLastFrameThatAFileGets)
+{
+	const FramesCase& c = GetParam();
+	const int width = 320, height = 200;
+	const std::string frames = "9";
+	QK_START_XVFB(server, width, height, c.depth);
+	ScratchFolder scratch;
+	const std::vector<std::string> wave = {"--settings", scratch / "none.settings", "--set",
+		"amplitude=30", "--set", "pause=1", "--set", "frequency=7", "--screen", "testcard",
+		"--color-space", c.colorSpace, "--frames", frames};
+
+	std::vector<std::string> onScreen = {"run", "--root"};
+	onScreen.insert(onScreen.end(), wave.begin(), wave.end());
+	std::map<std::string, std::string> more;
+	if (!c.sharedMemory)
+		more["SAVERHOST_NO_XSHM"] = "1";
+	ProcessResult shown = RunSaverhost(onScreen, scratch.Path(), server.Env(more));
+	ASSERT_EQ(shown.status, 0) << shown.err;
+	PixelGrid shot = Screenshot(server.X(), 0, 0, width, height);
+
+	std::vector<std::string> toFiles = {"run", "--size", "320x200", "--out", scratch / "frames/"};
+	toFiles.insert(toFiles.end(), wave.begin(), wave.end());
+	ProcessResult written = RunSaverhost(toFiles, scratch.Path());
+	ASSERT_EQ(written.status, 0) << written.err;
+	std::string error;
+	std::unique_ptr<BBitmap> last = saverhost::ReadPng(scratch / "frames/frame-00008.png", &error);
+	ASSERT_TRUE(last) << error;
+
+	int differing = 0;
+	for (int y = 0; y < height; y++) {
+		for (int x = 0; x < width; x++) {
+			rgb_color p = kits::PixelAt(*last, x, y);
+			// The file widens 5- and 6-bit channels by repeating their bits;
+			// narrowing them again is exact.
+			unsigned long expected = c.depth == 16
+				? (p.red >> 3) << 11 | (p.green >> 2) << 5 | p.blue >> 3
+				: static_cast<unsigned long>(p.red) << 16 | p.green << 8 | p.blue;
+			if (shot.At(x, y) != expected && differing++ < 5)
+				ADD_FAILURE() << "pixel " << x << "," << y << ": 0x" << std::hex << shot.At(x, y)
+							  << " on screen, 0x" << expected << " in the file";
+		}
+	}
+	EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayFramesCases, DisplayFrames,
+	::testing::Values(FramesCase{"Shared24", 24, "rgb32", true},
+		FramesCase{"Shared16", 16, "rgb16", true},
+		FramesCase{"Converted24", 24, "rgb16", true},
+		FramesCase{"Converted16", 16, "rgb32", true},
+		FramesCase{"Plain24", 24, "rgb32", false}),
+	[](const ::testing::TestParamInfo<FramesCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,181 @@
+// What the page's script calls: one run at a time, its pixels and the
+// panel's sliders. Strings and pixels pass through the module's memory.
+
+#include "CanvasFonts.h"
+#include "PageRun.h"
+
+#include <host/Pixels.h>
+
+#include "screens/TestCard.h"
+
+#include <emscripten/emscripten.h>
+
+#include <climits>
+#include <cstring>
+#include <utility>
+#include <string>
+
+namespace {
+
+std::unique_ptr<web::PageRun> sRun;
+std::vector<uint8> sPicture;
+int32 sPictureWidth = 0, sPictureHeight = 0;
+std::string sError;
+std::string sText;
+std::vector<uint8> sCredits;
+int32 sCreditsWidth = 0, sCreditsHeight = 0;
+
+}  // namespace
+
+extern "C" {
+
+// A picture of width x height for the script to fill with RGBA bytes, row
+// after row: the next run's screen. Its bytes, or null when the size is not
+// possible.
+EMSCRIPTEN_KEEPALIVE uint8* qk_picture(int32 width, int32 height)
+{
+	sPicture.clear();
+	sPictureWidth = sPictureHeight = 0;
+	if (width < 1 || height < 1 || width > 16384 || height > 16384)
+		return nullptr;
+	sPicture.assign(static_cast<size_t>(width) * height * 4, 0);
+	sPictureWidth = width;
+	sPictureHeight = height;
+	return sPicture.data();
+}
+
+// Starts a run: the factory gets the settings given, leaving out those
+// passed as INT32_MIN (the add-on's defaults then count); the screen is the
+// built-in test card at width x height (picture 0) or the picture filled in
+// (picture 1). 0 when it runs; otherwise qk_error() says why.
+EMSCRIPTEN_KEEPALIVE int32 qk_start(int32 picture, int32 width, int32 height, int32 amplitude,
+	int32 frequency, int32 pause)
+{
+	sRun.reset();
+	web::UseCanvasFonts();
+	std::unique_ptr<BBitmap> screen;
+	if (picture == 0) {
+		screen = saverhost::MakeTestCard(width, height);
+	} else if (!sPicture.empty()) {
+		// The picture becomes the screen, in the screen's colour space.
+		screen = std::make_unique<BBitmap>(
+			BRect(0, 0, sPictureWidth - 1, sPictureHeight - 1), B_RGB32);
+		if (screen->InitCheck() == B_OK) {
+			for (int32 y = 0; y < sPictureHeight; y++) {
+				for (int32 x = 0; x < sPictureWidth; x++) {
+					const uint8* p = sPicture.data() + (static_cast<size_t>(y) * sPictureWidth + x) * 4;
+					kits::SetPixelAt(*screen, x, y, rgb_color{p[0], p[1], p[2], 255});
+				}
+			}
+		} else {
+			screen.reset();
+		}
+		sPicture.clear();
+	}
+	if (screen == nullptr) {
+		sError = "no screen of that size";
+		return 2;
+	}
+	BMessage settings;
+	const std::pair<const char*, int32> given[]
+		= {{"amplitude", amplitude}, {"frequency", frequency}, {"pause", pause}};
+	for (const auto& [name, value] : given) {
+		if (value != INT32_MIN)
+			settings.AddInt32(name, value);
+	}
+	sRun = web::PageRun::Start(std::move(screen), &settings, &sError);
+	return sRun != nullptr ? 0 : 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* qk_error()
+{
+	return sError.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void qk_stop()
+{
+	sRun.reset();
+}
+
+// Draws the next frame; its number, or -1 without a run.
+EMSCRIPTEN_KEEPALIVE int32 qk_draw()
+{
+	return sRun != nullptr ? sRun->DrawNext() : -1;
+}
+
+// The last frame's RGBA bytes, width x height of them.
+EMSCRIPTEN_KEEPALIVE const uint8* qk_rgba()
+{
+	return sRun != nullptr && !sRun->Rgba().empty() ? sRun->Rgba().data() : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int32 qk_width()
+{
+	return sRun != nullptr ? sRun->Width() : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int32 qk_height()
+{
+	return sRun != nullptr ? sRun->Height() : 0;
+}
+
+// The saver's tick in microseconds.
+EMSCRIPTEN_KEEPALIVE double qk_tick()
+{
+	return sRun != nullptr ? static_cast<double>(sRun->TickSize()) : 0;
+}
+
+// The panel's sliders as lines of "name<TAB>label<TAB>min<TAB>max<TAB>value".
+EMSCRIPTEN_KEEPALIVE const char* qk_controls()
+{
+	sText.clear();
+	if (sRun == nullptr)
+		return sText.c_str();
+	for (const web::PageRun::Control& c : sRun->Controls()) {
+		sText += c.name + '\t' + c.label + '\t' + std::to_string(c.minimum) + '\t'
+			+ std::to_string(c.maximum) + '\t' + std::to_string(c.value) + '\n';
+	}
+	return sText.c_str();
+}
+
+// Moves the panel's slider named name; the value it took, or INT32_MIN
+// when there is no such slider.
+EMSCRIPTEN_KEEPALIVE int32 qk_move(const char* name, int32 value)
+{
+	int32 taken = 0;
+	if (sRun == nullptr || name == nullptr || !sRun->MoveControl(name, value, &taken))
+		return INT32_MIN;
+	return taken;
+}
+
+// The value the saver keeps for a setting, from what it saves.
+EMSCRIPTEN_KEEPALIVE int32 qk_saved(const char* name)
+{
+	BMessage saved;
+	int32 value = INT32_MIN;
+	if (sRun != nullptr && name != nullptr && sRun->SaveState(&saved))
+		saved.FindInt32(name, &value);
+	return value;
+}
+
+// The panel's credits page as RGBA bytes; qk_credits_width/height give its
+// size.
+EMSCRIPTEN_KEEPALIVE const uint8* qk_credits()
+{
+	if (sRun == nullptr)
+		return nullptr;
+	sCredits = sRun->RenderCredits(&sCreditsWidth, &sCreditsHeight);
+	return sCredits.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int32 qk_credits_width()
+{
+	return sCreditsWidth;
+}
+
+EMSCRIPTEN_KEEPALIVE int32 qk_credits_height()
+{
+	return sCreditsHeight;
+}
+
+}  // extern "C"

@@ -1,0 +1,226 @@
+#include "PageRun.h"
+
+#include "BuiltInAddOn.h"
+
+#include <Slider.h>
+#include <TabView.h>
+#include <host/LooperSync.h>
+#include <host/MainScreen.h>
+#include <host/Pixels.h>
+#include <host/ViewTarget.h>
+#include <host/WindowRaster.h>
+
+#include <cstring>
+
+namespace web {
+
+namespace {
+
+// The panel's size on the desktop.
+const int32 kPanelWidth = 400;
+const int32 kPanelHeight = 220;
+const rgb_color kHostColor = {216, 216, 216, 255};
+
+void CollectSliders(BView* view, std::vector<BSlider*>* into)
+{
+	for (int32 i = 0; i < view->CountChildren(); i++) {
+		BView* child = view->ChildAt(i);
+		if (BSlider* slider = dynamic_cast<BSlider*>(child))
+			into->push_back(slider);
+		CollectSliders(child, into);
+	}
+}
+
+BTabView* FindTabView(BView* view)
+{
+	for (int32 i = 0; i < view->CountChildren(); i++) {
+		BView* child = view->ChildAt(i);
+		if (BTabView* tabs = dynamic_cast<BTabView*>(child))
+			return tabs;
+		if (BTabView* tabs = FindTabView(child))
+			return tabs;
+	}
+	return NULL;
+}
+
+}  // namespace
+
+void ToRgba(const BBitmap& raster, std::vector<uint8>* rgba)
+{
+	const int32 width = raster.Bounds().IntegerWidth() + 1;
+	const int32 height = raster.Bounds().IntegerHeight() + 1;
+	const color_space space = raster.ColorSpace();
+	const size_t pixelSize = bytes_per_pixel_of(space);
+	rgba->resize(static_cast<size_t>(width) * height * 4);
+	uint8* out = rgba->data();
+	for (int32 y = 0; y < height; y++) {
+		const uint8* row = static_cast<const uint8*>(raster.Bits()) + y * raster.BytesPerRow();
+		if (space == B_RGB32) {
+			for (int32 x = 0; x < width; x++, row += 4, out += 4) {
+				out[0] = row[2];
+				out[1] = row[1];
+				out[2] = row[0];
+				out[3] = 255;
+			}
+			continue;
+		}
+		for (int32 x = 0; x < width; x++, row += pixelSize, out += 4) {
+			rgb_color c = kits::UnpackPixel(row, space);
+			out[0] = c.red;
+			out[1] = c.green;
+			out[2] = c.blue;
+			out[3] = 255;
+		}
+	}
+}
+
+std::unique_ptr<PageRun> PageRun::Start(std::unique_ptr<BBitmap> screen, BMessage* settings,
+	std::string* error)
+{
+	if (screen == nullptr || screen->InitCheck() != B_OK) {
+		*error = "no screen to start on";
+		return nullptr;
+	}
+	if (!RegisterBuiltInAddOn()) {
+		*error = "cannot put the add-on in place";
+		return nullptr;
+	}
+	std::unique_ptr<PageRun> run(new PageRun());
+	const BRect bounds = screen->Bounds();
+	run->fWidth = bounds.IntegerWidth() + 1;
+	run->fHeight = bounds.IntegerHeight() + 1;
+	const color_space space = screen->ColorSpace();
+	kits::SetMainScreen(std::move(screen));
+
+	run->fImage = load_add_on(kAddOnPath);
+	void* factory = NULL;
+	if (run->fImage <= 0
+		|| get_image_symbol(run->fImage, "instantiate_screen_saver", B_SYMBOL_TYPE_TEXT, &factory)
+			!= B_OK) {
+		*error = "cannot load the add-on";
+		return nullptr;
+	}
+	run->fSaver = reinterpret_cast<BScreenSaver* (*)(BMessage*, image_id)>(factory)(settings,
+		run->fImage);
+	if (run->fSaver == nullptr) {
+		*error = "the add-on made no saver";
+		return nullptr;
+	}
+
+	run->fRaster = std::make_unique<BBitmap>(bounds, space);
+	run->fView = std::make_unique<BView>(bounds, "page", B_FOLLOW_ALL, B_WILL_DRAW);
+	kits::SetViewTarget(run->fView.get(), run->fRaster.get());
+	// Whatever a failed start allocated is released by the stop.
+	run->fStarted = true;
+	if (run->fSaver->StartSaver(run->fView.get(), false) != B_OK) {
+		*error = "the add-on refused to start (StartSaver returned an error)";
+		return nullptr;
+	}
+
+	// The panel on the page's thread: its messages wait for DrawNext.
+	kits::RunLoopersOnCallerThread(true);
+	run->fPanel = new BWindow(BRect(0, 0, kPanelWidth - 1, kPanelHeight - 1), "config",
+		B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS);
+	run->fPanel->Lock();
+	run->fPanelView = new BView(run->fPanel->Bounds(), "config", B_FOLLOW_ALL, B_WILL_DRAW);
+	run->fPanelView->SetViewColor(kHostColor);
+	run->fPanel->AddChild(run->fPanelView);
+	run->fSaver->StartConfig(run->fPanelView);
+	run->fPanel->Unlock();
+	run->fPanel->Show();
+	kits::DeliverLooperMessages();
+	return run;
+}
+
+PageRun::~PageRun()
+{
+	if (fPanel != nullptr) {
+		fPanel->Lock();
+		fSaver->StopConfig();
+		fPanel->Quit();
+	}
+	if (fStarted)
+		fSaver->StopSaver();
+	// The view goes before the saver and the saver before its image, as in
+	// saverhost.
+	fView.reset();
+	delete fSaver;
+	if (fImage > 0)
+		unload_add_on(fImage);
+	kits::ClearMainScreen();
+}
+
+int32 PageRun::DrawNext()
+{
+	kits::DeliverLooperMessages();
+	const int32 frame = fFrame++;
+	fSaver->Draw(fView.get(), frame);
+	ToRgba(*fRaster, &fRgba);
+	return frame;
+}
+
+std::vector<PageRun::Control> PageRun::Controls()
+{
+	std::vector<Control> controls;
+	fPanel->Lock();
+	std::vector<BSlider*> sliders;
+	CollectSliders(fPanelView, &sliders);
+	for (BSlider* slider : sliders) {
+		Control control;
+		control.name = slider->Name() ? slider->Name() : "";
+		control.label = slider->Label() ? slider->Label() : "";
+		slider->GetLimits(&control.minimum, &control.maximum);
+		control.value = slider->Value();
+		controls.push_back(control);
+	}
+	fPanel->Unlock();
+	return controls;
+}
+
+bool PageRun::MoveControl(const std::string& name, int32 value, int32* taken)
+{
+	fPanel->Lock();
+	std::vector<BSlider*> sliders;
+	CollectSliders(fPanelView, &sliders);
+	bool found = false;
+	for (BSlider* slider : sliders) {
+		if (slider->Name() != nullptr && name == slider->Name()) {
+			slider->SetValue(value);
+			slider->Invoke();
+			*taken = slider->Value();
+			found = true;
+			break;
+		}
+	}
+	fPanel->Unlock();
+	return found;
+}
+
+bool PageRun::SaveState(BMessage* into) const
+{
+	// What the sliders sent last is in the settings only once delivered.
+	kits::DeliverLooperMessages();
+	return fSaver->SaveState(into) == B_OK;
+}
+
+std::vector<uint8> PageRun::RenderCredits(int32* width, int32* height)
+{
+	std::vector<uint8> rgba;
+	fPanel->Lock();
+	if (BTabView* tabs = FindTabView(fPanelView)) {
+		const int32 shown = tabs->Selection();
+		tabs->Select(0);
+		kits::RenderWindow(fPanel);
+		tabs->Select(shown);
+	} else {
+		kits::RenderWindow(fPanel);
+	}
+	const BBitmap* raster = kits::WindowRaster(fPanel);
+	ToRgba(*raster, &rgba);
+	*width = raster->Bounds().IntegerWidth() + 1;
+	*height = raster->Bounds().IntegerHeight() + 1;
+	fPanel->Unlock();
+	return rgba;
+}
+
+}  // namespace web

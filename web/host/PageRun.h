@@ -1,0 +1,83 @@
+#ifndef QK_WEB_PAGE_RUN_H
+#define QK_WEB_PAGE_RUN_H
+
+#include <Bitmap.h>
+#include <Message.h>
+#include <ScreenSaver.h>
+#include <View.h>
+#include <Window.h>
+#include <image.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace web {
+
+// One run of the saver on the page, as saverhost runs it: the main screen
+// set, the add-on loaded and its factory called with the settings, the view
+// started, then one Draw per call. The saver's panel lives beside it in a
+// window that is never shown, so that the page's sliders reach the saver as
+// the panel's own slider messages, delivered on the page's one thread just
+// before the next Draw.
+class PageRun {
+public:
+	~PageRun();
+
+	// The screen (B_RGB32) becomes the main screen, and the view its size.
+	// Null, with a reason, when the add-on cannot be loaded or refuses.
+	static std::unique_ptr<PageRun> Start(std::unique_ptr<BBitmap> screen, BMessage* settings,
+		std::string* error);
+
+	// Delivers what the panel posted, draws the next frame and converts the
+	// view's pixels to RGBA bytes (Rgba()). The frame's number.
+	int32 DrawNext();
+	const std::vector<uint8>& Rgba() const { return fRgba; }
+	int32 Width() const { return fWidth; }
+	int32 Height() const { return fHeight; }
+	bigtime_t TickSize() const { return fSaver->TickSize(); }
+
+	// The panel's sliders, in the panel's order.
+	struct Control {
+		std::string name;
+		std::string label;
+		int32 minimum;
+		int32 maximum;
+		int32 value;
+	};
+	std::vector<Control> Controls();
+	// Moves a slider as a user would: it takes the value (clamped to its
+	// limits) and sends its message. The value it took; false when the
+	// panel has no slider of that name.
+	bool MoveControl(const std::string& name, int32 value, int32* taken);
+
+	// What the add-on saves of its settings now.
+	bool SaveState(BMessage* into) const;
+
+	// The panel's first page (its credits) as RGBA bytes.
+	std::vector<uint8> RenderCredits(int32* width, int32* height);
+
+private:
+	PageRun() = default;
+
+	image_id fImage = -1;
+	BScreenSaver* fSaver = nullptr;
+	std::unique_ptr<BBitmap> fRaster;
+	std::unique_ptr<BView> fView;
+	BWindow* fPanel = nullptr;
+	BView* fPanelView = nullptr;
+	int32 fWidth = 0;
+	int32 fHeight = 0;
+	int32 fFrame = 0;
+	bool fStarted = false;
+	std::vector<uint8> fRgba;
+};
+
+// A view's pixels as RGBA bytes, row by row without padding: rgb32 bytes
+// moved, the other colour spaces through the kits' pixel conversion, as
+// saverhost's PNG files have them; alpha always opaque.
+void ToRgba(const BBitmap& raster, std::vector<uint8>* rgba);
+
+}  // namespace web
+
+#endif

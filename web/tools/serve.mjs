@@ -1,0 +1,60 @@
+// A plain static server for web/dist/: files with their types and nothing
+// else (no special headers), on the loopback address only.
+import {createServer} from 'node:http';
+import {readFile} from 'node:fs/promises';
+import {extname, join, normalize, resolve, sep} from 'node:path';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.css': 'text/css; charset=utf-8',
+};
+
+// Starts serving root on 127.0.0.1:port (0: a free one); resolves to the
+// server once it listens.
+export function serve(root, port = 0) {
+  const base = resolve(root);
+  const server = createServer(async (request, response) => {
+    let path;
+    try {
+      path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    } catch {
+      response.writeHead(400).end();
+      return;
+    }
+    if (path.endsWith('/'))
+      path += 'index.html';
+    const file = normalize(join(base, path));
+    // Nothing outside the folder, however the path is spelt.
+    if (file !== base && !file.startsWith(base + sep)) {
+      response.writeHead(404).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      response.writeHead(200, {'Content-Type': TYPES[extname(file)] || 'application/octet-stream'});
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((done, failed) => {
+    server.once('error', failed);
+    server.listen(port, '127.0.0.1', () => done(server));
+  });
+}
+
+// node serve.mjs DIR [PORT]: serves until stopped.
+if (import.meta.url === `file://${process.argv[1]}`) {
+  const [root = '.', port = '8000'] = process.argv.slice(2);
+  serve(root, Number(port)).then((server) => {
+    console.log(`Serving ${resolve(root)} on http://localhost:${server.address().port}/`);
+  }, (error) => {
+    console.error(`serve.mjs: cannot serve on port ${port}: ${error.message}`);
+    process.exit(1);
+  });
+}
