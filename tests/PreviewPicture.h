@@ -44,8 +44,7 @@ inline void ExpectPreviewPicture(const BBitmap& raster, int32 x0, int32 y0)
 			if (ix >= 0 && ix < 32 && iy >= 0 && iy < 32
 				&& icon[iy * 32 + ix] != B_TRANSPARENT_MAGIC_CMAP8)
 				expected = system_colors()->color_list[icon[iy * 32 + ix]];
-			const uint8* pixel = static_cast<const uint8*>(raster.Bits())
-				+ static_cast<size_t>(y) * raster.BytesPerRow() + x * bpp;
+			const uint8* pixel = kits::RowOf(raster, y) + x * bpp;
 			if (std::memcmp(pixel, Packed(expected, space).data(), bpp) != 0 && mismatches++ < 5)
 				ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
 		}

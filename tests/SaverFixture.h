@@ -7,6 +7,7 @@
 #include <Bitmap.h>
 #include <View.h>
 #include <host/MainScreen.h>
+#include <host/Pixels.h>
 #include <host/ViewTarget.h>
 
 #include <cstring>
@@ -25,10 +26,9 @@ inline std::unique_ptr<BBitmap> PatternBitmap(int32 width, int32 height, color_s
 {
 	auto bitmap = std::make_unique<BBitmap>(BRect(0, 0, width - 1, height - 1), space);
 	size_t bpp = PixelSize(space);
-	uint8* bits = static_cast<uint8*>(bitmap->Bits());
 	for (int32 y = 0; y < height; y++) {
 		for (int32 x = 0; x < width; x++) {
-			uint8* p = bits + static_cast<size_t>(y) * bitmap->BytesPerRow() + x * bpp;
+			uint8* p = kits::RowOf(*bitmap, y) + x * bpp;
 			for (size_t b = 0; b < bpp; b++)
 				p[b] = static_cast<uint8>(x * 7 + y * 13 + b * 101 + 1);
 			if (space == B_CMAP8 && p[0] == B_TRANSPARENT_MAGIC_CMAP8)
@@ -68,11 +68,6 @@ public:
 	BBitmap raster;
 	BView view;
 };
-
-inline const uint8* Row(const BBitmap& bitmap, int32 y)
-{
-	return static_cast<const uint8*>(bitmap.Bits()) + static_cast<size_t>(y) * bitmap.BytesPerRow();
-}
 
 }  // namespace qktest
 

@@ -50,9 +50,7 @@ inline rgb_color ExpectedPixel(const BBitmap& screen, const WaveSettings& wave, 
 	const size_t pixelSize = bytes_per_pixel_of(screen.ColorSpace());
 	const int32 n = static_cast<int32>(screen.BytesPerRow() / pixelSize);
 	const int32 element = ModelSourceElement(x, offset, n);
-	const uint8* row = static_cast<const uint8*>(screen.Bits())
-		+ static_cast<size_t>(y) * screen.BytesPerRow();
-	return kits::UnpackPixel(row + element * pixelSize, screen.ColorSpace());
+	return kits::UnpackPixel(kits::RowOf(screen, y) + element * pixelSize, screen.ColorSpace());
 }
 
 // Checks one written frame against the expected pixels, colour channels

@@ -21,8 +21,7 @@ using namespace qktest;
 
 const uint8* PixelOf(const BBitmap& bitmap, int x, int y)
 {
-	return static_cast<const uint8*>(bitmap.Bits()) + size_t(y) * bitmap.BytesPerRow()
-		+ x * bytes_per_pixel_of(bitmap.ColorSpace());
+	return kits::RowOf(bitmap, y) + x * bytes_per_pixel_of(bitmap.ColorSpace());
 }
 
 // Six colours of the system palette's colour cube, with their indices.
@@ -207,7 +206,6 @@ TEST(ScreenCaptureFallback, WarnsAndShowsTheTestCard)
 	const std::map<std::string, std::string> cases[] = {
 		{{"WAYLAND_DISPLAY", "wayland-qk-test"}},
 		{},
-		{{"DISPLAY", ":59999"}},
 	};
 	for (const auto& env : cases) {
 		ProcessResult result = RunSaverhost(

@@ -112,8 +112,8 @@ TEST_P(DisplayFullScreen, ShowsTheWaveOverTheScreenUntilAKey)
 INSTANTIATE_TEST_SUITE_P(DisplayDepths, DisplayFullScreen, ::testing::Values(16, 24),
 	[](const ::testing::TestParamInfo<int>& info) { return "Depth" + std::to_string(info.param); });
 
-// Every way a screen saver ends ends the run with status 0; a pointer that
-// only trembles does not.
+// Every way a screen saver ends ends the run, with status 0 or by the
+// signal; a pointer that only trembles does not.
 struct Ending {
 	const char* name;
 	std::vector<std::vector<std::string>> xdotool;  // run in order
@@ -127,7 +127,7 @@ void PrintTo(const Ending& c, std::ostream* out)
 
 class DisplayEnding : public ::testing::TestWithParam<Ending> {};
 
-TEST_P(DisplayEnding, EndsTheRunWithStatusZero)
+TEST_P(DisplayEnding, EndsTheRun)
 {
 	QK_NEED_XDOTOOL();
 	const Ending& ending = GetParam();
@@ -142,9 +142,13 @@ TEST_P(DisplayEnding, EndsTheRunWithStatusZero)
 
 	for (const auto& command : ending.xdotool)
 		EXPECT_EQ(Xdotool(server, command), 0);
-	if (ending.signal != 0)
+	if (ending.signal != 0) {
+		// Ended by a signal, it dies by that signal once it cleaned up.
 		run.Signal(ending.signal);
-	EXPECT_EQ(run.WaitExit(ending.signal != 0 ? 1s : 20s), 0) << run.Err();
+		EXPECT_TRUE(run.WaitExit(1s)) << run.Err();
+		EXPECT_EQ(run.KilledBy(), ending.signal) << run.Err();
+	} else
+		EXPECT_EQ(run.WaitExit(20s), 0) << run.Err();
 	EXPECT_EQ(run.Err(), "");
 }
 
@@ -265,7 +269,7 @@ void PrintTo(const HackCase& c, std::ostream* out)
 class DisplayHack : public ::testing::TestWithParam<HackCase> {};
 
 // The wave inside the hack's window and nowhere else; the window's new size
-// is followed; SIGTERM ends it within a second with status 0.
+// is followed; SIGTERM ends it within a second, by the signal.
 TEST_P(DisplayHack, DrawsIntoTheWindowUntilSigterm)
 {
 	const HackCase& c = GetParam();
@@ -331,7 +335,8 @@ TEST_P(DisplayHack, DrawsIntoTheWindowUntilSigterm)
 	EXPECT_TRUE(ShowsTheWave(display, left, top, padded, kAmplitude, 0, height)) << run.Err();
 
 	run.Signal(SIGTERM);
-	EXPECT_EQ(run.WaitExit(1s), 0) << run.Err();
+	EXPECT_TRUE(run.WaitExit(1s)) << run.Err();
+	EXPECT_EQ(run.KilledBy(), SIGTERM) << run.Err();
 	EXPECT_EQ(run.Err(), "");
 }
 

@@ -109,7 +109,7 @@ TEST(FullRunStart, PixelPointersFollowTheColourSpace)
 		// The snapshot is the screen as it was.
 		const BBitmap* pixels = kits::MainScreenPixels();
 		for (int32 y = 0; y < 6; y++) {
-			EXPECT_EQ(0, std::memcmp(qktest::Row(*saver->screenBitmap, y), qktest::Row(*pixels, y),
+			EXPECT_EQ(0, std::memcmp(kits::RowOf(*saver->screenBitmap, y), kits::RowOf(*pixels, y),
 				10 * c.size));
 		}
 	}

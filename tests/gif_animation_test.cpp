@@ -61,8 +61,8 @@ std::unique_ptr<BBitmap> Rotated(const BBitmap& source, int step)
 	size_t pixelSize = bytes_per_pixel_of(source.ColorSpace());
 	for (int32 y = 0; y < height; y++) {
 		int32 shift = int32(std::lround(12 * std::sin((y + step) * 0.1))) % width;
-		const uint8* from = static_cast<const uint8*>(source.Bits()) + y * source.BytesPerRow();
-		uint8* to = static_cast<uint8*>(out->Bits()) + y * out->BytesPerRow();
+		const uint8* from = kits::RowOf(source, y);
+		uint8* to = kits::RowOf(*out, y);
 		for (int32 x = 0; x < width; x++)
 			std::memcpy(to + x * pixelSize, from + ((x + shift + width) % width) * pixelSize, pixelSize);
 	}
@@ -150,7 +150,7 @@ TEST(GifAnimation, PaletteFramesKeepTheSystemColoursExactly)
 		const BBitmap& source = *sources[f * 2];
 		for (int32 y = 0; y < height; y++) {
 			for (int32 x = 0; x < width; x++) {
-				uint8 index = static_cast<const uint8*>(source.Bits())[y * source.BytesPerRow() + x];
+				uint8 index = kits::RowOf(source, y)[x];
 				ASSERT_EQ(d.frames[f][y * width + x], index) << "frame " << f << " pixel " << x << "," << y;
 			}
 		}

@@ -23,15 +23,8 @@
 
 namespace qktest {
 
-inline int32 WidthOf(const BBitmap& b)
-{
-	return b.Bounds().IntegerWidth() + 1;
-}
-
-inline int32 HeightOf(const BBitmap& b)
-{
-	return b.Bounds().IntegerHeight() + 1;
-}
+using kits::HeightOf;
+using kits::WidthOf;
 
 // A bitmap whose pixels differ from their neighbours and from one seed to
 // the next; B_CMAP8 gets palette indices directly (never the transparent one).
@@ -43,7 +36,7 @@ inline std::unique_ptr<BBitmap> VariedBitmap(int32 width, int32 height, color_sp
 		for (int32 x = 0; x < width; x++) {
 			state = state * 1664525u + 1013904223u;
 			if (space == B_CMAP8) {
-				static_cast<uint8*>(bitmap->Bits())[y * bitmap->BytesPerRow() + x] = uint8((state >> 8) % 255);
+				kits::RowOf(*bitmap, y)[x] = uint8((state >> 8) % 255);
 				continue;
 			}
 			rgb_color c = {uint8(state >> 24), uint8(state >> 16), uint8(state >> 8), uint8(state)};

@@ -207,7 +207,7 @@ TEST(KitsScreen, ReadBitmapCopiesAndConverts)
 	ASSERT_EQ(main.ReadBitmap(&same, true, nullptr), B_OK);
 	const BBitmap& pixels = *kits::MainScreenPixels();
 	for (int32 y = 0; y < 4; y++)
-		EXPECT_EQ(0, std::memcmp(qktest::Row(same, y), qktest::Row(pixels, y), 9 * 4));
+		EXPECT_EQ(0, std::memcmp(kits::RowOf(same, y), kits::RowOf(pixels, y), 9 * 4));
 
 	BBitmap narrow(main.Frame(), B_RGB16);
 	ASSERT_EQ(main.ReadBitmap(&narrow, false, nullptr), B_OK);
@@ -246,7 +246,7 @@ TEST(KitsScreen, ReadsWhatTheHostShowsOnIt)
 	BBitmap read(main.Frame(), B_RGB32);
 	ASSERT_EQ(main.ReadBitmap(&read, false, nullptr), B_OK);
 	for (int32 y = 0; y < 4; y++)
-		EXPECT_EQ(0, std::memcmp(qktest::Row(read, y), qktest::Row(*shown, y), 9 * 4));
+		EXPECT_EQ(0, std::memcmp(kits::RowOf(read, y), kits::RowOf(*shown, y), 9 * 4));
 	kits::ShowOnMainScreen(nullptr);
 	EXPECT_FALSE(BScreen(B_MAIN_SCREEN_ID).IsValid());
 }

@@ -32,7 +32,7 @@ TEST(TestCard, EverySizeFromOnePixelUpIsOpaqueRgb32)
 		EXPECT_EQ(WidthOf(*card), size.width);
 		EXPECT_EQ(HeightOf(*card), size.height);
 		for (int32 y = 0; y < size.height; y++) {
-			const uint8* row = static_cast<const uint8*>(card->Bits()) + y * card->BytesPerRow();
+			const uint8* row = kits::RowOf(*card, y);
 			for (int32 x = 0; x < size.width; x++)
 				ASSERT_EQ(row[x * 4 + 3], 255) << x << "," << y;
 		}

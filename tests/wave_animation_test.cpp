@@ -26,7 +26,7 @@ std::vector<uint8> ExpectedFrame(const BBitmap& snapshot, int32 rows, const std:
 	int32 n = static_cast<int32>(snapshot.BytesPerRow() / bpp);
 	std::vector<uint8> out(static_cast<size_t>(rows) * snapshot.BytesPerRow());
 	for (int32 r = 0; r < rows; r++) {
-		const uint8* row = qktest::Row(snapshot, r);
+		const uint8* row = kits::RowOf(snapshot, r);
 		for (int32 m = 0; m < n; m++) {
 			int32 from = qktest::ModelSourceElement(m, offsets[r], n);
 			std::memcpy(&out[(static_cast<size_t>(r) * n + m) * bpp], row + from * bpp, bpp);
@@ -261,8 +261,8 @@ TEST(WaveAnimation, ViewAndScreenOfDifferentSizesStayInsideBothBuffers)
 			for (int32 r = 0; r < rows; r++) {
 				int32 o = ((saver.rowOffsets[r] % n) + n) % n;
 				for (int32 m = 0; m < count; m++) {
-					ASSERT_EQ(0, std::memcmp(qktest::Row(*saver.workBitmap, r) + m * bpp,
-						qktest::Row(snap, r) + ((m + o) % n) * bpp, bpp));
+					ASSERT_EQ(0, std::memcmp(kits::RowOf(*saver.workBitmap, r) + m * bpp,
+						kits::RowOf(snap, r) + ((m + o) % n) * bpp, bpp));
 				}
 			}
 			saver.StopSaver();

@@ -2,6 +2,7 @@
 
 #include "commands/ConfigCommand.h"
 #include "core/Failure.h"
+#include "core/StopSignals.h"
 #include "commands/PreviewCommand.h"
 #include "commands/RunCommand.h"
 
@@ -30,7 +31,9 @@ int Report(int status, const std::string& message)
 
 }  // namespace
 
-int main(int argc, char** argv)
+// The command's own status; a stop signal noted on the way is dealt with by
+// main.
+static int RunCommandLine(int argc, char** argv)
 {
 	kits::UseDesktopFonts();
 
@@ -73,6 +76,9 @@ int main(int argc, char** argv)
 			return app.exit(e);
 		return Report(saverhost::kExitBadInput, std::string(e.what()) + " (see saverhost --help)");
 	} catch (const saverhost::Failure& failure) {
+		// A run a signal ended says nothing more: its end is the signal.
+		if (saverhost::StopSignal() != 0)
+			return failure.Status();
 		return Report(failure.Status(), failure.what());
 	} catch (const std::bad_alloc&) {
 		return Report(saverhost::kExitAddonFailed, "out of memory");
@@ -80,4 +86,13 @@ int main(int argc, char** argv)
 		return Report(saverhost::kExitAddonFailed, e.what());
 	}
 	return saverhost::kExitSuccess;
+}
+
+int main(int argc, char** argv)
+{
+	// Before anything exists that a signal would leave behind.
+	saverhost::InstallStopSignals();
+	const int status = RunCommandLine(argc, argv);
+	saverhost::DieByNotedSignal();
+	return status;
 }

@@ -207,6 +207,14 @@
   }
   fitWindow();
   requestAnimationFrame(animate);
+  // What the tests look at: the frames drawn since the run started, and
+  // what the saver keeps of a setting.
+  window.quaver = {
+    frames: () => drawn,
+    elapsed: () => performance.now() - origin,
+    tick: () => module._qk_tick() / 1000,
+    saved: (name) => withString(name, (at) => module._qk_saved(at)),
+  };
   let resizing = 0;
   addEventListener('resize', () => {
     clearTimeout(resizing);

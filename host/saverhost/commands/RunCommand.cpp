@@ -6,7 +6,8 @@
 #include "outputs/files/FileSinks.h"
 #include "core/FrameLoop.h"
 #include "core/OutOfMemory.h"
-#include "core/RunEnding.h"
+#include "core/StopSignals.h"
+#include "outputs/display/DisplayConnection.h"
 #include "screens/ScreenSource.h"
 #include "settings/SettingsStore.h"
 
@@ -128,9 +129,6 @@ void Run(const RunOptions& options)
 	}
 	std::unique_ptr<FrameSink> file = output ? MakeFileSink(*output) : nullptr;
 	FrameSink& sink = display ? static_cast<FrameSink&>(*display) : *file;
-	std::optional<StopSignals> signals;
-	if (display)
-		signals.emplace();
 
 	MainScreenHolder screen;
 	kits::SetMainScreenCursor(std::move(picture.cursor));
@@ -189,10 +187,18 @@ void Run(const RunOptions& options)
 		view.reset();
 		if (coversScreen)
 			kits::ShowOnMainScreen(nullptr);
-	} while (finished && display && display->Resized() && !StopSignals::Raised());
-	if (finished)
+	} while (finished && display && display->Resized() && !StopRequested());
+	// Nothing is written once a stop came: an unfinished file goes with
+	// its sink, and an old one stays as it was.
+	if (finished && !StopRequested())
 		finished = sink.Finish(&error);
+	file.reset();
+	display.reset();
 	addon.Release();
+	if (StopSignal() != 0)
+		return;
+	if (DisplayLost())
+		FailDisplayLost();
 	if (!finished)
 		FailBadInput(error);
 

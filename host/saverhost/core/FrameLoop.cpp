@@ -1,6 +1,7 @@
 #include "core/FrameLoop.h"
 
 #include "core/Progress.h"
+#include "core/StopSignals.h"
 
 #include <chrono>
 
@@ -23,6 +24,10 @@ bool RunFrames(BScreenSaver& saver, BView& view, const BBitmap& raster, FrameSin
 			// A slow frame delays the next one instead of bunching them up.
 			if (Clock::now() > next)
 				next = Clock::now();
+		}
+		if (StopRequested()) {
+			result->stopped = true;
+			break;
 		}
 		if (sink.EndRequested()) {
 			result->endedByUser = true;

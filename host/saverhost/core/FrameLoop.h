@@ -15,6 +15,8 @@ namespace saverhost {
 struct LoopResult {
 	int32 framesDrawn = 0;
 	bool endedByUser = false;
+	// A stop signal or the display going away ended it.
+	bool stopped = false;
 	// From the start of the first Draw to the start of the last one.
 	double drawingSeconds = 0;
 
@@ -27,8 +29,9 @@ struct LoopResult {
 
 // The one place that drives a started saver: Draw(view, 0), Draw(view, 1),
 // ... and after each call hands the view's raster to the sink. It stops
-// after frames calls (0: no limit), when the sink reports input from the
-// user, or when the sink fails (false, with the sink's reason). A paced sink
+// after frames calls (0: no limit), when a stop signal came or the display
+// went away, when the sink reports input from the user, or when the sink
+// fails (false, with the sink's reason). A paced sink
 // gets the saver's tick between Draw calls.
 bool RunFrames(BScreenSaver& saver, BView& view, const BBitmap& raster, FrameSink& sink,
 	int32 frames, const std::string& progressLabel, LoopResult* result, std::string* error);

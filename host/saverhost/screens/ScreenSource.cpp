@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/OutOfMemory.h"
+#include "outputs/display/DisplayConnection.h"
 #include "outputs/files/PngFile.h"
 #include "screens/TestCard.h"
 
@@ -138,19 +139,18 @@ RunScreen MakeRunScreen(const std::string& source, Size testCardSize,
 		if (!EnvSet("DISPLAY"))
 			why = EnvSet("WAYLAND_DISPLAY") ? "Wayland lets no program read the screen"
 				: "there is no X display (DISPLAY is not set)";
-		else if (Display* display = XOpenDisplay(NULL)) {
+		else {
+			Display* display = RequireDisplay();
 			X11Picture picture;
 			bool captured = CaptureScreen(display, &picture, &why);
 			XRectangle monitor = PrimaryMonitor(display);
-			XCloseDisplay(display);
 			if (captured) {
 				RunScreen screen = FromDisplay(std::move(picture), colorSpaceName);
 				screen.originX = monitor.x;
 				screen.originY = monitor.y;
 				return screen;
 			}
-		} else
-			why = std::string("cannot open the X display ") + std::getenv("DISPLAY");
+		}
 		Warn("cannot capture the screen: " + why + "; showing the test card instead");
 		return MakeRunScreen("testcard", testCardSize, colorSpaceName);
 	}
@@ -163,14 +163,11 @@ RunScreen MakeRunScreen(const std::string& source, Size testCardSize,
 
 RunScreen MakeWindowScreen(unsigned long windowId, const std::string& colorSpaceName)
 {
-	Display* display = XOpenDisplay(NULL);
-	if (display == NULL)
-		FailAddon("cannot open the X display");
+	Display* display = RequireDisplay();
 	Window window = windowId != 0 ? windowId : DefaultRootWindow(display);
 	X11Picture picture;
 	std::string error;
 	bool read = ReadWindowBackdrop(display, window, &picture, &error);
-	XCloseDisplay(display);
 	if (!read)
 		FailAddon("cannot read the screen under window " + std::to_string(window) + ": " + error);
 	return FromDisplay(std::move(picture), colorSpaceName);

@@ -18,6 +18,28 @@ bool IsTransparent(const uint8* pixel, color_space space);
 // The nearest palette index of a colour.
 uint8 IndexForColor(rgb_color color);
 
+// The size of a bitmap in pixels.
+inline int32 WidthOf(const BBitmap& bitmap)
+{
+	return bitmap.Bounds().IntegerWidth() + 1;
+}
+
+inline int32 HeightOf(const BBitmap& bitmap)
+{
+	return bitmap.Bounds().IntegerHeight() + 1;
+}
+
+// The first byte of row y of a bitmap, through its row stride.
+inline const uint8* RowOf(const BBitmap& bitmap, int32 y)
+{
+	return static_cast<const uint8*>(bitmap.Bits()) + static_cast<size_t>(y) * bitmap.BytesPerRow();
+}
+
+inline uint8* RowOf(BBitmap& bitmap, int32 y)
+{
+	return static_cast<uint8*>(bitmap.Bits()) + static_cast<size_t>(y) * bitmap.BytesPerRow();
+}
+
 // Pixel (x, y) of a bitmap, through its row stride.
 rgb_color PixelAt(const BBitmap& bitmap, int32 x, int32 y);
 void SetPixelAt(BBitmap& bitmap, int32 x, int32 y, rgb_color color);

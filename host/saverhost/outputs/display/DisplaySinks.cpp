@@ -1,6 +1,8 @@
 #include "outputs/display/DisplaySinks.h"
 
 #include "core/Failure.h"
+#include "core/StopSignals.h"
+#include "outputs/display/DisplayConnection.h"
 #include "outputs/display/SdlWindow.h"
 #include "screens/X11Capture.h"
 #include "outputs/display/X11Presenter.h"
@@ -194,20 +196,8 @@ class ExistingWindowSink : public DisplaySink {
 public:
 	explicit ExistingWindowSink(const DisplayTarget& target) : fEnding(RunEnding::kForeignWindow)
 	{
-		try {
-			Open(target);
-		} catch (...) {
-			if (fDisplay != NULL)
-				XCloseDisplay(fDisplay);
-			throw;
-		}
-	}
-
-	void Open(const DisplayTarget& target)
-	{
-		fDisplay = XOpenDisplay(NULL);
-		if (fDisplay == NULL)
-			FailAddon("cannot open the X display");
+		// The command's own connection, kept open after the run.
+		fDisplay = RequireDisplay();
 		fWindow = target.windowId != 0 ? target.windowId : DefaultRootWindow(fDisplay);
 		XWindowAttributes attributes;
 		{
@@ -227,8 +217,12 @@ public:
 	~ExistingWindowSink() override
 	{
 		fPresenter.Close();
-		if (fDisplay != NULL)
-			XCloseDisplay(fDisplay);
+		// Not to hear of the window any more on the connection that stays.
+		if (!DisplayLost()) {
+			X11ErrorTrap trap(fDisplay);
+			XSelectInput(fDisplay, fWindow, NoEventMask);
+			XSync(fDisplay, False);
+		}
 	}
 
 	Size ViewSize() const override { return fSize; }

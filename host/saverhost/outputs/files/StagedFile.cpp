@@ -1,5 +1,7 @@
 #include "outputs/files/StagedFile.h"
 
+#include "core/StopSignals.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -241,6 +243,12 @@ bool StagedFile::Commit(std::string* error)
 		failure = errno;
 	if (failure != 0) {
 		*error = ErrnoReason("cannot write file", failure);
+		Abort();
+		return false;
+	}
+	// A run being stopped keeps the old file.
+	if (StopSignal() != 0) {
+		*error = "stopped by a signal";
 		Abort();
 		return false;
 	}
