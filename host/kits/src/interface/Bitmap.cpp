@@ -50,6 +50,15 @@ static void* MapBlock(size_t bytes)
 namespace {
 
 std::atomic<kits::BitmapMemory*> gMemory{NULL};
+std::atomic<size_t> gShortfall{0};
+
+void NoteShortfall(size_t bytes)
+{
+	size_t largest = gShortfall.load();
+	while (bytes > largest && !gShortfall.compare_exchange_weak(largest, bytes)) {
+	}
+}
+
 thread_local kits::BitmapMemory* tScoped = NULL;
 
 class Unzeroed : public kits::BitmapMemory {
@@ -73,6 +82,16 @@ void SetBitmapMemory(BitmapMemory* memory)
 BitmapMemory* CurrentBitmapMemory()
 {
 	return gMemory.load();
+}
+
+size_t BitmapShortfall()
+{
+	return gShortfall.load();
+}
+
+void ResetBitmapShortfall()
+{
+	gShortfall.store(0);
 }
 
 BitmapMemoryScope::BitmapMemoryScope(BitmapMemory* memory) : fPrevious(tScoped)
@@ -126,8 +145,10 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
 		block = memory->Allocate(allocated);
 	else
 		block = std::aligned_alloc(kBufferAlignment, allocated);
-	if (block == NULL)
+	if (block == NULL) {
+		NoteShortfall(allocated);
 		return;
+	}
 	fMemory = memory;
 	if (!fMapped && (memory == NULL || memory->NeedsZeroing()))
 		std::memset(block, 0, allocated);
