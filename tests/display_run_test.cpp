@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <memory>
 #include <sstream>
@@ -214,7 +216,12 @@ TEST_P(DisplayWindow, ShowsTheWaveUntilAKey)
 	int x = 0, y = 0;
 	Window child;
 	XTranslateCoordinates(display, window, server.Root(), 0, 0, &x, &y, &child);
-	EXPECT_TRUE(ShowsTheWave(display, x, y, picture, kAmplitude)) << run.Err();
+	// --fps draws the frame rate in the lower left corner, white on black.
+	EXPECT_TRUE(ShowsTheWave(display, x, y, picture, kAmplitude, 0, height - 30)) << run.Err();
+	PixelGrid corner = Screenshot(display, x, y + height - 24, 80, 24);
+	const unsigned long white = (1UL << attributes.depth) - 1;
+	EXPECT_NE(std::count(corner.pixels.begin(), corner.pixels.end(), 0UL), 0) << "no black box";
+	EXPECT_NE(std::count(corner.pixels.begin(), corner.pixels.end(), white), 0) << "no white text";
 
 	EXPECT_EQ(Xdotool(server, {"mousemove", "--window", std::to_string(window), "20", "20"}), 0);
 	EXPECT_EQ(Xdotool(server, {"mousemove", "--window", std::to_string(window), "200", "100"}), 0);

@@ -88,7 +88,7 @@ protected:
 		EXPECT_TRUE(fs::is_regular_file(fWork / "QK_Quaver.gif"));
 
 		ProcessResult hack = RunFrom(prefix / kHackDir / "qk-quaver",
-			{"--set", "amplitude=3", "--frames", "2", "--size", "32x24", "--out", "wave.gif"});
+			{"-amplitude", "3", "--frames", "2", "--size", "32x24", "--out", "wave.gif"});
 		EXPECT_EQ(hack.status, 0) << hack.err;
 		EXPECT_TRUE(fs::is_regular_file(fWork / "wave.gif"));
 

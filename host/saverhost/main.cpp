@@ -5,6 +5,7 @@
 #include "core/StopSignals.h"
 #include "commands/PreviewCommand.h"
 #include "commands/RunCommand.h"
+#include "commands/SettingSwitches.h"
 
 #include <CLI/CLI.hpp>
 #include <host/DesktopFonts.h>
@@ -37,23 +38,23 @@ static int RunCommandLine(int argc, char** argv)
 {
 	kits::UseDesktopFonts();
 
-	// xscreensaver starts its hacks with X-style single-dash options.
-	std::vector<char*> arguments(argv, argv + argc);
-	static char root[] = "--root", windowId[] = "--window-id";
-	for (char*& argument : arguments) {
-		if (std::string(argument) == "-root")
-			argument = root;
-		else if (std::string(argument) == "-window-id")
-			argument = windowId;
-	}
-	argv = arguments.data();
-
 	CLI::App app("Loads a screen-saver add-on and runs it: a full run, a preview or its panel.",
 		"saverhost");
 	app.require_subcommand(1);
 	saverhost::AddRunCommand(app);
 	saverhost::AddPreviewCommand(app);
 	saverhost::AddConfigCommand(app);
+
+	// xscreensaver starts its hacks with X-style options and a switch per
+	// setting.
+	std::vector<std::string> words = saverhost::ExpandSwitches(app, std::vector<std::string>(argv, argv + argc));
+	std::vector<char*> arguments;
+	for (std::string& word : words)
+		arguments.push_back(word.data());
+	arguments.push_back(NULL);
+	argc = static_cast<int>(words.size());
+	argv = arguments.data();
+	saverhost::DescribeSwitchesInHelp(app, words);
 
 	// A mistyped command would otherwise read as "no command given".
 	if (argc > 1 && argv[1][0] != '-') {

@@ -1,5 +1,6 @@
 #include "commands/ConfigCommand.h"
 
+#include "commands/SettingSwitches.h"
 #include "core/AddonLoader.h"
 #include "core/ConfigPanel.h"
 #include "core/Failure.h"
@@ -10,6 +11,7 @@
 #include <host/Fonts.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace saverhost {
@@ -29,9 +31,8 @@ void AddConfigCommand(CLI::App& app)
 		"move the panel's control named KEY to VALUE as a user would, then store the settings "
 		"(repeatable)");
 	AddSizeOption(*config, options->common, "size of the panel (default 400x220)");
-	config->add_option("--tab", options->tab, "which page shows: 0 credits, 1 config")
-		->type_name("N")
-		->check(CLI::NonNegativeNumber);
+	config->add_option("--tab", options->tab, "which page shows: 0 credits (the default), 1 config")
+		->type_name("N");
 	AddOutOption(*config, options->common,
 		"FILE.png, the panel after drawing (default: on a display, a window until it is closed; "
 		"else NAME-config.png in the current folder)");
@@ -43,8 +44,15 @@ void Config(const ConfigOptions& options)
 {
 	// Everything the user gave is checked before the add-on is loaded.
 	const auto sets = ParseSets(options.common.sets);
+	// A negative page is out of range like any other; the panel says which
+	// pages it has.
+	int32 tab = -1;
+	if (!options.tab.empty() && !ParseInt32(options.tab, &tab))
+		FailBadInput("--tab " + options.tab + ": expected a page number such as 0 or 1");
+	const bool tabGiven = !options.tab.empty();
 	const std::string addonPath = AddonPath(options.common);
 	const std::string addonName = AddonName(addonPath);
+	CheckSetKeys(sets, addonPath, "config");
 	const DisplayPlan plan = PlanDisplay(options.display, !options.common.out.empty(),
 		addonName + " settings", DisplayTarget::kWindow);
 	if (plan.show && plan.target.kind == DisplayTarget::kExistingWindow)
@@ -59,6 +67,14 @@ void Config(const ConfigOptions& options)
 	BMessage archive;
 	std::string error;
 	const std::string settingsPath = SettingsPath(options.common, addonName);
+	// Only the default file's folder is made: a named one that is not there
+	// is more likely a typing error than a wish.
+	if (!options.common.settings.empty()) {
+		std::filesystem::path folder = std::filesystem::path(settingsPath).parent_path();
+		std::error_code ec;
+		if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+			FailBadInput("--settings " + settingsPath + ": there is no folder " + folder.string());
+	}
 	if (!ReadSettingsFile(settingsPath, &archive, &error))
 		FailBadInput(error);
 	if (!kits::CheckSystemFonts(&error))
@@ -75,8 +91,8 @@ void Config(const ConfigOptions& options)
 			if (!panel.MoveControl(name, value, &error))
 				FailBadInput("--set " + name + ": " + error);
 		}
-		if (options.tab >= 0 && !panel.ShowPage(options.tab, &error))
-			FailBadInput("--tab " + std::to_string(options.tab) + ": " + error);
+		if (tabGiven && !panel.ShowPage(tab, &error))
+			FailBadInput("--tab " + options.tab + ": " + error);
 		if (plan.show) {
 			// A signal ends the panel without storing what was moved.
 			if (!ShowPanel(panel, plan)) {

@@ -1,5 +1,6 @@
 #include "commands/PreviewCommand.h"
 
+#include "commands/SettingSwitches.h"
 #include "core/AddonLoader.h"
 #include "core/Failure.h"
 #include "outputs/display/OnDisplay.h"
@@ -68,6 +69,7 @@ void Preview(const PreviewOptions& options)
 	const auto sets = ParseSets(options.common.sets);
 	const std::string addonPath = AddonPath(options.common);
 	const std::string addonName = AddonName(addonPath);
+	CheckSetKeys(sets, addonPath, "preview");
 	const DisplayPlan plan = PlanDisplay(options.display, !options.common.out.empty(),
 		addonName + " preview", DisplayTarget::kWindow);
 	const Size size = plan.windowSize.width > 0 ? plan.windowSize

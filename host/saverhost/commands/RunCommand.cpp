@@ -1,7 +1,9 @@
 #include "commands/RunCommand.h"
 
+#include "commands/SettingSwitches.h"
 #include "core/AddonLoader.h"
 #include "outputs/display/DisplaySinks.h"
+#include "outputs/display/FpsOverlay.h"
 #include "core/Failure.h"
 #include "outputs/files/FileSinks.h"
 #include "core/FrameLoop.h"
@@ -11,10 +13,13 @@
 #include "settings/SettingsStore.h"
 
 #include <View.h>
+#include <host/Fonts.h>
 #include <host/MainScreen.h>
 #include <host/ViewTarget.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +29,17 @@ namespace {
 
 const Size kDefaultScreenSize = {1280, 720};
 const int32 kDefaultFileFrames = 240;
+const bigtime_t kLongestDelay = 10000000;
+
+// --delay: microseconds from 0 to ten seconds.
+bigtime_t ParseDelay(const std::string& text)
+{
+	int32 value = 0;
+	if (!ParseInt32(text, &value) || value < 0 || value > kLongestDelay)
+		FailBadInput("--delay " + text + ": expected microseconds from 0 to "
+			+ std::to_string(kLongestDelay));
+	return value;
+}
 
 // The main screen belongs to one run; it goes when the run ends, however it
 // ends.
@@ -67,7 +83,13 @@ void AddRunCommand(CLI::App& app)
 		"FILE.gif (an animated GIF), DIR/ (frame-00000.png, ... one per Draw) or none "
 		"(default: on a display, show it; else NAME.gif in the current folder)");
 	AddDisplayOptions(*run, options->display);
-	run->add_flag("--fps", options->fps, "print the frames per second reached when the run ends");
+	run->add_option("--delay", options->delay,
+		"at least this long between frames, in microseconds, for a slower frame rate (default 0: one "
+		"frame per tick of the add-on, never faster)")
+		->type_name("MICROSECONDS");
+	run->add_flag("--fps", options->fps,
+		"show the frames per second in a corner of the screen on a display, and print them when the "
+		"run ends");
 	run->callback([options]() { Run(*options); });
 }
 
@@ -81,8 +103,16 @@ void Run(const RunOptions& options)
 	if (!options.frames.empty())
 		frames = ParsePositiveCount("--frames", options.frames);
 
+	if (!options.common.size.empty() && !options.screen.empty() && options.screen != "testcard")
+		FailBadInput("--size " + options.common.size + ": sets the test card's size; --screen "
+			+ options.screen + " has a size of its own");
+	bigtime_t delay = 0;
+	if (!options.delay.empty())
+		delay = ParseDelay(options.delay);
+
 	const std::string addonPath = AddonPath(options.common);
 	const std::string addonName = AddonName(addonPath);
+	CheckSetKeys(sets, addonPath, "run");
 	const DisplayPlan plan = PlanDisplay(options.display, !options.common.out.empty(), addonName);
 	const Size size = plan.windowSize.width > 0 ? plan.windowSize
 		: ParseSize(options.common.size, kDefaultScreenSize);
@@ -129,6 +159,13 @@ void Run(const RunOptions& options)
 	std::unique_ptr<FrameSink> file = output ? MakeFileSink(*output) : nullptr;
 	FrameSink& sink = display ? static_cast<FrameSink&>(*display) : *file;
 
+	bool drawFps = options.fps && display;
+	if (drawFps && !kits::CheckSystemFonts(&error)) {
+		std::fprintf(stderr, "saverhost: --fps: cannot draw the frame rate (%s); it is printed at the end\n",
+			error.c_str());
+		drawFps = false;
+	}
+
 	MainScreenHolder screen;
 	kits::SetMainScreenCursor(std::move(picture.cursor));
 	LoadedAddon addon;
@@ -171,9 +208,18 @@ void Run(const RunOptions& options)
 		if (coversScreen)
 			kits::ShowOnMainScreen(raster.get());
 
-		finished = sink.Begin(*raster, saver->TickSize(), &error);
+		// On a display the frame rate shows over the picture, as hacks show it.
+		std::optional<FpsOverlay> overlay;
+		std::function<void()> afterDraw;
+		if (display && drawFps) {
+			overlay.emplace(*raster);
+			afterDraw = [&overlay]() { overlay->FrameDrawn(); };
+		}
+		finished = sink.Begin(*raster, std::max(saver->TickSize(), delay), &error);
 		if (finished)
-			finished = RunFrames(*saver, *view, *raster, sink, frames, "saverhost run", &result, &error);
+			finished = RunFrames(*saver, *view, *raster, sink, frames, "saverhost run", &result, &error,
+				delay, afterDraw);
+		overlay.reset();
 		saver->StopSaver();
 		view.reset();
 		if (coversScreen)
