@@ -7,6 +7,7 @@
 #include "core/Failure.h"
 #include "outputs/files/FileSinks.h"
 #include "core/FrameLoop.h"
+#include "core/OutOfMemory.h"
 #include "core/StopSignals.h"
 #include "outputs/display/DisplayConnection.h"
 #include "screens/ScreenSource.h"
@@ -194,13 +195,21 @@ void Run(const RunOptions& options)
 		// adds to it run the add-on's code when they are deleted.
 		std::unique_ptr<BBitmap> raster = sink.MakeRaster(bounds, space);
 		if (raster->InitCheck() != B_OK)
-			FailBadInput("cannot make a view of that size");
+			FailBadInput(BitmapFailure("a view of " + std::to_string(viewSize.width) + "x"
+				+ std::to_string(viewSize.height)));
 		auto view = std::make_unique<BView>(bounds, "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
 		kits::SetViewTarget(view.get(), raster.get());
 
+		ForgetShortfall();
 		if (saver->StartSaver(view.get(), false) != B_OK) {
 			// Whatever a failed start allocated is released by the stop.
 			saver->StopSaver();
+			// A start that failed for want of memory is not the add-on refusing.
+			const std::string shortfall = TakeMemoryShortfall();
+			if (!shortfall.empty())
+				FailAddon("out of memory: " + addonName + " could not start on " + picture.description
+					+ " of " + std::to_string(viewSize.width) + "x" + std::to_string(viewSize.height)
+					+ ": a bitmap of " + shortfall + " was asked for");
 			FailAddon(addonName + " refused to start on " + picture.description
 				+ " (StartSaver returned an error)");
 		}

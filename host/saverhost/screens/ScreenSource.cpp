@@ -1,6 +1,7 @@
 #include "screens/ScreenSource.h"
 
 #include "core/Failure.h"
+#include "core/OutOfMemory.h"
 #include "outputs/display/DisplayConnection.h"
 #include "outputs/files/PngFile.h"
 #include "screens/TestCard.h"
@@ -30,6 +31,16 @@ const SpaceName kSpaces[] = {
 	{B_RGB24, "rgb24"},
 	{B_GRAY8, "gray8"},
 };
+
+std::string SizeText(Size size)
+{
+	return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+Size SizeOf(const BBitmap& bitmap)
+{
+	return {bitmap.Bounds().IntegerWidth() + 1, bitmap.Bounds().IntegerHeight() + 1};
+}
 
 }  // namespace
 
@@ -65,7 +76,7 @@ std::unique_ptr<BBitmap> MakeScreen(const std::string& source, Size testCardSize
 			FailBadInput(source + ": " + error);
 	}
 	if (!picture || picture->InitCheck() != B_OK || picture->Bits() == NULL)
-		FailBadInput(source + ": cannot make a screen of that size");
+		FailBadInput(source + ": " + BitmapFailure("a screen of " + SizeText(testCardSize)));
 
 	if (picture->ColorSpace() == space && picture->Bounds().LeftTop() == BPoint(0, 0))
 		return picture;
@@ -76,7 +87,8 @@ std::unique_ptr<BBitmap> MakeScreen(const std::string& source, Size testCardSize
 		screen = std::make_unique<BBitmap>(picture->Bounds().OffsetToCopy(0, 0), space);
 	}
 	if (screen->InitCheck() != B_OK || screen->Bits() == NULL)
-		FailBadInput(source + ": cannot make a screen of that size");
+		FailBadInput(source + ": " + BitmapFailure("a screen of " + SizeText(SizeOf(*picture))
+			+ " in " + ColorSpaceName(space)));
 	kits::ConvertBitmap(*picture, *screen);
 	return screen;
 }
@@ -111,7 +123,7 @@ RunScreen FromDisplay(X11Picture&& picture, const std::string& colorSpaceName)
 		screen.pixels = std::make_unique<BBitmap>(picture.pixels->Bounds(), space);
 	}
 	if (screen.pixels->InitCheck() != B_OK || screen.pixels->Bits() == NULL)
-		FailBadInput("not enough memory for the screen in " + colorSpaceName);
+		FailBadInput(BitmapFailure("the screen in " + colorSpaceName));
 	kits::ConvertBitmap(*picture.pixels, *screen.pixels);
 	screen.description = std::string("a screen in ") + ColorSpaceName(space);
 	return screen;
@@ -166,8 +178,7 @@ std::unique_ptr<BBitmap> FitScreen(const BBitmap& picture, Size size)
 	auto screen = std::make_unique<BBitmap>(BRect(0, 0, size.width - 1, size.height - 1),
 		picture.ColorSpace());
 	if (screen->InitCheck() != B_OK || screen->Bits() == NULL)
-		FailBadInput("cannot make a screen of " + std::to_string(size.width) + "x"
-			+ std::to_string(size.height));
+		FailBadInput(BitmapFailure("a screen of " + SizeText(size)));
 	if (picture.ColorSpace() == B_RGB32) {
 		// Black where the picture does not reach is opaque, as the rest.
 		uint8* bits = static_cast<uint8*>(screen->Bits());
