@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/OutOfMemory.h"
+#include "core/StopSignals.h"
 #include "outputs/display/DisplayConnection.h"
 #include "outputs/files/PngFile.h"
 #include "screens/TestCard.h"
@@ -144,6 +145,8 @@ RunScreen MakeRunScreen(const std::string& source, Size testCardSize,
 			X11Picture picture;
 			bool captured = CaptureScreen(display, &picture, &why);
 			XRectangle monitor = PrimaryMonitor(display);
+			if (DisplayLost())
+				FailDisplayLost();
 			if (captured) {
 				RunScreen screen = FromDisplay(std::move(picture), colorSpaceName);
 				screen.originX = monitor.x;

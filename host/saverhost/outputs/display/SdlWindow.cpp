@@ -69,8 +69,11 @@ void SdlWindow::Open(const Placement& placement)
 	SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 	// The click that brings the panel's window to the front counts too.
 	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+		if (DisplayLost())
+			FailDisplayLost();
 		FailAddon(std::string("cannot open the display: ") + SDL_GetError());
+	}
 	fInitialised = true;
 
 	const char* present = std::getenv("SAVERHOST_PRESENT");
