@@ -185,7 +185,10 @@ void Run(const RunOptions& options)
 		const Size viewSize = display ? display->ViewSize() : pictureSize;
 		// Only an existing window starts again, from the picture; other runs
 		// hand the picture over.
-		if (existingWindow)
+		if (existingWindow && viewSize.width == pictureSize.width
+			&& viewSize.height == pictureSize.height)
+			kits::ShowOnMainScreen(picture.pixels.get());
+		else if (existingWindow)
 			screen.Set(FitScreen(*picture.pixels, viewSize));
 		else
 			screen.Set(FitScreen(std::move(picture.pixels), viewSize));

@@ -185,7 +185,8 @@ std::unique_ptr<BBitmap> FitScreen(const BBitmap& picture, Size size)
 	if (picture.ColorSpace() == B_RGB32) {
 		// Black where the picture does not reach is opaque, as the rest.
 		uint8* bits = static_cast<uint8*>(screen->Bits());
-		for (int32 i = 3; i < screen->BitsLength(); i += 4)
+		const int32 length = screen->BitsLength();
+		for (int32 i = 3; i < length; i += 4)
 			bits[i] = 255;
 	}
 	kits::ConvertBitmap(picture, *screen);
