@@ -144,7 +144,10 @@ void Run(const RunOptions& options)
 	RunScreen picture;
 	if (existingWindow) {
 		display = MakeDisplaySink(plan.target, {0, 0});
-		picture = options.screen.empty() ? MakeWindowScreen(plan.target.windowId, options.colorSpace)
+		// A window named on the command line (a preview pane) shows the
+		// screen under it; xscreensaver's own window is left as it is.
+		picture = options.screen.empty()
+			? MakeWindowScreen(plan.target.windowId, options.colorSpace, !options.display.windowId.empty())
 			: MakeRunScreen(source, display->ViewSize(), options.colorSpace);
 	} else {
 		picture = MakeRunScreen(source, size, options.colorSpace);
