@@ -3,6 +3,7 @@
 #include "commands/SettingSwitches.h"
 #include "core/AddonLoader.h"
 #include "core/Failure.h"
+#include "core/OutOfMemory.h"
 #include "outputs/display/OnDisplay.h"
 #include "outputs/files/PngFile.h"
 #include "settings/SettingsStore.h"
@@ -41,7 +42,8 @@ PreviewView::PreviewView(Size size)
 	raster(BRect(0, 0, size.width - 1, size.height - 1), B_RGB32)
 {
 	if (raster.InitCheck() != B_OK)
-		FailBadInput("cannot make a view of that size");
+		FailBadInput(BitmapFailure("a view of " + std::to_string(size.width) + "x"
+			+ std::to_string(size.height)));
 	view = std::make_unique<BView>(raster.Bounds(), "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
 	kits::SetViewTarget(view.get(), &raster);
 }
