@@ -1,0 +1,23 @@
+#ifndef SAVERHOST_SIZE_H
+#define SAVERHOST_SIZE_H
+
+#include <Bitmap.h>
+#include <SupportDefs.h>
+#include <host/Pixels.h>
+
+namespace saverhost {
+
+// A size in pixels: of a screen, a view, a window.
+struct Size {
+	int32 width;
+	int32 height;
+};
+
+inline Size SizeOf(const BBitmap& bitmap)
+{
+	return {kits::WidthOf(bitmap), kits::HeightOf(bitmap)};
+}
+
+}  // namespace saverhost
+
+#endif
