@@ -1,9 +1,9 @@
 // saverhost: loads a screen-saver add-on and drives it through its hooks.
 
 #include "commands/ConfigCommand.h"
-#include "core/Failure.h"
 #include "commands/PreviewCommand.h"
 #include "commands/RunCommand.h"
+#include "core/Failure.h"
 
 #include <CLI/CLI.hpp>
 #include <host/DesktopFonts.h>

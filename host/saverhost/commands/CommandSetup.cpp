@@ -1,6 +1,7 @@
 #include "commands/CommandSetup.h"
 
 #include "core/Failure.h"
+#include "outputs/files/FileNames.h"
 #include "outputs/files/PngFile.h"
 #include "settings/SettingsStore.h"
 
@@ -42,7 +43,7 @@ PictureFile PlanPictureFile(const CommandSetup& setup, const std::string& defaul
 	PictureFile file;
 	file.byDefault = out.empty() && !setup.Plan().show;
 	file.path = out.empty() ? setup.AddonName() + defaultTail : out;
-	if (!setup.Plan().show && !HasPngSuffix(file.path))
+	if (!setup.Plan().show && !HasSuffix(file.path, ".png"))
 		FailBadInput("--out " + file.path + ": " + refusal);
 	return file;
 }

@@ -1,5 +1,6 @@
 #include "screens/ScreenSource.h"
 
+#include "core/Environment.h"
 #include "core/Failure.h"
 #include "outputs/files/PngFile.h"
 #include "screens/TestCard.h"
@@ -85,12 +86,6 @@ namespace {
 void Warn(const std::string& message)
 {
 	std::fprintf(stderr, "saverhost: warning: %s\n", message.c_str());
-}
-
-bool EnvSet(const char* name)
-{
-	const char* value = std::getenv(name);
-	return value != NULL && value[0] != '\0';
 }
 
 // A picture read from the display, converted when a colour space was named.

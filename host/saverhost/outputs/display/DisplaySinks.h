@@ -1,9 +1,9 @@
 #ifndef SAVERHOST_DISPLAY_SINKS_H
 #define SAVERHOST_DISPLAY_SINKS_H
 
-#include "commands/CommonOptions.h"
 #include "core/FrameSink.h"
 #include "core/RunEnding.h"
+#include "core/Size.h"
 
 #include <memory>
 #include <string>
