@@ -22,6 +22,14 @@ struct DisplayTarget {
 	int originX = 0, originY = 0;  // kFullScreen: a point of the monitor to cover
 };
 
+// Where a command shows, worked out from its options (PlanDisplay), --out
+// and the environment.
+struct DisplayPlan {
+	bool show = false;          // false: write a file instead
+	DisplayTarget target;
+	Size windowSize = {0, 0};   // --window=WxH, 0x0 when not given
+};
+
 // Whether windows can be shown: an X display, or Wayland (through SDL).
 bool HaveDisplay();
 bool HaveX11Display();

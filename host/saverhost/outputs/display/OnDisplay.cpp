@@ -3,8 +3,8 @@
 
 #include "outputs/display/OnDisplay.h"
 
-#include "commands/PreviewCommand.h"
 #include "core/FrameLoop.h"
+#include "core/PreviewDraw.h"
 #include "core/RunEnding.h"
 #include "outputs/display/DisplaySinks.h"
 #include "outputs/display/SdlWindow.h"
