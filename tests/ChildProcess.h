@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,10 +76,12 @@ struct ChildOutput {
 
 // A program running beside the test, in folder cwd (when given), in
 // ChildEnvironment(env); argv[0] is looked up in PATH when it has no slash.
+// It starts with the ignored signals ignored, as under nohup, and never
+// dumps core.
 class BackgroundProcess {
 public:
 	BackgroundProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
-		const ChildOutput& output, const std::string& cwd = "")
+		const ChildOutput& output, const std::string& cwd = "", const std::vector<int>& ignored = {})
 	{
 		std::vector<std::string> environment = ChildEnvironment(env);
 		std::vector<char*> envp = Pointers(environment);
@@ -92,13 +95,17 @@ public:
 				_exit(127);
 			dup2(out, STDOUT_FILENO);
 			dup2(err, STDERR_FILENO);
+			for (int number : ignored)
+				signal(number, SIG_IGN);
+			rlimit noCore = {0, 0};
+			setrlimit(RLIMIT_CORE, &noCore);
 			execvpe(args[0], args.data(), envp.data());
 			_exit(127);
 		}
 	}
 	BackgroundProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
-		const std::string& outPath, const std::string& errPath)
-		: BackgroundProcess(std::move(argv), env, ChildOutput{outPath, errPath, -1})
+		const std::string& outPath, const std::string& errPath, const std::vector<int>& ignored = {})
+		: BackgroundProcess(std::move(argv), env, ChildOutput{outPath, errPath, -1}, "", ignored)
 	{
 	}
 
@@ -135,18 +142,28 @@ public:
 			kill(fPid, number);
 	}
 
+	// The signal that ended it, 0 when it exited or still runs.
+	int KilledBy()
+	{
+		Poll();
+		return fKilledBy;
+	}
+
 private:
 	void Poll()
 	{
 		if (fPid <= 0 || fStatus)
 			return;
 		int status = 0;
-		if (waitpid(fPid, &status, WNOHANG) == fPid)
+		if (waitpid(fPid, &status, WNOHANG) == fPid) {
 			fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+			fKilledBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+		}
 	}
 
 	pid_t fPid = -1;
 	std::optional<int> fStatus;
+	int fKilledBy = 0;
 };
 
 struct ProcessResult {

@@ -60,7 +60,8 @@ inline int RunTool(const std::vector<std::string>& argv, const std::map<std::str
 }
 
 // An Xvfb server for one test: -noreset, its own display number (Xvfb
-// picks a free one and tells it through -displayfd), one screen.
+// picks a free one and tells it through -displayfd, unless extra names one
+// as ":N"), one screen.
 class XvfbServer {
 public:
 	XvfbServer(int width, int height, int depth, std::vector<std::string> extra = {})
@@ -121,6 +122,8 @@ public:
 	{
 		if (fDisplay != NULL)
 			XCloseDisplay(fDisplay);
+		if (fPid > 0 && fFrozen)
+			kill(fPid, SIGKILL);
 		if (fPid > 0) {
 			kill(fPid, SIGTERM);
 			for (int i = 0; i < 200 && waitpid(fPid, NULL, WNOHANG) == 0; i++)
@@ -134,6 +137,30 @@ public:
 
 	XvfbServer(const XvfbServer&) = delete;
 	XvfbServer& operator=(const XvfbServer&) = delete;
+
+	// The server dies at once, as in a crash: its socket stays behind. The
+	// test's own connection is closed first, so that only the programs on
+	// the display see it go.
+	void Kill()
+	{
+		CloseOwnConnection();
+		if (fPid > 0) {
+			kill(fPid, SIGKILL);
+			waitpid(fPid, NULL, 0);
+			fPid = -1;
+		}
+	}
+
+	// The server stops answering but keeps its socket: connections are
+	// taken and never served.
+	void Freeze()
+	{
+		CloseOwnConnection();
+		if (fPid > 0) {
+			kill(fPid, SIGSTOP);
+			fFrozen = true;
+		}
+	}
 
 	bool Ok() const { return fDisplay != NULL; }
 	bool Missing() const { return fMissing; }
@@ -150,10 +177,18 @@ public:
 	}
 
 private:
+	void CloseOwnConnection()
+	{
+		if (fDisplay != NULL)
+			XCloseDisplay(fDisplay);
+		fDisplay = NULL;
+	}
+
 	pid_t fPid = -1;
 	std::string fName;
 	std::string fError;
 	bool fMissing = false;
+	bool fFrozen = false;
 	Display* fDisplay = NULL;
 };
 

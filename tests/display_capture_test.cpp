@@ -206,7 +206,6 @@ TEST(ScreenCaptureFallback, WarnsAndShowsTheTestCard)
 	const std::map<std::string, std::string> cases[] = {
 		{{"WAYLAND_DISPLAY", "wayland-qk-test"}},
 		{},
-		{{"DISPLAY", ":59999"}},
 	};
 	for (const auto& env : cases) {
 		ProcessResult result = RunSaverhost(

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <memory>
 #include <sstream>
@@ -112,8 +114,8 @@ TEST_P(DisplayFullScreen, ShowsTheWaveOverTheScreenUntilAKey)
 INSTANTIATE_TEST_SUITE_P(DisplayDepths, DisplayFullScreen, ::testing::Values(16, 24),
 	[](const ::testing::TestParamInfo<int>& info) { return "Depth" + std::to_string(info.param); });
 
-// Every way a screen saver ends ends the run with status 0; a pointer that
-// only trembles does not.
+// Every way a screen saver ends ends the run, with status 0 or by the
+// signal; a pointer that only trembles does not.
 struct Ending {
 	const char* name;
 	std::vector<std::vector<std::string>> xdotool;  // run in order
@@ -127,7 +129,7 @@ void PrintTo(const Ending& c, std::ostream* out)
 
 class DisplayEnding : public ::testing::TestWithParam<Ending> {};
 
-TEST_P(DisplayEnding, EndsTheRunWithStatusZero)
+TEST_P(DisplayEnding, EndsTheRun)
 {
 	QK_NEED_XDOTOOL();
 	const Ending& ending = GetParam();
@@ -142,9 +144,13 @@ TEST_P(DisplayEnding, EndsTheRunWithStatusZero)
 
 	for (const auto& command : ending.xdotool)
 		EXPECT_EQ(Xdotool(server, command), 0);
-	if (ending.signal != 0)
+	if (ending.signal != 0) {
+		// Ended by a signal, it dies by that signal once it cleaned up.
 		run.Signal(ending.signal);
-	EXPECT_EQ(run.WaitExit(ending.signal != 0 ? 1s : 20s), 0) << run.Err();
+		EXPECT_TRUE(run.WaitExit(1s)) << run.Err();
+		EXPECT_EQ(run.KilledBy(), ending.signal) << run.Err();
+	} else
+		EXPECT_EQ(run.WaitExit(20s), 0) << run.Err();
 	EXPECT_EQ(run.Err(), "");
 }
 
@@ -210,7 +216,12 @@ TEST_P(DisplayWindow, ShowsTheWaveUntilAKey)
 	int x = 0, y = 0;
 	Window child;
 	XTranslateCoordinates(display, window, server.Root(), 0, 0, &x, &y, &child);
-	EXPECT_TRUE(ShowsTheWave(display, x, y, picture, kAmplitude)) << run.Err();
+	// --fps draws the frame rate in the lower left corner, white on black.
+	EXPECT_TRUE(ShowsTheWave(display, x, y, picture, kAmplitude, 0, height - 30)) << run.Err();
+	PixelGrid corner = Screenshot(display, x, y + height - 24, 80, 24);
+	const unsigned long white = (1UL << attributes.depth) - 1;
+	EXPECT_NE(std::count(corner.pixels.begin(), corner.pixels.end(), 0UL), 0) << "no black box";
+	EXPECT_NE(std::count(corner.pixels.begin(), corner.pixels.end(), white), 0) << "no white text";
 
 	EXPECT_EQ(Xdotool(server, {"mousemove", "--window", std::to_string(window), "20", "20"}), 0);
 	EXPECT_EQ(Xdotool(server, {"mousemove", "--window", std::to_string(window), "200", "100"}), 0);
@@ -265,7 +276,7 @@ void PrintTo(const HackCase& c, std::ostream* out)
 class DisplayHack : public ::testing::TestWithParam<HackCase> {};
 
 // The wave inside the hack's window and nowhere else; the window's new size
-// is followed; SIGTERM ends it within a second with status 0.
+// is followed; SIGTERM ends it within a second, by the signal.
 TEST_P(DisplayHack, DrawsIntoTheWindowUntilSigterm)
 {
 	const HackCase& c = GetParam();
@@ -331,7 +342,8 @@ TEST_P(DisplayHack, DrawsIntoTheWindowUntilSigterm)
 	EXPECT_TRUE(ShowsTheWave(display, left, top, padded, kAmplitude, 0, height)) << run.Err();
 
 	run.Signal(SIGTERM);
-	EXPECT_EQ(run.WaitExit(1s), 0) << run.Err();
+	EXPECT_TRUE(run.WaitExit(1s)) << run.Err();
+	EXPECT_EQ(run.KilledBy(), SIGTERM) << run.Err();
 	EXPECT_EQ(run.Err(), "");
 }
 

@@ -223,12 +223,11 @@ TEST(GifAnimation, FailedRunLeavesNoFile)
 	}
 	EXPECT_TRUE(folder.Names().empty());
 
-	// A folder in the way of the finished file.
+	// A folder in the way of the file: refused, at the latest when finishing.
 	std::filesystem::create_directory(folder / "taken.gif");
 	{
 		saverhost::GifAnimation gif(folder / "taken.gif", 640, 360, 10000);
-		ASSERT_TRUE(gif.AddFrame(*card, &error)) << error;
-		EXPECT_FALSE(gif.Finish(&error));
+		EXPECT_FALSE(gif.AddFrame(*card, &error) && gif.Finish(&error));
 	}
 	EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.gif"));
 	EXPECT_EQ(folder.Names(), std::set<std::string>{"taken.gif"});

@@ -33,6 +33,8 @@ const std::vector<std::string> kInstalledFiles = {
 	std::string(kLibDir) + "/libqkkits.so.1",
 	std::string(kLibDir) + "/saverhost/add-ons/QK_Quaver",
 	"share/xscreensaver/config/qk-quaver.xml",
+	"share/man/man1/saverhost.1.gz",
+	"share/man/man6/qk-quaver.6.gz",
 };
 
 class InstalledTree : public ::testing::Test {
@@ -54,7 +56,8 @@ protected:
 				"-DQK_BUILD_TESTS=OFF", "-DQK_BUILD_BENCH=OFF"},
 			logs.Path());
 		if (step.status == 0)
-			step = RunProgram(QK_CMAKE_COMMAND, {"--build", tree, "-j4"}, logs.Path());
+			step = RunProgram(QK_CMAKE_COMMAND, {"--build", tree, "-j4", "--target", "saverhost", "man_pages"},
+				logs.Path());
 		sBuilt = step.status == 0;
 		flock(lock, LOCK_UN);
 		close(lock);
@@ -88,7 +91,7 @@ protected:
 		EXPECT_TRUE(fs::is_regular_file(fWork / "QK_Quaver.gif"));
 
 		ProcessResult hack = RunFrom(prefix / kHackDir / "qk-quaver",
-			{"--set", "amplitude=3", "--frames", "2", "--size", "32x24", "--out", "wave.gif"});
+			{"-amplitude", "3", "--frames", "2", "--size", "32x24", "--out", "wave.gif"});
 		EXPECT_EQ(hack.status, 0) << hack.err;
 		EXPECT_TRUE(fs::is_regular_file(fWork / "wave.gif"));
 

@@ -2,11 +2,16 @@
 #include "screens/TestCard.h"
 #include "image_test_support.h"
 
+#include <host/BitmapMemory.h>
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -197,8 +202,8 @@ TEST(PngFile, BadInputsGiveAReason)
 		{"cut in the image data", "x", good.substr(0, good.size() / 2), "truncated image data"},
 		{"damaged header", "x", badCrc, "CRC"},
 		{"absurd size", "x", Header(100000, 100000) + Chunk("IDAT", std::string(64, '\0')),
-			"image too large (100000x100000)"},
-		{"size the data cannot hold", "x", Header(10000, 10000) + Chunk("IDAT", std::string(64, '\0')),
+			"image too large (100000x100000"},
+		{"size the data cannot hold", "x", Header(8000, 8000) + Chunk("IDAT", std::string(64, '\0')),
 			"truncated image data"},
 	};
 	for (const auto& c : kCases) {
@@ -216,6 +221,79 @@ TEST(PngFile, BadInputsGiveAReason)
 	error.clear();
 	EXPECT_EQ(saverhost::ReadPng(folder.Path(), &error), nullptr);
 	EXPECT_FALSE(error.empty());
+}
+
+// A 1-bit grey picture of zeros: a few kilobytes on disk whatever its size.
+std::string WriteBlankOneBitPng(const std::string& path, uint32 width, uint32 height)
+{
+	FILE* file = std::fopen(path.c_str(), "wb");
+	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
+	png_infop info = png_create_info_struct(png);
+	if (setjmp(png_jmpbuf(png)) == 0) {
+		png_init_io(png, file);
+		png_set_compression_level(png, 9);
+		png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+			PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+		png_write_info(png, info);
+		std::vector<png_byte> row((width + 7) / 8, 0);
+		for (uint32 y = 0; y < height; y++)
+			png_write_row(png, row.data());
+		png_write_end(png, NULL);
+	}
+	png_destroy_write_struct(&png, &info);
+	std::fclose(file);
+	return path;
+}
+
+// Remembers the largest bitmap buffer asked for.
+class LargestRequest : public kits::BitmapMemory {
+public:
+	LargestRequest() { kits::SetBitmapMemory(this); }
+	~LargestRequest() override { kits::SetBitmapMemory(NULL); }
+	void* Allocate(size_t bytes) override
+	{
+		largest = std::max(largest, bytes);
+		return std::aligned_alloc(64, (bytes + 63) / 64 * 64);
+	}
+	void Release(void* block) override { std::free(block); }
+	size_t largest = 0;
+};
+
+TEST(PngFile, PicturesOverTheLimitAreRefusedBeforeAnythingIsAllocated)
+{
+	qktest::ScratchFolder folder;
+	const std::string bomb = WriteBlankOneBitPng(folder / "bomb.png", 11585, 11585);
+	ASSERT_LT(qktest::ReadAll(bomb).size(), 64u * 1024);
+	std::string error;
+	{
+		LargestRequest memory;
+		EXPECT_EQ(saverhost::ReadPng(bomb, &error), nullptr);
+		EXPECT_EQ(memory.largest, 0u);
+	}
+	EXPECT_NE(error.find("image too large (11585x11585"), std::string::npos) << error;
+
+	// Around the limits (headers only: within them, the missing data is
+	// what is wrong).
+	const struct {
+		uint32 width, height;
+		bool tooLarge;
+	} kSizes[] = {
+		{16384, 1, false}, {16385, 1, true}, {1, 16385, true},
+		{8192, 8192, false}, {16384, 4096, false}, {8193, 8192, true}, {16384, 4097, true},
+	};
+	for (const auto& size : kSizes) {
+		SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+		qktest::WriteAll(folder / "big.png", Header(size.width, size.height)
+			+ Chunk("IDAT", std::string(64, '\0')));
+		EXPECT_EQ(saverhost::ReadPng(folder / "big.png", &error), nullptr);
+		EXPECT_EQ(error.find("image too large") != std::string::npos, size.tooLarge) << error;
+	}
+
+	// One within the limits is read.
+	const std::string wide = WriteBlankOneBitPng(folder / "wide.png", 16384, 2);
+	auto picture = saverhost::ReadPng(wide, &error);
+	ASSERT_NE(picture, nullptr) << error;
+	EXPECT_EQ(qktest::WidthOf(*picture), 16384);
 }
 
 TEST(PngFile, FailedWriteKeepsTheOldFile)

@@ -61,6 +61,17 @@ TEST_F(SaverhostCommandLine, BadUsageAndBadInputEndWithOneErrorLine)
 		{{"run", small, "--set", "amplitude=abc", "--out", "none"}, 2, "amplitude=abc"},
 		{{"run", small, "--set", "=3", "--out", "none"}, 2, "=3"},
 		{{"run", small, "--set", "pause=99999999999", "--out", "none"}, 2, "pause=99999999999"},
+		{{"run", small, "--set", "bogus=3", "--out", "none"}, 2, "no setting \"bogus\""},
+		{{"preview", "--set", "bogus=3", "--out", "p.png"}, 2, "no setting \"bogus\""},
+		{{"run", small, "--bogus", "3", "--out", "none"}, 2, "--bogus: no such option"},
+		{{"config", "-bogus", "3", "--out", "c.png"}, 2, "-bogus: no such option"},
+		{{"run", small, "-amplitude", "abc", "--out", "none"}, 2, "-amplitude abc"},
+		{{"run", small, "--delay", "-1", "--out", "none"}, 2, "--delay -1"},
+		{{"run", small, "--delay", "10000001", "--out", "none"}, 2, "--delay 10000001"},
+		{{"run", small, "--screen", "text.png", "--out", "none"}, 2, "--size"},
+		{{"config", "--tab", "-1", "--out", "c.png"}, 2, "no page -1"},
+		{{"config", "--tab", "two", "--out", "c.png"}, 2, "--tab two"},
+		{{"config", "--settings", "no-such-folder/s.settings", "--out", "c.png"}, 2, "no-such-folder"},
 		{{"run", small, "--frames", "0", "--out", "none"}, 2, "--frames 0"},
 		{{"run", small, "--frames", "-4", "--out", "none"}, 2, "--frames -4"},
 		{{"run", small, "--frames", "many", "--out", "none"}, 2, "--frames many"},
@@ -102,6 +113,8 @@ TEST_F(SaverhostCommandLine, BadUsageAndBadInputEndWithOneErrorLine)
 	EXPECT_FALSE(std::filesystem::exists(fScratch / "config"));
 	EXPECT_FALSE(std::filesystem::exists(fScratch / "QK_Quaver.gif"));
 	EXPECT_FALSE(std::filesystem::exists(fScratch / "one.png"));
+	EXPECT_FALSE(std::filesystem::exists(fScratch / "c.png"));
+	EXPECT_FALSE(std::filesystem::exists(fScratch / "no-such-folder"));
 }
 
 TEST_F(SaverhostCommandLine, HelpPrintsUsageAndSucceeds)

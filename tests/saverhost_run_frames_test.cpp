@@ -197,8 +197,8 @@ TEST(SaverhostRunSettings, TheSettingsFileIsHonouredSetOverridesItAndRunNeverWri
 	EXPECT_FALSE(std::filesystem::exists(defaultFile));
 }
 
-// An image file is the screen at its own size, whatever --size says, in the
-// colour space asked for.
+// An image file is the screen at its own size (--size, for the test card,
+// is refused with it), in the colour space asked for.
 TEST(SaverhostRunScreen, AnImageFileIsTheScreen)
 {
 	qktest::ScratchFolder scratch;
@@ -207,7 +207,7 @@ TEST(SaverhostRunScreen, AnImageFileIsTheScreen)
 	ASSERT_TRUE(saverhost::WritePng(*picture, scratch / "desk.png", &error)) << error;
 	const qktest::WaveSettings wave = {5, 30, 1};
 	qktest::ProcessResult result = qktest::RunSaverhost(
-		{"run", "--screen", "desk.png", "--size", "64x64", "--color-space", "rgb15", "--frames",
+		{"run", "--screen", "desk.png", "--color-space", "rgb15", "--frames",
 			"8", "--out", "frames/", "--set", "amplitude=5", "--set", "frequency=30", "--set",
 			"pause=1"},
 		scratch.Path(), {{"XDG_CONFIG_HOME", scratch / "config"}});

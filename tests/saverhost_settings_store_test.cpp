@@ -9,6 +9,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 using saverhost::FormatSettings;
@@ -117,6 +120,9 @@ TEST(SettingsStore, AMalformedLineNamesFileLineAndReason)
 		{"a uint8 1\n", "s.settings:1: unknown type \"uint8\" (int32, int64, float, double, bool or string)"},
 		{"a int32 1\na string \"x\"\n", "s.settings:2: \"a\" already holds int32 values, not string"},
 		{"ok int32 1\r\nbad int32 x\r\n", "s.settings:2: \"x\" is not an int32"},
+		// A name that could not be written back as it was read.
+		{"na\vme int32 1\n", "s.settings:1: the name \"na\\x0bme\" holds a control character"},
+		{"a\x1b[2Jb int32 1\n", "s.settings:1: the name \"a\\x1b[2Jb\" holds a control character"},
 	};
 	for (const MalformedCase& c : cases) {
 		BMessage archive;
@@ -130,6 +136,57 @@ TEST(SettingsStore, AMalformedLineNamesFileLineAndReason)
 	std::string error;
 	EXPECT_FALSE(ParseSettings(std::string("a string \"x\0y\"\n", 15), "s", &archive, &error));
 	EXPECT_EQ(error, "s:1: the line holds a NUL byte");
+
+	// A huge bad value is quoted by a short prefix only.
+	const std::string huge(1 << 20, '7');
+	for (const std::string& line : {"a int32 x" + huge, "a int32 " + huge, "a bool " + huge,
+		     "a " + huge + " 1", huge + " int32 1\n" + huge + " string \"s\""}) {
+		EXPECT_FALSE(ParseSettings(line + "\n", "s", &archive, &error));
+		EXPECT_LT(error.size(), 160u) << error.substr(0, 200);
+		EXPECT_NE(error.find("7777..."), std::string::npos) << error.substr(0, 200);
+	}
+}
+
+TEST(SettingsStore, ALeadingByteOrderMarkIsSkipped)
+{
+	BMessage archive;
+	std::string error;
+	ASSERT_TRUE(ParseSettings("\xEF\xBB\xBF" "amplitude int32 3\npause int32 4\n", "f", &archive, &error))
+		<< error;
+	int32 value = 0;
+	EXPECT_EQ(archive.FindInt32("amplitude", &value), B_OK);
+	EXPECT_EQ(value, 3);
+	EXPECT_EQ(archive.CountNames(B_ANY_TYPE), 2);
+}
+
+TEST(SettingsStore, ManyNamesReadInOrderWithTheirValues)
+{
+	// Tens of thousands of names: each look-up of the archive must not
+	// walk all those before it (the benchmark times it).
+	const int kNames = 80000;
+	std::string text;
+	for (int i = 0; i < kNames; i++)
+		text += "name" + std::to_string(i) + " int32 " + std::to_string(i) + "\n";
+	text += "name7 int32 -7\n";
+	BMessage archive;
+	std::string error;
+	ASSERT_TRUE(ParseSettings(text, "f", &archive, &error)) << error;
+	ASSERT_EQ(archive.CountNames(B_ANY_TYPE), kNames);
+	for (int i : {0, 7, 41234, kNames - 1}) {
+		char* name;
+		int32 count = 0, value = -1;
+		ASSERT_EQ(archive.GetInfo(B_ANY_TYPE, i, &name, NULL, &count), B_OK);
+		EXPECT_EQ(std::string(name), "name" + std::to_string(i));
+		EXPECT_EQ(count, i == 7 ? 2 : 1);
+		EXPECT_EQ(archive.FindInt32(name, &value), B_OK);
+		EXPECT_EQ(value, i);
+	}
+	int32 second = 0;
+	EXPECT_EQ(archive.FindInt32("name7", 1, &second), B_OK);
+	EXPECT_EQ(second, -7);
+	std::string written;
+	ASSERT_TRUE(FormatSettings(archive, "", &written, &error)) << error;
+	EXPECT_EQ(written.size(), text.size());
 }
 
 TEST(SettingsStore, AMissingFileIsAnEmptyArchiveAndAFolderIsAnError)
@@ -263,6 +320,99 @@ TEST(SettingsStore, ARenameOntoAFolderOrAFolderUnderAFileFails)
 	EXPECT_FALSE(WriteSettingsFile(archive, folder / "file/s.settings", "", &error));
 	EXPECT_EQ(error.rfind(folder / "file/s.settings: ", 0), 0u) << error;
 	EXPECT_EQ(qktest::ReadAll(folder / "file"), "kept");
+}
+
+// Ends the test program if a step blocks: a read that waits on a FIFO
+// would otherwise never return.
+class Deadline {
+public:
+	explicit Deadline(unsigned seconds) { alarm(seconds); }
+	~Deadline() { alarm(0); }
+};
+
+TEST(SettingsStore, ASymlinkIsWrittenThroughAndKept)
+{
+	qktest::ScratchFolder folder;
+	std::filesystem::create_directory(folder / "dotfiles");
+	qktest::WriteAll(folder / "dotfiles/quaver", "amplitude int32 3\n");
+	std::filesystem::create_symlink("dotfiles/quaver", folder / "s.settings");
+	std::filesystem::create_symlink(folder / "dotfiles/later", folder / "dangling.settings");
+
+	BMessage archive;
+	archive.AddInt32("amplitude", 9);
+	std::string error;
+	for (const char* link : {"s.settings", "dangling.settings"}) {
+		SCOPED_TRACE(link);
+		ASSERT_TRUE(WriteSettingsFile(archive, folder / link, "", &error)) << error;
+		EXPECT_TRUE(std::filesystem::is_symlink(folder / link));
+		BMessage read;
+		ASSERT_TRUE(ReadSettingsFile(folder / link, &read, &error)) << error;
+		int32 value = 0;
+		EXPECT_EQ(read.FindInt32("amplitude", &value), B_OK);
+		EXPECT_EQ(value, 9);
+	}
+	EXPECT_EQ(NamesIn(folder / "dotfiles"), (std::vector<std::string>{"later", "quaver"}));
+	EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"dangling.settings", "dotfiles", "s.settings"}));
+}
+
+TEST(SettingsStore, AnythingButARegularFileIsRefusedAndLeftAlone)
+{
+	qktest::ScratchFolder folder;
+	ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+	std::filesystem::create_directory(folder / "folder");
+	std::filesystem::create_symlink("/dev/null", folder / "device");
+	std::filesystem::create_symlink("fifo", folder / "to-fifo");
+	struct Case {
+		const char* name;
+		const char* kind;
+		std::filesystem::file_type type;
+	};
+	const Case cases[] = {
+		{"fifo", "a FIFO", std::filesystem::file_type::fifo},
+		{"to-fifo", "a FIFO", std::filesystem::file_type::fifo},
+		{"folder", "a folder", std::filesystem::file_type::directory},
+		{"device", "a device", std::filesystem::file_type::character},
+	};
+	Deadline deadline(30);
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string path = folder / c.name;
+		BMessage archive;
+		std::string error;
+		EXPECT_FALSE(ReadSettingsFile(path, &archive, &error));
+		EXPECT_EQ(error, path + ": cannot read the settings file: it is " + c.kind + ", not a regular file");
+		archive.AddInt32("amplitude", 9);
+		EXPECT_FALSE(WriteSettingsFile(archive, path, "", &error));
+		EXPECT_EQ(error.rfind(path + ": cannot write the settings file: ", 0), 0u) << error;
+		EXPECT_EQ(std::filesystem::status(path).type(), c.type);
+	}
+	EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"device", "fifo", "folder", "to-fifo"}));
+	EXPECT_TRUE(std::filesystem::is_empty(folder / "folder"));
+
+	// saverhost itself: one line, status 2, for each command.
+	for (const char* command : {"run", "preview", "config"}) {
+		SCOPED_TRACE(command);
+		qktest::ProcessResult result = qktest::RunSaverhost({command, QK_ADDON_PATH, "--settings",
+			"fifo", "--out", std::string("out") + (command[0] == 'r' ? ".gif" : ".png")}, folder.Path());
+		EXPECT_EQ(result.status, 2);
+		EXPECT_TRUE(qktest::IsOneSaverhostLine(result.err));
+		EXPECT_NE(result.err.find("a FIFO"), std::string::npos) << result.err;
+	}
+}
+
+TEST(SettingsStore, AVeryLongFileNameIsWritten)
+{
+	qktest::ScratchFolder folder;
+	// The longest name the file system takes, with a character of several
+	// bytes where the temporary name is cut.
+	std::string name = std::string(200, 'q') + "\u00e9\u00e9\u00e9";
+	name += std::string(255 - name.size() - 9, 'r') + ".settings";
+	ASSERT_EQ(name.size(), 255u);
+	BMessage archive;
+	archive.AddInt32("amplitude", 9);
+	std::string error;
+	ASSERT_TRUE(WriteSettingsFile(archive, folder / name, "", &error)) << error;
+	EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{name});
 }
 
 TEST(SettingsStore, TheDefaultFileFollowsXdgConfigHome)

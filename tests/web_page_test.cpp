@@ -9,9 +9,12 @@
 #include "SaverhostFrames.h"
 #include "Settings.h"
 #include "core/ConfigPanel.h"
+#include "outputs/files/PngFile.h"
 #include "image_test_support.h"
 
+#include <Slider.h>
 #include <host/MainScreen.h>
+#include <host/Pixels.h>
 #include <host/ViewTarget.h>
 
 #include <gtest/gtest.h>
@@ -209,4 +212,71 @@ TEST(WebPageSlider, AChangeMidRunTakesEffectAsThePanelsDoes)
 			std::string::npos) << shot.report;
 		EXPECT_TRUE(SamePixels(expected, shot.rgba));
 	}
+}
+
+// The page as a person uses it: at once on the window, paced by the tick, a
+// picture picked as the screen, the panel's sliders (named, labelled and
+// ranged as the native panel's) kept over a reload, full screen ended by a
+// key and by the pointer.
+TEST(WebPageInUse, PictureSlidersAndFullScreen)
+{
+	const std::string missing = MissingForThePage();
+	ASSERT_TRUE(missing.empty()) << missing;
+	qktest::ScratchFolder dir;
+	BBitmap solid(BRect(0, 0, 63, 47), B_RGB32);
+	for (int32 y = 0; y < 48; y++) {
+		for (int32 x = 0; x < 64; x++)
+			kits::SetPixelAt(solid, x, y, rgb_color{200, 40, 90, 255});
+	}
+	std::string error;
+	ASSERT_TRUE(saverhost::WritePng(solid, dir / "solid.png", &error)) << error;
+
+	// The native panel's sliders, as the page must offer them.
+	std::string sliders;
+	{
+		BMessage settings;
+		BScreenSaver* saver = instantiate_screen_saver(&settings, 0);
+		{
+			saverhost::ConfigPanel panel(saver, 400, 220);
+			panel.Window()->Lock();
+			std::vector<BView*> views = {panel.HostView()};
+			while (!views.empty()) {
+				BView* view = views.front();
+				views.erase(views.begin());
+				for (int32 i = 0; i < view->CountChildren(); i++)
+					views.push_back(view->ChildAt(i));
+				if (BSlider* slider = dynamic_cast<BSlider*>(view)) {
+					int32 low, high;
+					slider->GetLimits(&low, &high);
+					sliders += std::string(sliders.empty() ? "" : ",") + "[\"" + slider->Name()
+						+ "\",\"" + slider->Label() + "\"," + std::to_string(low) + ","
+						+ std::to_string(high) + "]";
+				}
+			}
+			panel.Window()->Unlock();
+		}
+		delete saver;
+	}
+	ASSERT_FALSE(sliders.empty());
+
+	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
+		{kWeb + "/tools/interact.mjs", "--dist", kWeb + "/dist", "--picture", dir / "solid.png"},
+		dir.Path());
+	ASSERT_EQ(result.status, 0) << result.err << result.out;
+	const std::string& seen = result.out;
+	EXPECT_NE(seen.find("\"errors\":[]"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"canvas\":[320,200,320,200]"), std::string::npos) << seen;
+	int frames = 0, allowed = 0;
+	const size_t pacing = seen.find("\"pacing\":");
+	ASSERT_NE(pacing, std::string::npos) << seen;
+	ASSERT_EQ(std::sscanf(seen.c_str() + pacing, "\"pacing\":{\"frames\":%d,\"allowed\":%d", &frames,
+		&allowed), 2) << seen;
+	EXPECT_LE(frames, allowed);  // never ahead of the tick
+	EXPECT_GE(frames, 10);       // and running
+	EXPECT_NE(seen.find("\"picture\":{\"size\":[320,200],\"otherPixels\":0}"), std::string::npos)
+		<< seen;
+	EXPECT_NE(seen.find("\"moved\":{\"slider\":30,\"saved\":30}"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"reloaded\":{\"slider\":30,\"saved\":30,\"labels\":[" + sliders + "]}"),
+		std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"endedByKey\":true,\"endedByPointer\":true"), std::string::npos) << seen;
 }

@@ -3,7 +3,9 @@
 #include "commands/ConfigCommand.h"
 #include "commands/PreviewCommand.h"
 #include "commands/RunCommand.h"
+#include "commands/SettingSwitches.h"
 #include "core/Failure.h"
+#include "core/StopSignals.h"
 
 #include <CLI/CLI.hpp>
 #include <host/DesktopFonts.h>
@@ -30,20 +32,11 @@ int Report(int status, const std::string& message)
 
 }  // namespace
 
-int main(int argc, char** argv)
+// The command's own status; a stop signal noted on the way is dealt with by
+// main.
+static int RunCommandLine(int argc, char** argv)
 {
 	kits::UseDesktopFonts();
-
-	// xscreensaver starts its hacks with X-style single-dash options.
-	std::vector<char*> arguments(argv, argv + argc);
-	static char root[] = "--root", windowId[] = "--window-id";
-	for (char*& argument : arguments) {
-		if (std::string(argument) == "-root")
-			argument = root;
-		else if (std::string(argument) == "-window-id")
-			argument = windowId;
-	}
-	argv = arguments.data();
 
 	CLI::App app("Loads a screen-saver add-on and runs it: a full run, a preview or its panel.",
 		"saverhost");
@@ -51,6 +44,17 @@ int main(int argc, char** argv)
 	saverhost::AddRunCommand(app);
 	saverhost::AddPreviewCommand(app);
 	saverhost::AddConfigCommand(app);
+
+	// xscreensaver starts its hacks with X-style options and a switch per
+	// setting.
+	std::vector<std::string> words = saverhost::ExpandSwitches(app, std::vector<std::string>(argv, argv + argc));
+	std::vector<char*> arguments;
+	for (std::string& word : words)
+		arguments.push_back(word.data());
+	arguments.push_back(NULL);
+	argc = static_cast<int>(words.size());
+	argv = arguments.data();
+	saverhost::DescribeSwitchesInHelp(app, words);
 
 	// A mistyped command would otherwise read as "no command given".
 	if (argc > 1 && argv[1][0] != '-') {
@@ -73,6 +77,9 @@ int main(int argc, char** argv)
 			return app.exit(e);
 		return Report(saverhost::kExitBadInput, std::string(e.what()) + " (see saverhost --help)");
 	} catch (const saverhost::Failure& failure) {
+		// A run a signal ended says nothing more: its end is the signal.
+		if (saverhost::StopSignal() != 0)
+			return failure.Status();
 		return Report(failure.Status(), failure.what());
 	} catch (const std::bad_alloc&) {
 		return Report(saverhost::kExitAddonFailed, "out of memory");
@@ -80,4 +87,13 @@ int main(int argc, char** argv)
 		return Report(saverhost::kExitAddonFailed, e.what());
 	}
 	return saverhost::kExitSuccess;
+}
+
+int main(int argc, char** argv)
+{
+	// Before anything exists that a signal would leave behind.
+	saverhost::InstallStopSignals();
+	const int status = RunCommandLine(argc, argv);
+	saverhost::DieByNotedSignal();
+	return status;
 }

@@ -119,6 +119,16 @@ EMSCRIPTEN_KEEPALIVE int32 qk_height()
 	return sRun != nullptr ? sRun->Height() : 0;
 }
 
+// For the benchmark: the median milliseconds of one Draw over blocks of
+// perBlock frames, after one block that is not counted.
+EMSCRIPTEN_KEEPALIVE double qk_time(int32 blocks, int32 perBlock)
+{
+	if (sRun == nullptr || blocks < 1 || perBlock < 1)
+		return -1;
+	sRun->TimeDraws(1, perBlock);
+	return sRun->TimeDraws(blocks, perBlock);
+}
+
 // The saver's tick in microseconds.
 EMSCRIPTEN_KEEPALIVE double qk_tick()
 {

@@ -10,7 +10,14 @@
 #include <host/ViewTarget.h>
 #include <host/WindowRaster.h>
 
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <bit>
 #include <cstring>
+
+// The rgb32 swap below reads a pixel's bytes as one little-endian word.
+static_assert(std::endian::native == std::endian::little);
 
 namespace web {
 
@@ -56,11 +63,13 @@ void ToRgba(const BBitmap& raster, std::vector<uint8>* rgba)
 	for (int32 y = 0; y < height; y++) {
 		const uint8* row = static_cast<const uint8*>(raster.Bits()) + y * raster.BytesPerRow();
 		if (space == B_RGB32) {
+			// Blue, green, red, alpha in memory: red and blue swap places.
 			for (int32 x = 0; x < width; x++, row += 4, out += 4) {
-				out[0] = row[2];
-				out[1] = row[1];
-				out[2] = row[0];
-				out[3] = 255;
+				uint32 pixel;
+				std::memcpy(&pixel, row, 4);
+				pixel = (pixel & 0x0000ff00u) | ((pixel >> 16) & 0xffu) | ((pixel & 0xffu) << 16)
+					| 0xff000000u;
+				std::memcpy(out, &pixel, 4);
 			}
 			continue;
 		}
@@ -157,6 +166,21 @@ int32 PageRun::DrawNext()
 	fSaver->Draw(fView.get(), frame);
 	ToRgba(*fRaster, &fRgba);
 	return frame;
+}
+
+double PageRun::TimeDraws(int32 blocks, int32 perBlock)
+{
+	std::vector<double> perDraw;
+	for (int32 block = 0; block < blocks; block++) {
+		const double start = emscripten_get_now();
+		for (int32 i = 0; i < perBlock; i++)
+			fSaver->Draw(fView.get(), fFrame++);
+		perDraw.push_back((emscripten_get_now() - start) / perBlock);
+	}
+	if (perDraw.empty())
+		return 0;
+	std::sort(perDraw.begin(), perDraw.end());
+	return perDraw[perDraw.size() / 2];
 }
 
 std::vector<PageRun::Control> PageRun::Controls()

@@ -37,6 +37,10 @@ public:
 	int32 Height() const { return fHeight; }
 	bigtime_t TickSize() const { return fSaver->TickSize(); }
 
+	// Draws blocks of perBlock frames, the Draw calls alone timed; the
+	// median of the blocks' milliseconds per Draw.
+	double TimeDraws(int32 blocks, int32 perBlock);
+
 	// The panel's sliders, in the panel's order.
 	struct Control {
 		std::string name;

@@ -114,12 +114,19 @@
     drawn++;
   }
 
+  // The frame's pixels straight from the module's memory, without a copy;
+  // made again when the memory or the frame's place in it changes.
+  let shown = null;
   function show() {
     const at = module._qk_rgba();
     if (!at)
       return;
-    const bytes = new Uint8ClampedArray(heap().buffer, at, width * height * 4);
-    context.putImageData(new ImageData(new Uint8ClampedArray(bytes), width, height), 0, 0);
+    if (!shown || shown.at !== at || shown.buffer !== heap().buffer || shown.width !== width
+      || shown.height !== height) {
+      const bytes = new Uint8ClampedArray(heap().buffer, at, width * height * 4);
+      shown = {at, buffer: heap().buffer, width, height, image: new ImageData(bytes, width, height)};
+    }
+    context.putImageData(shown.image, 0, 0);
   }
 
   // --- the panel's sliders, named, labelled and ranged as the panel has them
@@ -169,6 +176,19 @@
         show();
         document.title = 'done ' + drawn;
       },
+      // For the benchmark: milliseconds per Draw, the median of the blocks;
+      // and per whole frame of the page (Draw, the pixels to RGBA, the
+      // canvas), over as many frames.
+      time(blocks, perBlock) {
+        const msPerDraw = module._qk_time(blocks, perBlock);
+        const start = performance.now();
+        for (let i = 0; i < blocks * perBlock; i++) {
+          drawFrame();
+          show();
+        }
+        const msPerFrame = (performance.now() - start) / (blocks * perBlock);
+        return {msPerDraw, msPerFrame, width, height};
+      },
     };
     window.quaver.draw(frames);
     return;
@@ -207,6 +227,14 @@
   }
   fitWindow();
   requestAnimationFrame(animate);
+  // What the tests look at: the frames drawn since the run started, and
+  // what the saver keeps of a setting.
+  window.quaver = {
+    frames: () => drawn,
+    elapsed: () => performance.now() - origin,
+    tick: () => module._qk_tick() / 1000,
+    saved: (name) => withString(name, (at) => module._qk_saved(at)),
+  };
   let resizing = 0;
   addEventListener('resize', () => {
     clearTimeout(resizing);

@@ -8,8 +8,9 @@
 // prints one JSON line: the title, the canvas's place and whether anything
 // else shows.
 //
-//   node drive.mjs --dist DIR --bench WxH --frames N
-// prints one JSON line: milliseconds per Draw in the page.
+//   node drive.mjs --dist DIR --bench WxH --blocks B --frames N
+// prints one JSON line: milliseconds per Draw in the page, the median of B
+// blocks of N frames.
 import {serve} from './serve.mjs';
 import {writeFile} from 'node:fs/promises';
 import puppeteer from 'puppeteer-core';
@@ -59,11 +60,11 @@ async function main() {
     page.on('pageerror', (error) => errors.push(String(error)));
     const base = `http://127.0.0.1:${server.address().port}/index.html`;
     if (o.bench) {
-      const frames = Number(o.frames || 300);
       await page.goto(`${base}?screen=testcard&size=${o.bench}&frames=0&bare=1`,
         {timeout: WAIT_MS});
       await waitForTitle(page, 'done 0');
-      const result = await page.evaluate((n) => window.quaver.time(n), frames);
+      const result = await page.evaluate((b, n) => window.quaver.time(b, n),
+        Number(o.blocks || 30), Number(o.frames || 20));
       console.log(JSON.stringify(result));
       return;
     }

@@ -6,6 +6,7 @@
 #include <TypeConstants.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class BHandler;
@@ -88,7 +89,12 @@ private:
 	status_t _FindValue(const char* name, type_code type, int32 index, void* out,
 		size_t size) const;
 
+	void _Reindex();
+
 	std::vector<Field> fFields;
+	// Where each name's field is in fFields: archives read from a file can
+	// hold many names, and every Add looks its name up.
+	std::unordered_map<std::string, size_t> fIndex;
 	BHandler* fTarget;
 };
 

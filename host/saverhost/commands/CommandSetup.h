@@ -21,11 +21,12 @@ namespace saverhost {
 // output. Every step ends the command with a Failure on bad input.
 class CommandSetup {
 public:
-	// Checks the --set values, finds the add-on and plans the display: a
-	// window of our own is titled with the add-on's name and titleSuffix,
-	// and without a placement option the command shows as defaultKind. The
-	// view takes a --window=WxH size, else --size, else defaultSize.
-	CommandSetup(const CommonOptions& common, const DisplayOptions& display,
+	// Checks the --set values, finds the add-on, checks that the --set keys
+	// are its settings and plans the display: a window of our own is titled
+	// with the add-on's name and titleSuffix, and without a placement option
+	// the command shows as defaultKind. The view takes a --window=WxH size,
+	// else --size, else defaultSize. command names the command in messages.
+	CommandSetup(const CommonOptions& common, const DisplayOptions& display, const std::string& command,
 		const std::string& titleSuffix, DisplayTarget::Kind defaultKind, Size defaultSize);
 
 	const CommonOptions& Common() const { return fCommon; }
@@ -37,7 +38,10 @@ public:
 
 	// Reads the settings file (a missing one is an empty archive); with
 	// applySets the --set values go into the archive for this command only.
-	void ReadSettings(bool applySets);
+	// A command that writes the file asks for the folder of a --settings
+	// file to be there: only the default file's folder is made, since a
+	// named one that is missing is more likely a typing error than a wish.
+	void ReadSettings(bool applySets, bool folderMustExist = false);
 	const std::string& SettingsPath() const { return fSettingsPath; }
 
 	// Loads the add-on and makes its saver from the settings read.
@@ -52,7 +56,7 @@ private:
 	std::string fAddonPath;
 	std::string fAddonName;
 	DisplayPlan fPlan;
-	Size fViewSize;
+	Size fViewSize = {0, 0};
 	std::string fSettingsPath;
 	BMessage fArchive;
 	LoadedAddon fAddon;

@@ -1,5 +1,6 @@
 #include "commands/CommonOptions.h"
 
+#include "commands/SettingSwitches.h"
 #include "core/AddonLoader.h"
 #include "core/Failure.h"
 #include "settings/SettingsStore.h"
@@ -8,8 +9,6 @@
 
 namespace saverhost {
 
-namespace {
-
 bool ParseInt32(const std::string& text, int32* value)
 {
 	const char* first = text.data();
@@ -17,8 +16,6 @@ bool ParseInt32(const std::string& text, int32* value)
 	std::from_chars_result result = std::from_chars(first, last, *value);
 	return !text.empty() && result.ec == std::errc() && result.ptr == last;
 }
-
-}  // namespace
 
 void AddAddonArgument(CLI::App& command, CommonOptions& options)
 {
@@ -92,7 +89,7 @@ std::vector<std::pair<std::string, int32>> ParseSets(const std::vector<std::stri
 			FailBadInput("--set " + set + ": expected KEY=VALUE");
 		int32 value;
 		if (!ParseInt32(set.substr(equals + 1), &value))
-			FailBadInput("--set " + set + ": VALUE must be a whole number that fits an int32");
+			FailBadInput(SetSpelling(set) + ": the value must be a whole number that fits an int32");
 		pairs.emplace_back(set.substr(0, equals), value);
 	}
 	return pairs;

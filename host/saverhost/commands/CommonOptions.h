@@ -47,6 +47,9 @@ std::vector<std::pair<std::string, int32>> ParseSets(const std::vector<std::stri
 // held under its key; a later pair for a key wins over an earlier one.
 void ApplySets(const std::vector<std::pair<std::string, int32>>& sets, BMessage* archive);
 
+// A whole number that fits an int32, nothing before or after it.
+bool ParseInt32(const std::string& text, int32* value);
+
 // A whole positive int32, for counts such as --frames.
 int32 ParsePositiveCount(const std::string& option, const std::string& text);
 

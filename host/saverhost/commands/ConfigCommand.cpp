@@ -28,9 +28,8 @@ void AddConfigCommand(CLI::App& app)
 		"move the panel's control named KEY to VALUE as a user would, then store the settings "
 		"(repeatable)");
 	AddSizeOption(*config, options->common, "size of the panel (default 400x220)");
-	config->add_option("--tab", options->tab, "which page shows: 0 credits, 1 config")
-		->type_name("N")
-		->check(CLI::NonNegativeNumber);
+	config->add_option("--tab", options->tab, "which page shows: 0 credits (the default), 1 config")
+		->type_name("N");
 	AddOutOption(*config, options->common,
 		"FILE.png, the panel after drawing (default: on a display, a window until it is closed; "
 		"else NAME-config.png in the current folder)");
@@ -40,15 +39,22 @@ void AddConfigCommand(CLI::App& app)
 
 void Config(const ConfigOptions& options)
 {
-	// Everything the user gave is checked before the add-on is loaded.
-	CommandSetup setup(options.common, options.display, " settings", DisplayTarget::kWindow,
+	// Everything the user gave is checked before the add-on is loaded. A
+	// negative page is out of range like any other; the panel says which
+	// pages it has.
+	int32 tab = -1;
+	const bool tabGiven = !options.tab.empty();
+	if (tabGiven && !ParseInt32(options.tab, &tab))
+		FailBadInput("--tab " + options.tab + ": expected a page number such as 0 or 1");
+	CommandSetup setup(options.common, options.display, "config", " settings", DisplayTarget::kWindow,
 		kDefaultPanelSize);
 	const DisplayPlan& plan = setup.Plan();
 	if (plan.show && plan.target.kind == DisplayTarget::kExistingWindow)
 		FailBadInput("config shows its panel in a window of its own (no --window-id or --root)");
 	const PictureFile out = PlanPictureFile(setup, "-config.png", "config writes a PNG file (FILE.png)");
-	// The --set values move the panel's controls instead.
-	setup.ReadSettings(false);
+	// The --set values move the panel's controls instead; the file is
+	// written, so a folder named for it must be there.
+	setup.ReadSettings(false, true);
 	std::string error;
 	if (!kits::CheckSystemFonts(&error))
 		FailAddon("cannot draw the panel's text: " + error);
@@ -62,8 +68,8 @@ void Config(const ConfigOptions& options)
 			if (!panel.MoveControl(name, value, &error))
 				FailBadInput("--set " + name + ": " + error);
 		}
-		if (options.tab >= 0 && !panel.ShowPage(options.tab, &error))
-			FailBadInput("--tab " + std::to_string(options.tab) + ": " + error);
+		if (tabGiven && !panel.ShowPage(tab, &error))
+			FailBadInput("--tab " + options.tab + ": " + error);
 		if (plan.show) {
 			// A signal ends the panel without storing what was moved.
 			if (!ShowPanel(panel, plan)) {

@@ -14,7 +14,7 @@ namespace saverhost {
 struct ConfigOptions {
 	CommonOptions common;
 	DisplayOptions display;
-	int32 tab = -1;  // -1: the page the panel shows first
+	std::string tab;  // --tab N; empty: the page the panel shows first
 };
 
 void AddConfigCommand(CLI::App& app);

@@ -1,6 +1,7 @@
 #include "commands/DisplayOptions.h"
 
 #include "core/Failure.h"
+#include "outputs/display/DisplayConnection.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -71,6 +72,7 @@ DisplayPlan PlanDisplay(const DisplayOptions& options, bool haveOut, const std::
 		if (!HaveX11Display())
 			FailBadInput(std::string(idGiven ? "--window-id" : options.root ? "--root" : "XSCREENSAVER_WINDOW")
 				+ ": no X display (DISPLAY is not set)");
+		RequireDisplay();
 		plan.show = true;
 		plan.target.kind = DisplayTarget::kExistingWindow;
 		plan.target.windowId = id;
@@ -83,6 +85,7 @@ DisplayPlan PlanDisplay(const DisplayOptions& options, bool haveOut, const std::
 				+ ": no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
 		return plan;
 	}
+	RequireDisplay();
 	plan.show = true;
 	plan.target.kind = windowGiven ? DisplayTarget::kWindow
 		: options.fullScreen ? DisplayTarget::kFullScreen : defaultKind;

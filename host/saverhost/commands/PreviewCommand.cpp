@@ -31,7 +31,7 @@ void AddPreviewCommand(CLI::App& app)
 void Preview(const PreviewOptions& options)
 {
 	// Everything the user gave is checked before the add-on is loaded.
-	CommandSetup setup(options.common, options.display, " preview", DisplayTarget::kWindow,
+	CommandSetup setup(options.common, options.display, "preview", " preview", DisplayTarget::kWindow,
 		kDefaultPreviewSize);
 	const PictureFile out = PlanPictureFile(setup, "-preview.png", "a preview is written as FILE.png");
 	setup.ReadSettings(true);

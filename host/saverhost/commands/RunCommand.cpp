@@ -3,16 +3,22 @@
 #include "commands/CommandSetup.h"
 #include "core/Failure.h"
 #include "core/FrameLoop.h"
-#include "core/RunEnding.h"
+#include "core/OutOfMemory.h"
+#include "core/StopSignals.h"
+#include "outputs/display/DisplayConnection.h"
 #include "outputs/display/DisplaySinks.h"
+#include "outputs/display/FpsOverlay.h"
 #include "outputs/files/FileSinks.h"
 #include "screens/ScreenSource.h"
 
 #include <View.h>
+#include <host/Fonts.h>
 #include <host/MainScreen.h>
 #include <host/ViewTarget.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,6 +28,17 @@ namespace {
 
 const Size kDefaultScreenSize = {1280, 720};
 const int32 kDefaultFileFrames = 240;
+const bigtime_t kLongestDelay = 10000000;
+
+// --delay: microseconds from 0 to ten seconds.
+bigtime_t ParseDelay(const std::string& text)
+{
+	int32 value = 0;
+	if (!ParseInt32(text, &value) || value < 0 || value > kLongestDelay)
+		FailBadInput("--delay " + text + ": expected microseconds from 0 to "
+			+ std::to_string(kLongestDelay));
+	return value;
+}
 
 // The main screen belongs to one run; it goes when the run ends, however it
 // ends.
@@ -34,6 +51,7 @@ public:
 
 	void Set(std::unique_ptr<BBitmap> pixels) { kits::SetMainScreen(std::move(pixels)); }
 };
+
 
 }  // namespace
 
@@ -60,7 +78,13 @@ void AddRunCommand(CLI::App& app)
 		"FILE.gif (an animated GIF), DIR/ (frame-00000.png, ... one per Draw) or none "
 		"(default: on a display, show it; else NAME.gif in the current folder)");
 	AddDisplayOptions(*run, options->display);
-	run->add_flag("--fps", options->fps, "print the frames per second reached when the run ends");
+	run->add_option("--delay", options->delay,
+		"at least this long between frames, in microseconds, for a slower frame rate (default 0: one "
+		"frame per tick of the add-on, never faster)")
+		->type_name("MICROSECONDS");
+	run->add_flag("--fps", options->fps,
+		"show the frames per second in a corner of the screen on a display, and print them when the "
+		"run ends");
 	run->callback([options]() { Run(*options); });
 }
 
@@ -130,11 +154,38 @@ RunStage OpenStage(const RunOptions& options, const CommandSetup& setup, const R
 	return stage;
 }
 
+// How the frames are paced and what they show besides the saver's picture.
+struct RunPace {
+	int32 frames = 0;        // 0: until the user ends the run
+	bigtime_t delay = 0;     // --delay: at least this long between frames
+	bool drawFps = false;    // the frame rate over the picture
+};
+
+// Starts the saver on a view of the size the run shows; a start that
+// fails ends the command, saying whether memory ran short.
+void StartOnView(BScreenSaver& saver, BView& view, const CommandSetup& setup, const RunStage& stage,
+	Size viewSize)
+{
+	ForgetShortfall();
+	if (saver.StartSaver(&view, false) == B_OK)
+		return;
+	// Whatever a failed start allocated is released by the stop.
+	saver.StopSaver();
+	// A start that failed for want of memory is not the add-on refusing.
+	const std::string shortfall = TakeMemoryShortfall();
+	if (!shortfall.empty())
+		FailAddon("out of memory: " + setup.AddonName() + " could not start on "
+			+ stage.picture.description + " of " + SizeText(viewSize) + ": a bitmap of " + shortfall
+			+ " was asked for");
+	FailAddon(setup.AddonName() + " refused to start on " + stage.picture.description
+		+ " (StartSaver returned an error)");
+}
+
 // The frames of a run: the saver started on a view of the screen's size,
 // drawn until the frame loop ends, stopped. An existing window that changes
 // its size starts the saver again at the new size. False with the reason
-// when the output failed; a refused start ends the command.
-bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, int32 frames,
+// when the output failed.
+bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, const RunPace& pace,
 	MainScreenHolder& screen, LoopResult* result, std::string* error)
 {
 	FrameSink& sink = stage.Sink();
@@ -158,28 +209,31 @@ bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, in
 		// adds to it run the add-on's code when they are deleted.
 		std::unique_ptr<BBitmap> raster = sink.MakeRaster(bounds, space);
 		if (raster->InitCheck() != B_OK)
-			FailBadInput("cannot make a view of that size");
+			FailBadInput(BitmapFailure("a view of " + SizeText(viewSize)));
 		auto view = std::make_unique<BView>(bounds, "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
 		kits::SetViewTarget(view.get(), raster.get());
 
-		if (saver.StartSaver(view.get(), false) != B_OK) {
-			// Whatever a failed start allocated is released by the stop.
-			saver.StopSaver();
-			FailAddon(setup.AddonName() + " refused to start on " + stage.picture.description
-				+ " (StartSaver returned an error)");
-		}
-
+		StartOnView(saver, *view, setup, stage, viewSize);
 		if (coversScreen)
 			kits::ShowOnMainScreen(raster.get());
 
-		finished = sink.Begin(*raster, saver.TickSize(), error);
+		// On a display the frame rate shows over the picture, as hacks show it.
+		std::optional<FpsOverlay> overlay;
+		std::function<void()> afterDraw;
+		if (stage.display && pace.drawFps) {
+			overlay.emplace(*raster);
+			afterDraw = [&overlay]() { overlay->FrameDrawn(); };
+		}
+		finished = sink.Begin(*raster, std::max(saver.TickSize(), pace.delay), error);
 		if (finished)
-			finished = RunFrames(saver, *view, *raster, sink, frames, "saverhost run", result, error);
+			finished = RunFrames(saver, *view, *raster, sink, pace.frames, "saverhost run", result, error,
+				pace.delay, afterDraw);
+		overlay.reset();
 		saver.StopSaver();
 		view.reset();
 		if (coversScreen)
 			kits::ShowOnMainScreen(nullptr);
-	} while (finished && stage.display && stage.display->Resized() && !StopSignals::Raised());
+	} while (finished && stage.display && stage.display->Resized() && !StopRequested());
 	return finished;
 }
 
@@ -193,25 +247,43 @@ void Run(const RunOptions& options)
 	int32 frames = 0;
 	if (!options.frames.empty())
 		frames = ParsePositiveCount("--frames", options.frames);
-	CommandSetup setup(options.common, options.display, "", DisplayTarget::kFullScreen,
+	if (!options.common.size.empty() && !options.screen.empty() && options.screen != "testcard")
+		FailBadInput("--size " + options.common.size + ": sets the test card's size; --screen "
+			+ options.screen + " has a size of its own");
+	RunPace pace;
+	if (!options.delay.empty())
+		pace.delay = ParseDelay(options.delay);
+	CommandSetup setup(options.common, options.display, "run", "", DisplayTarget::kFullScreen,
 		kDefaultScreenSize);
 	const RunFiles files = PlanRunFiles(setup, frames);
+	pace.frames = files.frames;
 	setup.ReadSettings(true);
 
 	RunStage stage = OpenStage(options, setup, files);
-	std::optional<StopSignals> signals;
-	if (stage.display)
-		signals.emplace();
+	std::string error;
+	pace.drawFps = options.fps && stage.display;
+	if (pace.drawFps && !kits::CheckSystemFonts(&error)) {
+		std::fprintf(stderr, "saverhost: --fps: cannot draw the frame rate (%s); it is printed at the end\n",
+			error.c_str());
+		pace.drawFps = false;
+	}
 
 	MainScreenHolder screen;
 	kits::SetMainScreenCursor(std::move(stage.picture.cursor));
 	BScreenSaver& saver = setup.LoadSaver();
 	LoopResult result;
-	std::string error;
-	bool finished = DrawRun(saver, stage, setup, files.frames, screen, &result, &error);
-	if (finished)
+	bool finished = DrawRun(saver, stage, setup, pace, screen, &result, &error);
+	// Nothing is written once a stop came: an unfinished file goes with
+	// its sink, and an old one stays as it was.
+	if (finished && !StopRequested())
 		finished = stage.Sink().Finish(&error);
+	stage.file.reset();
+	stage.display.reset();
 	setup.Release();
+	if (StopSignal() != 0)
+		return;
+	if (DisplayLost())
+		FailDisplayLost();
 	if (!finished)
 		FailBadInput(error);
 

@@ -17,6 +17,7 @@ struct RunOptions {
 	std::string screen;      // empty: x11 with a display, else testcard
 	std::string colorSpace;  // empty: the display's own for x11, else rgb32
 	std::string frames;      // empty: the default for the output
+	std::string delay;       // --delay MICROSECONDS, empty: the add-on's tick
 	bool fps = false;
 };
 

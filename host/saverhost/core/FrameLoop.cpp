@@ -1,13 +1,16 @@
 #include "core/FrameLoop.h"
 
 #include "core/Progress.h"
+#include "core/StopSignals.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace saverhost {
 
 bool RunFrames(BScreenSaver& saver, BView& view, const BBitmap& raster, FrameSink& sink,
-	int32 frames, const std::string& progressLabel, LoopResult* result, std::string* error)
+	int32 frames, const std::string& progressLabel, LoopResult* result, std::string* error,
+	bigtime_t shortestTick, const std::function<void()>& afterDraw)
 {
 	using Clock = std::chrono::steady_clock;
 	*result = LoopResult();
@@ -17,12 +20,16 @@ bool RunFrames(BScreenSaver& saver, BView& view, const BBitmap& raster, FrameSin
 	Clock::time_point first = next;
 	for (int32 frame = 0; frames == 0 || frame < frames; frame++) {
 		if (sink.Paced() && frame > 0) {
-			bigtime_t tick = saver.TickSize();
-			next += std::chrono::microseconds(tick > 0 ? tick : 0);
+			const bigtime_t tick = std::max<bigtime_t>({saver.TickSize(), shortestTick, 0});
+			next += std::chrono::microseconds(tick);
 			sink.WaitUntil(next);
 			// A slow frame delays the next one instead of bunching them up.
 			if (Clock::now() > next)
 				next = Clock::now();
+		}
+		if (StopRequested()) {
+			result->stopped = true;
+			break;
 		}
 		if (sink.EndRequested()) {
 			result->endedByUser = true;
@@ -35,6 +42,8 @@ bool RunFrames(BScreenSaver& saver, BView& view, const BBitmap& raster, FrameSin
 		saver.Draw(&view, frame);
 		result->framesDrawn = frame + 1;
 		result->drawingSeconds = std::chrono::duration<double>(start - first).count();
+		if (afterDraw)
+			afterDraw();
 		if (!sink.Put(raster, frame, error))
 			return false;
 		if (!sink.Paced())

@@ -1,22 +1,10 @@
 #include "core/RunEnding.h"
 
-#include <csignal>
+#include "core/StopSignals.h"
+
 #include <cstdlib>
 
 namespace saverhost {
-
-namespace {
-
-volatile std::sig_atomic_t gStopRaised = 0;
-
-void NoteStop(int)
-{
-	gStopRaised = 1;
-}
-
-struct sigaction gPreviousInt, gPreviousTerm;
-
-}  // namespace
 
 void RunEnding::Key()
 {
@@ -51,28 +39,7 @@ void RunEnding::WindowClosed()
 
 bool RunEnding::Ended() const
 {
-	return fEnded || StopSignals::Raised();
-}
-
-StopSignals::StopSignals()
-{
-	gStopRaised = 0;
-	struct sigaction action = {};
-	action.sa_handler = NoteStop;
-	sigemptyset(&action.sa_mask);
-	sigaction(SIGINT, &action, &gPreviousInt);
-	sigaction(SIGTERM, &action, &gPreviousTerm);
-}
-
-StopSignals::~StopSignals()
-{
-	sigaction(SIGINT, &gPreviousInt, NULL);
-	sigaction(SIGTERM, &gPreviousTerm, NULL);
-}
-
-bool StopSignals::Raised()
-{
-	return gStopRaised != 0;
+	return fEnded || StopRequested();
 }
 
 }  // namespace saverhost

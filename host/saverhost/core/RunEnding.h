@@ -4,7 +4,7 @@
 namespace saverhost {
 
 // What ends a run on a display, decided here for every kind of window.
-// SIGINT and SIGTERM end any run. Over the screen it ends like a screen
+// A stop signal or the display going away ends any run. Over the screen it ends like a screen
 // saver: a key, a click, or the pointer moving more than a few pixels. In an
 // ordinary window a key or closing the window ends it, so that the window
 // can be moved and clicked. In a window that belongs to someone else (an
@@ -32,18 +32,6 @@ private:
 	bool fEnded = false;
 	bool fPointerKnown = false;
 	int fPointerX = 0, fPointerY = 0;
-};
-
-// While one of these lives, SIGINT and SIGTERM are caught and only noted, so
-// that the run ends through its ordinary path (StopSaver, unloading).
-class StopSignals {
-public:
-	StopSignals();
-	~StopSignals();
-	StopSignals(const StopSignals&) = delete;
-	StopSignals& operator=(const StopSignals&) = delete;
-
-	static bool Raised();
 };
 
 }  // namespace saverhost

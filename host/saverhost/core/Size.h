@@ -5,6 +5,8 @@
 #include <SupportDefs.h>
 #include <host/Pixels.h>
 
+#include <string>
+
 namespace saverhost {
 
 // A size in pixels: of a screen, a view, a window.
@@ -16,6 +18,12 @@ struct Size {
 inline Size SizeOf(const BBitmap& bitmap)
 {
 	return {kits::WidthOf(bitmap), kits::HeightOf(bitmap)};
+}
+
+// "WxH", as the command line writes a size.
+inline std::string SizeText(Size size)
+{
+	return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
 }  // namespace saverhost

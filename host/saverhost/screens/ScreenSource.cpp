@@ -2,6 +2,8 @@
 
 #include "core/Environment.h"
 #include "core/Failure.h"
+#include "core/OutOfMemory.h"
+#include "outputs/display/DisplayConnection.h"
 #include "outputs/files/PngFile.h"
 #include "screens/TestCard.h"
 
@@ -65,7 +67,7 @@ std::unique_ptr<BBitmap> MakeScreen(const std::string& source, Size testCardSize
 			FailBadInput(source + ": " + error);
 	}
 	if (!picture || picture->InitCheck() != B_OK || picture->Bits() == NULL)
-		FailBadInput(source + ": cannot make a screen of that size");
+		FailBadInput(source + ": " + BitmapFailure("a screen of " + SizeText(testCardSize)));
 
 	if (picture->ColorSpace() == space && picture->Bounds().LeftTop() == BPoint(0, 0))
 		return picture;
@@ -76,7 +78,8 @@ std::unique_ptr<BBitmap> MakeScreen(const std::string& source, Size testCardSize
 		screen = std::make_unique<BBitmap>(picture->Bounds().OffsetToCopy(0, 0), space);
 	}
 	if (screen->InitCheck() != B_OK || screen->Bits() == NULL)
-		FailBadInput(source + ": cannot make a screen of that size");
+		FailBadInput(source + ": " + BitmapFailure("a screen of " + SizeText(SizeOf(*picture))
+			+ " in " + ColorSpaceName(space)));
 	kits::ConvertBitmap(*picture, *screen);
 	return screen;
 }
@@ -105,7 +108,7 @@ RunScreen FromDisplay(X11Picture&& picture, const std::string& colorSpaceName)
 		screen.pixels = std::make_unique<BBitmap>(picture.pixels->Bounds(), space);
 	}
 	if (screen.pixels->InitCheck() != B_OK || screen.pixels->Bits() == NULL)
-		FailBadInput("not enough memory for the screen in " + colorSpaceName);
+		FailBadInput(BitmapFailure("the screen in " + colorSpaceName));
 	kits::ConvertBitmap(*picture.pixels, *screen.pixels);
 	screen.description = std::string("a screen in ") + ColorSpaceName(space);
 	return screen;
@@ -121,19 +124,18 @@ RunScreen MakeRunScreen(const std::string& source, Size testCardSize,
 		if (!EnvSet("DISPLAY"))
 			why = EnvSet("WAYLAND_DISPLAY") ? "Wayland lets no program read the screen"
 				: "there is no X display (DISPLAY is not set)";
-		else if (Display* display = XOpenDisplay(NULL)) {
+		else {
+			Display* display = RequireDisplay();
 			X11Picture picture;
 			bool captured = CaptureScreen(display, &picture, &why);
 			XRectangle monitor = PrimaryMonitor(display);
-			XCloseDisplay(display);
 			if (captured) {
 				RunScreen screen = FromDisplay(std::move(picture), colorSpaceName);
 				screen.originX = monitor.x;
 				screen.originY = monitor.y;
 				return screen;
 			}
-		} else
-			why = std::string("cannot open the X display ") + std::getenv("DISPLAY");
+		}
 		Warn("cannot capture the screen: " + why + "; showing the test card instead");
 		return MakeRunScreen("testcard", testCardSize, colorSpaceName);
 	}
@@ -146,14 +148,11 @@ RunScreen MakeRunScreen(const std::string& source, Size testCardSize,
 
 RunScreen MakeWindowScreen(unsigned long windowId, const std::string& colorSpaceName)
 {
-	Display* display = XOpenDisplay(NULL);
-	if (display == NULL)
-		FailAddon("cannot open the X display");
+	Display* display = RequireDisplay();
 	Window window = windowId != 0 ? windowId : DefaultRootWindow(display);
 	X11Picture picture;
 	std::string error;
 	bool read = ReadWindowBackdrop(display, window, &picture, &error);
-	XCloseDisplay(display);
 	if (!read)
 		FailAddon("cannot read the screen under window " + std::to_string(window) + ": " + error);
 	return FromDisplay(std::move(picture), colorSpaceName);
@@ -164,8 +163,7 @@ std::unique_ptr<BBitmap> FitScreen(const BBitmap& picture, Size size)
 	auto screen = std::make_unique<BBitmap>(BRect(0, 0, size.width - 1, size.height - 1),
 		picture.ColorSpace());
 	if (screen->InitCheck() != B_OK || screen->Bits() == NULL)
-		FailBadInput("cannot make a screen of " + std::to_string(size.width) + "x"
-			+ std::to_string(size.height));
+		FailBadInput(BitmapFailure("a screen of " + SizeText(size)));
 	if (picture.ColorSpace() == B_RGB32) {
 		// Black where the picture does not reach is opaque, as the rest.
 		uint8* bits = static_cast<uint8*>(screen->Bits());

@@ -1,10 +1,14 @@
 #include "settings/SettingsStore.h"
 
+#include "outputs/files/StagedFile.h"
+
 #include <TypeConstants.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -52,9 +56,41 @@ bool IsSpace(char c)
 	return IsBlank(c) || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// Bad text from the file for an error message: a short prefix of it, with
+// control bytes as \xNN, so that the message stays one short line.
+std::string Excerpt(const std::string& text)
+{
+	const size_t kMaxExcerpt = 40;
+	size_t keep = std::min(text.size(), kMaxExcerpt);
+	while (keep > 0 && keep < text.size() && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
+		keep--;
+	std::string out;
+	for (size_t i = 0; i < keep; i++) {
+		unsigned char c = static_cast<unsigned char>(text[i]);
+		if (c < 0x20 || c == 0x7f) {
+			char escaped[8];
+			std::snprintf(escaped, sizeof(escaped), "\\x%02x", c);
+			out += escaped;
+		} else
+			out.push_back(static_cast<char>(c));
+	}
+	if (keep < text.size())
+		out += "...";
+	return out;
+}
+
 std::string Quoted(const std::string& text)
 {
-	return "\"" + text + "\"";
+	std::string quoted = "\"";
+	quoted += Excerpt(text);
+	quoted += '"';
+	return quoted;
+}
+
+bool IsControl(char c)
+{
+	unsigned char u = static_cast<unsigned char>(c);
+	return u < 0x20 || u == 0x7f;
 }
 
 // Parses all of text as a number of type T; "reason" on failure.
@@ -65,7 +101,7 @@ bool ParseNumber(const std::string& text, const char* word, T* value, std::strin
 	const char* last = first + text.size();
 	std::from_chars_result result = std::from_chars(first, last, *value);
 	if (result.ec == std::errc::result_out_of_range) {
-		*reason = text + " is out of range for " + word;
+		*reason = Excerpt(text) + " is out of range for " + word;
 		return false;
 	}
 	if (result.ec != std::errc() || result.ptr != last) {
@@ -143,6 +179,11 @@ bool AddLine(const std::string& line, BMessage* archive, std::string* reason)
 	const std::string name = line.substr(0, nameEnd);
 	const std::string type = line.substr(typeStart, typeEnd - typeStart);
 	const std::string value = line.substr(valueStart);
+	// Such a name could not be written back as it was read.
+	if (std::find_if(name.begin(), name.end(), IsControl) != name.end()) {
+		*reason = "the name " + Quoted(name) + " holds a control character";
+		return false;
+	}
 
 	type_code code = 0;
 	for (const TypeName& known : kTypes) {
@@ -290,19 +331,19 @@ std::string ErrnoText(int number)
 	return std::strerror(number);
 }
 
-bool WriteAll(int fd, const std::string& text)
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+const char* FileKind(mode_t mode)
 {
-	size_t done = 0;
-	while (done < text.size()) {
-		ssize_t n = write(fd, text.data() + done, text.size() - done);
-		if (n < 0) {
-			if (errno == EINTR)
-				continue;
-			return false;
-		}
-		done += static_cast<size_t>(n);
-	}
-	return true;
+	if (S_ISDIR(mode))
+		return "a folder";
+	if (S_ISFIFO(mode))
+		return "a FIFO";
+	if (S_ISCHR(mode) || S_ISBLK(mode))
+		return "a device";
+	if (S_ISSOCK(mode))
+		return "a socket";
+	return "a special file";
 }
 
 }  // namespace
@@ -333,7 +374,8 @@ bool ParseSettings(const std::string& text, const std::string& fileName, BMessag
 	std::string* error)
 {
 	archive->MakeEmpty();
-	size_t start = 0;
+	// Editors on some systems start a UTF-8 file with a byte-order mark.
+	size_t start = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
 	int lineNumber = 0;
 	while (start < text.size()) {
 		size_t end = text.find('\n', start);
@@ -369,11 +411,25 @@ bool ParseSettings(const std::string& text, const std::string& fileName, BMessag
 bool ReadSettingsFile(const std::string& path, BMessage* archive, std::string* error)
 {
 	archive->MakeEmpty();
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	// Without blocking: a FIFO or a device is refused below, not waited on.
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
 	if (fd < 0) {
 		if (errno == ENOENT)
 			return true;
 		*error = path + ": cannot read the settings file: " + ErrnoText(errno);
+		return false;
+	}
+	struct stat st;
+	if (fstat(fd, &st) != 0) {
+		int number = errno;
+		close(fd);
+		*error = path + ": cannot read the settings file: " + ErrnoText(number);
+		return false;
+	}
+	if (!S_ISREG(st.st_mode)) {
+		close(fd);
+		*error = path + ": cannot read the settings file: it is " + FileKind(st.st_mode)
+			+ ", not a regular file";
 		return false;
 	}
 	std::string text;
@@ -452,8 +508,7 @@ bool WriteSettingsFile(const BMessage& archive, const std::string& path,
 	}
 
 	namespace fs = std::filesystem;
-	fs::path target(path);
-	fs::path folder = target.parent_path();
+	fs::path folder = fs::path(path).parent_path();
 	if (folder.empty())
 		folder = ".";
 	std::error_code ec;
@@ -463,46 +518,16 @@ bool WriteSettingsFile(const BMessage& archive, const std::string& path,
 		return false;
 	}
 
-	// The new file takes the old one's permissions, or the usual ones.
-	mode_t mode;
-	struct stat old;
-	if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-		mode = old.st_mode & 07777;
-	else {
-		mode_t mask = umask(0);
-		umask(mask);
-		mode = 0666 & ~mask;
-	}
-
-	std::string hidden = ".";
-	hidden += target.filename().string();
-	hidden += ".XXXXXX";
-	std::string temporary = (folder / hidden).string();
-	int fd = mkstemp(temporary.data());
-	if (fd < 0) {
-		*error = path + ": cannot write the settings file: " + ErrnoText(errno);
-		return false;
-	}
-	bool written = WriteAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-	int number = errno;
-	if (close(fd) != 0 && written) {
-		written = false;
-		number = errno;
-	}
-	if (written && rename(temporary.c_str(), path.c_str()) != 0) {
-		written = false;
-		number = errno;
-	}
+	StagedFile staged(path);
+	std::string reason;
+	FILE* file = staged.Open(&reason);
+	bool written = file != NULL && std::fwrite(text.data(), 1, text.size(), file) == text.size()
+		&& staged.Commit(&reason);
 	if (!written) {
-		unlink(temporary.c_str());
-		*error = path + ": cannot write the settings file: " + ErrnoText(number);
+		if (file != NULL && reason.empty())
+			reason = std::string("cannot write file: ") + ErrnoText(errno);
+		*error = path + ": cannot write the settings file: " + reason;
 		return false;
-	}
-	// Make the rename itself durable.
-	int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (dir >= 0) {
-		fsync(dir);
-		close(dir);
 	}
 	return true;
 }

@@ -47,6 +47,12 @@ BitmapMemory* UnzeroedBitmapMemory();
 void SetBitmapMemory(BitmapMemory* memory);
 BitmapMemory* CurrentBitmapMemory();
 
+// The largest buffer a new bitmap asked for and did not get since the last
+// ResetBitmapShortfall, in bytes; 0 when every one was had. A host tells
+// from it that memory ran out, not that a caller gave up for its own reasons.
+size_t BitmapShortfall();
+void ResetBitmapShortfall();
+
 }  // namespace kits
 
 #endif

@@ -16,11 +16,15 @@ const BMessage::Field* BMessage::_Find(const char* name) const
 {
 	if (name == NULL)
 		return NULL;
-	for (const Field& field : fFields) {
-		if (field.name == name)
-			return &field;
-	}
-	return NULL;
+	auto it = fIndex.find(name);
+	return it != fIndex.end() ? &fFields[it->second] : NULL;
+}
+
+void BMessage::_Reindex()
+{
+	fIndex.clear();
+	for (size_t i = 0; i < fFields.size(); i++)
+		fIndex.emplace(fFields[i].name, i);
 }
 
 status_t BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
@@ -34,6 +38,7 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
 	if (field == NULL) {
 		fFields.push_back(Field{name, type, {}});
 		field = &fFields.back();
+		fIndex.emplace(field->name, fFields.size() - 1);
 	}
 	const uint8* bytes = static_cast<const uint8*>(data);
 	field->values.emplace_back(bytes, bytes + numBytes);
@@ -151,6 +156,19 @@ status_t BMessage::GetInfo(type_code type, int32 index, char** nameFound, type_c
 {
 	if (index < 0)
 		return B_BAD_INDEX;
+	if (type == B_ANY_TYPE) {
+		// Every field counts: the index is its position.
+		if (static_cast<size_t>(index) >= fFields.size())
+			return B_BAD_INDEX;
+		const Field& field = fFields[index];
+		if (nameFound != NULL)
+			*nameFound = const_cast<char*>(field.name.c_str());
+		if (typeFound != NULL)
+			*typeFound = field.type;
+		if (countFound != NULL)
+			*countFound = static_cast<int32>(field.values.size());
+		return B_OK;
+	}
 	for (const Field& field : fFields) {
 		if (type != B_ANY_TYPE && field.type != type)
 			continue;
@@ -194,6 +212,7 @@ status_t BMessage::RemoveName(const char* name)
 	for (auto it = fFields.begin(); it != fFields.end(); ++it) {
 		if (name != NULL && it->name == name) {
 			fFields.erase(it);
+			_Reindex();
 			return B_OK;
 		}
 	}
@@ -203,6 +222,7 @@ status_t BMessage::RemoveName(const char* name)
 status_t BMessage::MakeEmpty()
 {
 	fFields.clear();
+	fIndex.clear();
 	return B_OK;
 }
 

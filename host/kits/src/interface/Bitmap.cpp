@@ -15,6 +15,15 @@ static const size_t kBufferAlignment = 64;
 namespace {
 
 std::atomic<kits::BitmapMemory*> gMemory{NULL};
+std::atomic<size_t> gShortfall{0};
+
+void NoteShortfall(size_t bytes)
+{
+	size_t largest = gShortfall.load();
+	while (bytes > largest && !gShortfall.compare_exchange_weak(largest, bytes)) {
+	}
+}
+
 thread_local kits::BitmapMemory* tScoped = NULL;
 
 class Unzeroed : public kits::BitmapMemory {
@@ -38,6 +47,16 @@ void SetBitmapMemory(BitmapMemory* memory)
 BitmapMemory* CurrentBitmapMemory()
 {
 	return gMemory.load();
+}
+
+size_t BitmapShortfall()
+{
+	return gShortfall.load();
+}
+
+void ResetBitmapShortfall()
+{
+	gShortfall.store(0);
 }
 
 BitmapMemoryScope::BitmapMemoryScope(BitmapMemory* memory) : fPrevious(tScoped)
@@ -81,8 +100,10 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
 	kits::BitmapMemory* memory = tScoped != NULL ? tScoped : gMemory.load();
 	void* block = memory != NULL ? memory->Allocate(allocated)
 		: std::aligned_alloc(kBufferAlignment, allocated);
-	if (block == NULL)
+	if (block == NULL) {
+		NoteShortfall(allocated);
 		return;
+	}
 	fMemory = memory;
 	if (memory == NULL || memory->NeedsZeroing())
 		std::memset(block, 0, allocated);

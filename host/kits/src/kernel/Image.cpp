@@ -159,7 +159,7 @@ status_t get_image_symbol(image_id image, const char* name, int32 symbolType,
 				return B_OK;
 			}
 		}
-		return B_MISSING_SYMBOL;
+		return Failed(B_MISSING_SYMBOL, "no such symbol");
 	}
 	// Only the image's own symbols count, not those of what it links against.
 	void* symbol = dlsym(it->second.handle, name);

@@ -2,6 +2,8 @@
 
 #include "core/Environment.h"
 #include "core/Failure.h"
+#include "core/StopSignals.h"
+#include "outputs/display/DisplayConnection.h"
 #include "outputs/display/SdlWindow.h"
 #include "outputs/display/X11Presenter.h"
 #include "screens/X11Capture.h"
@@ -179,20 +181,8 @@ class ExistingWindowSink : public DisplaySink {
 public:
 	explicit ExistingWindowSink(const DisplayTarget& target) : fEnding(RunEnding::kForeignWindow)
 	{
-		try {
-			Open(target);
-		} catch (...) {
-			if (fDisplay != NULL)
-				XCloseDisplay(fDisplay);
-			throw;
-		}
-	}
-
-	void Open(const DisplayTarget& target)
-	{
-		fDisplay = XOpenDisplay(NULL);
-		if (fDisplay == NULL)
-			FailAddon("cannot open the X display");
+		// The command's own connection, kept open after the run.
+		fDisplay = RequireDisplay();
 		fWindow = target.windowId != 0 ? target.windowId : DefaultRootWindow(fDisplay);
 		XWindowAttributes attributes;
 		{
@@ -212,8 +202,12 @@ public:
 	~ExistingWindowSink() override
 	{
 		fPresenter.Close();
-		if (fDisplay != NULL)
-			XCloseDisplay(fDisplay);
+		// Not to hear of the window any more on the connection that stays.
+		if (!DisplayLost()) {
+			X11ErrorTrap trap(fDisplay);
+			XSelectInput(fDisplay, fWindow, NoEventMask);
+			XSync(fDisplay, False);
+		}
 	}
 
 	Size ViewSize() const override { return fSize; }

@@ -5,7 +5,8 @@
 
 #include "core/FrameLoop.h"
 #include "core/PreviewDraw.h"
-#include "core/RunEnding.h"
+#include "core/StopSignals.h"
+#include "outputs/display/DisplayConnection.h"
 #include "outputs/display/DisplaySinks.h"
 #include "outputs/display/SdlWindow.h"
 
@@ -87,16 +88,18 @@ void ShowPreview(BScreenSaver& saver, const DisplayPlan& plan, Size size,
 	PreviewView preview(sink->ViewSize());
 	BBitmap& raster = preview.raster;
 	BView* view = preview.view.get();
-	StopSignals signals;
 	StartPreview(saver, *view, addonName);
 	std::string error;
 	LoopResult result;
 	bool finished = sink->Begin(raster, saver.TickSize(), &error)
 		&& RunFrames(saver, *view, raster, *sink, 0, "saverhost preview", &result, &error);
 	saver.StopSaver();
-	if (finished)
+	if (finished && !StopRequested())
 		finished = sink->Finish(&error);
-	if (!finished)
+	sink.reset();
+	if (DisplayLost())
+		FailDisplayLost();
+	if (!finished && StopSignal() == 0)
 		FailBadInput(error);
 }
 
@@ -109,7 +112,6 @@ bool ShowPanel(ConfigPanel& panel, const DisplayPlan& plan)
 	placement.size = {bounds.IntegerWidth() + 1, bounds.IntegerHeight() + 1};
 	placement.fullScreen = plan.target.kind == DisplayTarget::kFullScreen;
 	SdlWindow shown(placement);
-	StopSignals signals;
 
 	// What the window's views drew last, copied under the window's lock.
 	BBitmap picture(bounds, B_RGB32);
@@ -121,7 +123,7 @@ bool ShowPanel(ConfigPanel& panel, const DisplayPlan& plan)
 	render();
 
 	bool closed = false;
-	while (!closed && !StopSignals::Raised()) {
+	while (!closed && !StopRequested()) {
 		bool exposed = false;
 		shown.PollEvents(
 			[&](const SDL_Event& event) {
@@ -143,6 +145,8 @@ bool ShowPanel(ConfigPanel& panel, const DisplayPlan& plan)
 		else if (exposed)
 			shown.Present(picture);
 	}
+	if (DisplayLost())
+		FailDisplayLost();
 	shown.Hide();
 	return closed;
 }

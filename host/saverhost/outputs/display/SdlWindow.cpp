@@ -3,6 +3,8 @@
 
 #include "outputs/display/SdlWindow.h"
 
+#include "core/StopSignals.h"
+#include "outputs/display/DisplayConnection.h"
 #include "outputs/display/DisplaySinks.h"
 
 #include <InterfaceDefs.h>
@@ -68,6 +70,7 @@ void SdlWindow::Open(const Placement& placement)
 		// window gets the screen's own visual, which SDL might not choose by
 		// itself (it likes DirectColor, for gamma ramps).
 		fDisplay = XOpenDisplay(NULL);
+		WatchDisplay(fDisplay);
 		if (fDisplay != NULL) {
 			std::string visual = std::to_string(
 				XVisualIDFromVisual(DefaultVisual(fDisplay, DefaultScreen(fDisplay))));
@@ -94,7 +97,11 @@ void SdlWindow::Open(const Placement& placement)
 
 	SDL_SysWMinfo info;
 	SDL_VERSION(&info.version);
-	if (fDisplay != NULL && SDL_GetWindowWMInfo(fWindow, &info) && info.subsystem == SDL_SYSWM_X11) {
+	const bool x11 = SDL_GetWindowWMInfo(fWindow, &info) && info.subsystem == SDL_SYSWM_X11;
+	// SDL's own connection too: its server going away ends the run.
+	if (x11)
+		WatchDisplay(info.info.x11.display);
+	if (fDisplay != NULL && x11) {
 		std::string error;
 		if (!fPresenter.Open(fDisplay, info.info.x11.window, fSize.width, fSize.height, &error))
 			FailAddon("cannot show it here: " + error + "; try --out FILE");
@@ -116,6 +123,15 @@ void SdlWindow::Release()
 	if (fDisplay != NULL)
 		XCloseDisplay(fDisplay);
 	fDisplay = NULL;
+	// SDL's teardown waits for the server's answers on connections of its
+	// own; once the server went away it is left to the end of the process.
+	if (DisplayLost()) {
+		fTexture = NULL;
+		fRenderer = NULL;
+		fWindow = NULL;
+		fInitialised = false;
+		return;
+	}
 	if (fTexture != NULL)
 		SDL_DestroyTexture(fTexture);
 	fTexture = NULL;

@@ -16,9 +16,12 @@ namespace saverhost {
 
 namespace {
 
-// Larger pictures are refused before anything is allocated for them.
-const uint32 kMaxSide = 32768;
-const uint64 kMaxPixels = uint64(1) << 27;
+// Larger pictures are refused before anything is allocated for them: a
+// screen is at most 16384 pixels each way, and no display has more than
+// 8192x8192 pixels (twice the largest made today). A small file can claim
+// far more: a 1-bit picture of 11585x11585 compresses to 16 KB.
+const uint32 kMaxSide = 16384;
+const uint64 kMaxPixels = uint64(8192) * 8192;
 
 // No deflate stream expands more than this, so a header that promises more
 // pixels than the file could hold is a truncated or forged file.
@@ -108,7 +111,8 @@ std::unique_ptr<BBitmap> ReadPng(const std::string& path, std::string* error)
 	}
 	uint32 width = image->width, height = image->height;
 	if (width > kMaxSide || height > kMaxSide || uint64(width) * height > kMaxPixels) {
-		*error = "image too large (" + std::to_string(width) + "x" + std::to_string(height) + ")";
+		*error = "image too large (" + std::to_string(width) + "x" + std::to_string(height)
+			+ "; at most 16384 each way and 8192x8192 pixels in all)";
 		return nullptr;
 	}
 	uint64 leastRawBytes = uint64(height) * ((width + 7) / 8 + 1);

@@ -9,7 +9,8 @@
 namespace saverhost {
 
 // Reads a PNG file of any colour type and bit depth into a B_RGB32 bitmap;
-// transparency is composited on black. On failure returns null and sets
+// transparency is composited on black. Pictures over 16384 pixels either way
+// or 8192x8192 pixels in all are refused unread. On failure returns null and sets
 // *error to the reason alone (no file name), such as "not a PNG file".
 std::unique_ptr<BBitmap> ReadPng(const std::string& path, std::string* error);
 

@@ -1,0 +1,53 @@
+// The wave's Draw alone at a size on the test card, timed as the page times
+// it (bench/web-draw sets the two side by side): blocks of frames, the
+// median block's milliseconds per Draw, after one block not counted.
+//
+//   draw_time WxH BLOCKS FRAMES   prints {"msPerDraw": ...}
+
+#include "screens/TestCard.h"
+
+#include <ScreenSaver.h>
+#include <host/MainScreen.h>
+#include <host/ViewTarget.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+	int width = 0, height = 0, blocks = 0, perBlock = 0;
+	if (argc != 4 || std::sscanf(argv[1], "%dx%d", &width, &height) != 2
+		|| std::sscanf(argv[2], "%d", &blocks) != 1 || std::sscanf(argv[3], "%d", &perBlock) != 1
+		|| width < 1 || height < 1 || blocks < 1 || perBlock < 1) {
+		std::fprintf(stderr, "usage: draw_time WxH BLOCKS FRAMES\n");
+		return 2;
+	}
+	kits::SetMainScreen(saverhost::MakeTestCard(width, height));
+	BBitmap raster(BRect(0, 0, width - 1, height - 1), B_RGB32);
+	BView view(raster.Bounds(), "bench", B_FOLLOW_ALL, B_WILL_DRAW);
+	kits::SetViewTarget(&view, &raster);
+	BMessage settings;
+	BScreenSaver* saver = instantiate_screen_saver(&settings, 0);
+	if (saver->StartSaver(&view, false) != B_OK) {
+		std::fprintf(stderr, "draw_time: the saver did not start\n");
+		return 1;
+	}
+	int32 frame = 0;
+	std::vector<double> perDraw;
+	for (int block = 0; block <= blocks; block++) {
+		const auto start = std::chrono::steady_clock::now();
+		for (int i = 0; i < perBlock; i++)
+			saver->Draw(&view, frame++);
+		const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+		if (block > 0)
+			perDraw.push_back(spent.count() / perBlock);
+	}
+	saver->StopSaver();
+	delete saver;
+	kits::ClearMainScreen();
+	std::sort(perDraw.begin(), perDraw.end());
+	std::printf("{\"msPerDraw\": %.4f}\n", perDraw[perDraw.size() / 2]);
+	return 0;
+}

@@ -1,0 +1,187 @@
+#include "commands/SettingSwitches.h"
+
+#include "core/AddonLoader.h"
+#include "core/Failure.h"
+#include "settings/SettingsStore.h"
+
+#include <Message.h>
+#include <TypeConstants.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+namespace saverhost {
+
+namespace {
+
+// The keys that came from a switch, and how the switch was written.
+std::map<std::string, std::string>& SwitchSpellings()
+{
+	static std::map<std::string, std::string> spellings;
+	return spellings;
+}
+
+bool IsWordOption(const std::string& word, size_t dashes)
+{
+	return word.size() > dashes + 1 && word.compare(0, dashes, std::string(dashes, '-')) == 0
+		&& std::isalpha(static_cast<unsigned char>(word[dashes]));
+}
+
+const CLI::Option* KnownOption(const CLI::App& command, const std::string& name)
+{
+	return command.get_option_no_throw(name);
+}
+
+}  // namespace
+
+std::vector<std::string> ExpandSwitches(const CLI::App& app, const std::vector<std::string>& args)
+{
+	if (args.size() < 2)
+		return args;
+	const CLI::App* command = NULL;
+	for (const CLI::App* candidate : app.get_subcommands([](const CLI::App*) { return true; })) {
+		if (candidate->get_name() == args[1])
+			command = candidate;
+	}
+	if (command == NULL)
+		return args;
+
+	std::vector<std::string> out(args.begin(), args.begin() + 2);
+	for (size_t i = 2; i < args.size(); i++) {
+		const std::string written = args[i];
+		std::string word = written;
+		if (word == "--") {
+			out.insert(out.end(), args.begin() + long(i), args.end());
+			break;
+		}
+		// X-style: one dash before a whole word.
+		if (IsWordOption(word, 1) && word[1] != '-')
+			word = "-" + word;
+		if (!IsWordOption(word, 2)) {
+			out.push_back(word);
+			continue;
+		}
+		const size_t equals = word.find('=');
+		const std::string name = word.substr(0, equals);
+		if (const CLI::Option* option = KnownOption(*command, name)) {
+			out.push_back(word);
+			// Its value goes through as it is, dashes and all.
+			if (equals == std::string::npos && option->get_expected_min() > 0 && i + 1 < args.size())
+				out.push_back(args[++i]);
+			continue;
+		}
+		std::string value;
+		if (equals != std::string::npos)
+			value = word.substr(equals + 1);
+		else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0
+			&& !IsWordOption(args[i + 1], 1))
+			value = args[++i];
+		else {
+			// No value: CLI11 reports it as the unknown option it is.
+			out.push_back(word);
+			continue;
+		}
+		SwitchSpellings()[name.substr(2)] = written.substr(0, written.find('='));
+		out.push_back("--set");
+		out.push_back(name.substr(2) + "=" + value);
+	}
+	return out;
+}
+
+std::string SetSpelling(const std::string& set)
+{
+	const size_t equals = set.find('=');
+	auto found = SwitchSpellings().find(set.substr(0, equals));
+	if (found == SwitchSpellings().end() || equals == std::string::npos)
+		return "--set " + set;
+	return found->second + " " + set.substr(equals + 1);
+}
+
+std::vector<AddonSetting> AddonSettings(const std::string& addonPath)
+{
+	LoadedAddon addon;
+	BMessage empty;
+	BScreenSaver& saver = LoadSaver(addon, addonPath, &empty);
+	BMessage saved;
+	if (saver.SaveState(&saved) != B_OK)
+		FailAddon(AddonName(addonPath) + " could not tell its settings (SaveState returned an error)");
+	std::vector<AddonSetting> settings;
+	char* name = NULL;
+	type_code type;
+	int32 count;
+	for (int32 i = 0; saved.GetInfo(B_INT32_TYPE, i, &name, &type, &count) == B_OK; i++) {
+		int32 value = 0;
+		saved.FindInt32(name, &value);
+		settings.push_back({name, value});
+	}
+	return settings;
+}
+
+void CheckSetKeys(const std::vector<std::pair<std::string, int32>>& sets, const std::string& addonPath,
+	const std::string& command)
+{
+	if (sets.empty())
+		return;
+	const std::vector<AddonSetting> settings = AddonSettings(addonPath);
+	std::string known;
+	for (const AddonSetting& setting : settings)
+		known += (known.empty() ? "" : ", ") + setting.key;
+	for (const auto& [key, value] : sets) {
+		bool found = false;
+		for (const AddonSetting& setting : settings)
+			found = found || setting.key == key;
+		if (found)
+			continue;
+		const std::string spelling = SetSpelling(key + "=" + std::to_string(value));
+		if (spelling.rfind("--set ", 0) == 0)
+			FailBadInput(spelling + ": " + AddonName(addonPath) + " has no setting \"" + key + "\" ("
+				+ (known.empty() ? "it has none" : known) + ")");
+		FailBadInput(spelling.substr(0, spelling.find(' ')) + ": no such option or setting (see saverhost "
+			+ command + " --help)");
+	}
+}
+
+void DescribeSwitchesInHelp(CLI::App& app, const std::vector<std::string>& args)
+{
+	if (args.size() < 3)
+		return;
+	CLI::App* command = NULL;
+	for (CLI::App* candidate : app.get_subcommands([](CLI::App*) { return true; })) {
+		if (candidate->get_name() == args[1])
+			command = candidate;
+	}
+	bool help = false;
+	for (size_t i = 2; i < args.size(); i++)
+		help = help || args[i] == "--help" || args[i] == "-h";
+	const std::string path = DefaultAddonPath();
+	if (command == NULL || !help || path.empty())
+		return;
+
+	// The defaults as they are on this machine, not as patterns.
+	if (CLI::Option* addon = command->get_option_no_throw("ADDON"))
+		addon->description("the add-on file (default: " + path + ")");
+	std::string settingsPath, error;
+	CLI::Option* settingsOption = command->get_option_no_throw("--settings");
+	if (settingsOption != NULL && DefaultSettingsPath(AddonName(path), &settingsPath, &error))
+		settingsOption->description("the settings file (default: " + settingsPath + ")");
+
+	std::vector<AddonSetting> settings;
+	try {
+		settings = AddonSettings(path);
+	} catch (const Failure&) {
+		return;
+	}
+	size_t widest = 0;
+	for (const AddonSetting& setting : settings)
+		widest = std::max(widest, setting.key.size());
+	std::string text = "Settings of " + AddonName(path) + ", each also a switch of its own (--NAME N or "
+		"-NAME N for --set NAME=N):\n";
+	for (const AddonSetting& setting : settings)
+		text += "  --" + setting.key + " N" + std::string(widest - setting.key.size() + 4, ' ') + "default "
+			+ std::to_string(setting.fallback) + "\n";
+	if (!settings.empty())
+		command->footer(text);
+}
+
+}  // namespace saverhost

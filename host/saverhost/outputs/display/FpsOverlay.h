@@ -1,0 +1,43 @@
+#ifndef SAVERHOST_FPS_OVERLAY_H
+#define SAVERHOST_FPS_OVERLAY_H
+
+#include <Bitmap.h>
+#include <View.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace saverhost {
+
+// The frame rate drawn in the lower left corner of the picture, as
+// xscreensaver's hacks draw theirs: "FPS: 99.8" in white on black, the
+// figure renewed about twice a second. It draws into the raster through a
+// view of its own after each frame, so that the add-on's view keeps its pen
+// and colours.
+class FpsOverlay {
+public:
+	explicit FpsOverlay(BBitmap& raster);
+	~FpsOverlay();
+
+	FpsOverlay(const FpsOverlay&) = delete;
+	FpsOverlay& operator=(const FpsOverlay&) = delete;
+
+	// After each Draw: counts the frame and draws the figure over it.
+	void FrameDrawn();
+
+	// The text drawn last.
+	const std::string& Text() const { return fText; }
+
+private:
+	using Clock = std::chrono::steady_clock;
+
+	std::unique_ptr<BView> fView;
+	Clock::time_point fSince;
+	int fFrames = -1;
+	std::string fText = "FPS: -";
+};
+
+}  // namespace saverhost
+
+#endif

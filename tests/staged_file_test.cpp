@@ -1,0 +1,161 @@
+// The staged write that image files and the settings file share: through
+// symbolic links, never over what is not a file, and within name limits;
+// what a killed run left is cleared by the next one.
+
+#include "outputs/files/StagedFile.h"
+
+#include "image_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using qktest::ScratchFolder;
+using saverhost::StagedFile;
+
+bool Stage(const std::string& path, const std::string& text, std::string* error)
+{
+	StagedFile staged(path);
+	FILE* file = staged.Open(error);
+	return file != NULL && std::fputs(text.c_str(), file) >= 0 && staged.Commit(error);
+}
+
+// The id of a process that has ended and been reaped.
+pid_t GonePid()
+{
+	pid_t pid = fork();
+	if (pid == 0)
+		_exit(0);
+	int status;
+	waitpid(pid, &status, 0);
+	return pid;
+}
+
+void MakeOld(const std::string& path, int seconds)
+{
+	struct timespec times[2] = {{time(NULL) - seconds, 0}, {time(NULL) - seconds, 0}};
+	utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+TEST(StagedFile, WritesThroughSymbolicLinksAndKeepsThem)
+{
+	ScratchFolder folder;
+	std::filesystem::create_directories(folder / "real/deeper");
+	folder.Write("real/deeper/file", "old");
+	std::filesystem::create_symlink("deeper/file", folder / "real/hop");
+	std::filesystem::create_symlink("real/hop", folder / "link");  // two links
+	std::filesystem::create_symlink("real/new", folder / "dangling");
+	chmod((folder / "real/deeper/file").c_str(), 0640);
+
+	std::string error;
+	ASSERT_TRUE(Stage(folder / "link", "through", &error)) << error;
+	EXPECT_EQ(qktest::ReadAll(folder / "real/deeper/file"), "through");
+	EXPECT_TRUE(std::filesystem::is_symlink(folder / "link"));
+	EXPECT_TRUE(std::filesystem::is_symlink(folder / "real/hop"));
+	struct stat st;
+	ASSERT_EQ(stat((folder / "real/deeper/file").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+	ASSERT_TRUE(Stage(folder / "dangling", "made", &error)) << error;
+	EXPECT_EQ(qktest::ReadAll(folder / "real/new"), "made");
+	EXPECT_TRUE(std::filesystem::is_symlink(folder / "dangling"));
+
+	std::filesystem::create_symlink("loop-b", folder / "loop-a");
+	std::filesystem::create_symlink("loop-a", folder / "loop-b");
+	EXPECT_FALSE(Stage(folder / "loop-a", "x", &error));
+	EXPECT_TRUE(std::filesystem::is_symlink(folder / "loop-a"));
+	EXPECT_EQ(folder.Names(), (std::set<std::string>{"dangling", "link", "loop-a", "loop-b", "real"}));
+}
+
+TEST(StagedFile, WhatIsNotARegularFileIsRefusedAndKept)
+{
+	ScratchFolder folder;
+	ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+	std::filesystem::create_directory(folder / "folder");
+	std::filesystem::create_symlink("/dev/null", folder / "device");
+	std::string error;
+	for (const char* name : {"fifo", "folder", "device"}) {
+		SCOPED_TRACE(name);
+		const auto type = std::filesystem::status(folder / name).type();
+		EXPECT_FALSE(Stage(folder / name, "x", &error));
+		EXPECT_FALSE(error.empty());
+		EXPECT_EQ(std::filesystem::status(folder / name).type(), type);
+	}
+	EXPECT_EQ(folder.Names(), (std::set<std::string>{"device", "fifo", "folder"}));
+}
+
+TEST(StagedFile, TemporaryNamesStayWithinTheLongestFileName)
+{
+	for (size_t length : {1, 100, 230, 240, 255}) {
+		for (const char* piece : {"a", "\u00e9", "\u6587"}) {
+			std::string name;
+			while (name.size() + std::strlen(piece) <= length)
+				name += piece;
+			const std::string staged = saverhost::StagedName(name, 4194304);
+			SCOPED_TRACE(staged);
+			EXPECT_LE(staged.size(), size_t(NAME_MAX));
+			EXPECT_EQ(staged.substr(staged.size() - 19), ".tmp-4194304-XXXXXX");
+			// Cut between characters: the kept part is a prefix of whole pieces.
+			const std::string kept = staged.substr(1, staged.size() - 20);
+			EXPECT_EQ(kept.size() % std::strlen(piece), 0u);
+			EXPECT_EQ(name.rfind(kept, 0), 0u);
+		}
+	}
+	ScratchFolder folder;
+	const std::string longest(NAME_MAX, 'n');
+	std::string error;
+	StagedFile staged(folder / longest);
+	ASSERT_NE(staged.Open(&error), nullptr) << error;
+	EXPECT_EQ(staged.TemporaryPath().rfind(folder / ".", 0), 0u);
+	EXPECT_NE(staged.TemporaryPath().find(".tmp-" + std::to_string(getpid()) + "-"), std::string::npos);
+	ASSERT_TRUE(staged.Commit(&error)) << error;
+	EXPECT_EQ(folder.Names(), std::set<std::string>{longest});
+}
+
+TEST(StagedFile, StaleTemporariesOfEndedRunsAreRemoved)
+{
+	ScratchFolder folder;
+	const std::string gone = std::to_string(GonePid());
+	struct Case {
+		std::string name;
+		int age;
+		bool removed;
+	};
+	const Case cases[] = {
+		{".x.gif.tmp-" + gone + "-a1B2c3", 120, true},
+		{".QK_Quaver.settings.tmp-" + gone + "-zzzzzz", 3600, true},
+		{".x.gif.tmp-" + gone + "-a1B2c4", 10, false},   // too recent: may still be in use
+		{".x.gif.tmp-1-a1B2c3", 3600, false},            // its process is running
+		{".x.gif.tmp-" + std::to_string(getpid()) + "-qqqqqq", 3600, false},  // ours
+		{".x.gif.tmp-a1B2c3", 3600, false},              // not of this kind
+		{".x.gif.tmp-" + gone + "-a1B2", 3600, false},
+		{"x.gif.tmp-" + gone + "-a1B2c3", 3600, false},
+		{"frame-00001.png", 3600, false},
+	};
+	for (const Case& c : cases) {
+		folder.Write(c.name, "left over");
+		MakeOld(folder / c.name, c.age);
+	}
+	std::filesystem::create_directory(folder / (".d.tmp-" + gone + "-dddddd"));
+	MakeOld(folder / (".d.tmp-" + gone + "-dddddd"), 3600);
+
+	// Staging a file in the folder clears it.
+	std::string error;
+	ASSERT_TRUE(Stage(folder / "x.gif", "new", &error)) << error;
+	for (const Case& c : cases)
+		EXPECT_EQ(std::filesystem::exists(folder / c.name), !c.removed) << c.name;
+	EXPECT_TRUE(std::filesystem::is_directory(folder / (".d.tmp-" + gone + "-dddddd")));
+	EXPECT_EQ(qktest::ReadAll(folder / "x.gif"), "new");
+}
+
+}  // namespace

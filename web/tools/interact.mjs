@@ -1,0 +1,112 @@
+// Uses the page as a person would, in the system's headless Chromium, and
+// prints one JSON line of what it saw: the canvas against the window, the
+// frames drawn against the clock, a picture picked, a slider kept over a
+// reload, full screen ended by a key and by the pointer.
+//
+//   node interact.mjs --dist DIR --picture FILE.png
+import {serve} from './serve.mjs';
+import puppeteer from 'puppeteer-core';
+
+const CHROMIUM = process.env.QK_CHROMIUM || '/usr/bin/chromium';
+const WAIT_MS = 30000;
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+async function main() {
+  const argv = process.argv.slice(2);
+  const o = {};
+  for (let i = 0; i < argv.length; i += 2)
+    o[argv[i].replace(/^--/, '')] = argv[i + 1];
+  const deadline = setTimeout(() => {
+    console.error('interact.mjs: timed out');
+    process.exit(3);
+  }, 4 * WAIT_MS);
+  const server = await serve(o.dist);
+  const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--mute-audio'];
+  if (process.getuid && process.getuid() === 0)
+    args.push('--no-sandbox');
+  const browser = await puppeteer.launch({executablePath: CHROMIUM, headless: true, args,
+    timeout: WAIT_MS, protocolTimeout: WAIT_MS, defaultViewport: {width: 320, height: 200}});
+  const seen = {errors: []};
+  try {
+    const page = await browser.newPage();
+    page.on('pageerror', (error) => seen.errors.push(String(error)));
+    const url = `http://127.0.0.1:${server.address().port}/index.html`;
+    await page.goto(url, {timeout: WAIT_MS});
+    await page.waitForFunction(() => window.quaver && window.quaver.frames() > 0,
+      {timeout: WAIT_MS});
+
+    // It runs at once on the window, one Draw per tick and never more.
+    seen.canvas = await page.evaluate(() => {
+      const c = document.getElementById('wave');
+      return [c.width, c.height, innerWidth, innerHeight];
+    });
+    await sleep(1000);
+    seen.pacing = await page.evaluate(() => {
+      const frames = window.quaver.frames(), elapsed = window.quaver.elapsed();
+      return {frames, allowed: Math.floor(elapsed / window.quaver.tick()) + 1};
+    });
+
+    // A picture picked becomes the screen.
+    const input = await page.$('#file');
+    await input.uploadFile(o.picture);
+    await page.waitForFunction(() => {
+      const c = document.getElementById('wave');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      return d[0] === 200 && d[1] === 40 && d[2] === 90;
+    }, {timeout: WAIT_MS});
+    seen.picture = await page.evaluate(() => {
+      const c = document.getElementById('wave');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let other = 0;
+      for (let i = 0; i < d.length; i += 4)
+        other += d[i] !== 200 || d[i + 1] !== 40 || d[i + 2] !== 90 ? 1 : 0;
+      return {size: [c.width, c.height], otherPixels: other};
+    });
+
+    // A slider's value reaches the saver and is kept for the next visit.
+    await page.evaluate(() => {
+      const slider = document.getElementById('slider-frequency');
+      slider.value = 500;  // past its end: it stops at its limit
+      slider.dispatchEvent(new Event('input', {bubbles: true}));
+    });
+    seen.moved = await page.evaluate(() => ({
+      slider: Number(document.getElementById('slider-frequency').value),
+      saved: window.quaver.saved('frequency')}));
+    await page.reload({timeout: WAIT_MS});
+    await page.waitForFunction(() => window.quaver && window.quaver.frames() > 0,
+      {timeout: WAIT_MS});
+    seen.reloaded = await page.evaluate(() => ({
+      slider: Number(document.getElementById('slider-frequency').value),
+      saved: window.quaver.saved('frequency'),
+      labels: [...document.querySelectorAll('#sliders input')].map((s) =>
+        [s.name, s.previousSibling.textContent.replace(/ -?\d+$/, ''), Number(s.min),
+          Number(s.max)])}));
+
+    // Full screen ends with a key, and with the pointer moved.
+    const fullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
+    const enter = async () => {
+      await page.click('#fullscreen');
+      await page.waitForFunction(() => document.fullscreenElement !== null, {timeout: WAIT_MS});
+      await sleep(600);  // past the moment the switch itself takes
+    };
+    await enter();
+    await page.keyboard.press('a');
+    await page.waitForFunction(() => document.fullscreenElement === null, {timeout: WAIT_MS});
+    seen.endedByKey = !(await fullscreen());
+    await enter();
+    await page.mouse.move(50, 50);
+    await page.mouse.move(120, 90, {steps: 4});
+    await page.waitForFunction(() => document.fullscreenElement === null, {timeout: WAIT_MS});
+    seen.endedByPointer = !(await fullscreen());
+  } finally {
+    clearTimeout(deadline);
+    console.log(JSON.stringify(seen));
+    await browser.close();
+    server.close();
+  }
+}
+
+main().catch((error) => {
+  console.error(`interact.mjs: ${error.message}`);
+  process.exit(1);
+});
