@@ -24,6 +24,7 @@ import time
 SCREENS = [(1920, 1080, 24), (1920, 1080, 16), (3840, 2160, 24)]
 TARGETS = [("full screen", []), ("--root", ["--root"])]
 TICKS = os.sysconf("SC_CLK_TCK")
+LOG = tempfile.TemporaryFile()  # what the X servers said, shown when one fails
 
 
 def cpu_seconds(pid):
@@ -34,26 +35,30 @@ def cpu_seconds(pid):
 
 
 def start_server(width, height, depth):
-    """An Xvfb on a display number of our own: -displayfd alone lets
-    servers started at the same moment by others pick the same number."""
-    for attempt in range(20):
-        number = 400 + (os.getpid() + 7 * attempt) % 500
-        if os.path.exists(f"/tmp/.X{number}-lock"):
-            continue
-        read_end, write_end = os.pipe()
-        server = subprocess.Popen(
-            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-             "-screen", "0", f"{width}x{height}x{depth}"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        ready, _, _ = select.select([read_end], [], [], 30)
-        told = os.read(read_end, 64).decode().strip() if ready else ""
-        os.close(read_end)
-        if told == str(number) and server.poll() is None:
-            return server, f":{number}"
+    """An Xvfb on a free display number, which it tells through -displayfd."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+         "-screen", "0", f"{width}x{height}x{depth}"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=LOG)
+    os.close(write_end)
+    # The number and a newline, perhaps in two writes: the pipe stays open
+    # until both came, or the server fails on the second.
+    told = b""
+    deadline = time.monotonic() + 30
+    while not told.endswith(b"\n") and time.monotonic() < deadline:
+        ready, _, _ = select.select([read_end], [], [], max(deadline - time.monotonic(), 0))
+        chunk = os.read(read_end, 64) if ready else b""
+        if not chunk:
+            break
+        told += chunk
+    os.close(read_end)
+    number = told.decode().strip()
+    if not number.isdigit() or server.poll() is not None:
         server.kill()
         server.wait()
-    sys.exit("bench/display: no Xvfb could be started")
+        sys.exit("bench/display: Xvfb did not start within 30 s")
+    return server, f":{number}"
 
 
 def memcpy_ms(tool, nbytes):
@@ -87,6 +92,11 @@ def run_once(saverhost, display, server, frames, extra, scratch):
     killer.cancel()
     server_after = cpu_seconds(server.pid)
     fps = re.search(r"([\d.]+) frames per second \((\d+) frames\)", output)
+    if server.poll() is not None:
+        LOG.seek(0)
+        said = " / ".join(LOG.read().decode(errors="replace").strip().splitlines()[-5:])
+        sys.exit(f"bench/display: the X server on {display} ended during the run "
+                 f"(status {server.returncode}): {said}")
     if process.returncode != 0 or first_ns is None or fps is None:
         sys.exit(f"bench/display: {' '.join(extra) or 'full screen'} on {display} failed "
                  f"(status {process.returncode}): {' / '.join(errors)}")
@@ -136,8 +146,13 @@ def main():
                           f"{total / copy:.1f} | {copy:.2f} | {median['rss_mb']:.0f} | "
                           f"{median['first_ms']:.0f} |", flush=True)
             finally:
-                server.kill()
-                server.wait()
+                # Ended so that it cleans up its socket and lock.
+                server.terminate()
+                try:
+                    server.wait(10)
+                except subprocess.TimeoutExpired:
+                    server.kill()
+                    server.wait()
 
 
 if __name__ == "__main__":

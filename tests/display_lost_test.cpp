@@ -102,6 +102,22 @@ TEST(DisplayNotThere, ANumberNothingListenedOn)
 	ExpectNoDisplay(name, 30s);
 }
 
+// Under Wayland alone the compositor's socket must take a connection.
+TEST(DisplayNotThere, AWaylandCompositorThatIsGone)
+{
+	ScratchFolder scratch;
+	const std::map<std::string, std::string> env = {
+		{"WAYLAND_DISPLAY", "wayland-qk-gone"}, {"XDG_RUNTIME_DIR", scratch.Path()}};
+	scratch.Write("wayland-qk-gone", "");  // a file where the socket was
+	const std::string settings = scratch / "none.settings";
+	for (const std::string command : {"run", "preview", "config"}) {
+		Ended result = RunWithin({command, "--settings", settings}, env, scratch);
+		ASSERT_TRUE(result.ended) << command << " hangs";
+		EXPECT_EQ(result.status, 2) << result.err;
+		EXPECT_EQ(result.err, "saverhost: cannot open display \"wayland-qk-gone\"\n");
+	}
+}
+
 // Connections are taken and never answered: the wait has its bound.
 TEST(DisplayNotThere, AServerThatDoesNotAnswer)
 {

@@ -57,6 +57,38 @@ TEST(TestCard, SameSizeSamePixels)
 	}
 }
 
+// The card's pixels are fixed: pictures in the docs and frames compared by
+// other tests were made from them. A digest (FNV-1a over each row's pixel
+// bytes) per size, of portrait, landscape and narrow cards.
+TEST(TestCard, PixelsStayAsTheyWere)
+{
+	const struct {
+		int32 width, height;
+		uint64 digest;
+	} kCards[] = {
+		{1, 1, 0x445918642857068full},
+		{17, 31, 0x2322e4bd3441e288ull},
+		{300, 7, 0x375b3f2481224a23ull},
+		{5, 200, 0xde6b69cf14aba9d2ull},
+		{720, 1280, 0x083ddda7c65bb78dull},
+		{641, 479, 0x6c4b92990ce3f3f1ull},
+		{1920, 1080, 0x7e43a8c7fc5c514cull},
+	};
+	for (const auto& c : kCards) {
+		auto card = saverhost::MakeTestCard(c.width, c.height);
+		ASSERT_NE(card, nullptr);
+		uint64 digest = 1469598103934665603ull;
+		for (int32 y = 0; y < c.height; y++) {
+			const uint8* row = static_cast<const uint8*>(card->Bits()) + y * card->BytesPerRow();
+			for (int32 i = 0; i < c.width * 4; i++) {
+				digest ^= row[i];
+				digest *= 1099511628211ull;
+			}
+		}
+		EXPECT_EQ(digest, c.digest) << c.width << "x" << c.height;
+	}
+}
+
 // A sideways wave is seen only where rows have detail to move and differ
 // from the rows next to them.
 TEST(TestCard, RowsHaveDetailAndDifferDownTheCard)

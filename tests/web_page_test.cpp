@@ -280,3 +280,29 @@ TEST(WebPageInUse, PictureSlidersAndFullScreen)
 		std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"endedByKey\":true,\"endedByPointer\":true"), std::string::npos) << seen;
 }
+
+// A contract URL the page cannot follow stops it with the reason in the
+// title, and nothing is drawn.
+TEST(WebPageContract, BadQueriesSayWhatIsWrong)
+{
+	const std::string missing = MissingForThePage();
+	ASSERT_TRUE(missing.empty()) << missing;
+	const std::pair<const char*, const char*> cases[] = {
+		{"screen=testcard&size=0x5&frames=3&bare=1", "size must be WxH"},
+		{"screen=testcard&size=16385x1&frames=3&bare=1", "size must be WxH"},
+		{"screen=testcard&size=12&frames=3&bare=1", "size must be WxH"},
+		{"screen=testcard&size=4x4&frames=-1&bare=1", "frames must be a count"},
+		{"screen=x11&size=4x4&frames=3&bare=1", "the page draws on screen=testcard only"},
+	};
+	qktest::ScratchFolder dir;
+	for (const auto& [query, reason] : cases) {
+		SCOPED_TRACE(query);
+		qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
+			{kWeb + "/tools/drive.mjs", "--dist", kWeb + "/dist", "--query", query, "--out",
+				dir / "canvas.rgba"},
+			dir.Path());
+		EXPECT_EQ(result.status, 1) << result.err;
+		EXPECT_NE(result.err.find(std::string("the page says \"error: ") + reason), std::string::npos)
+			<< result.err;
+	}
+}

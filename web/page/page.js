@@ -162,8 +162,11 @@
     document.body.classList.add('bare');
     const size = /^(\d+)x(\d+)$/.exec(params.get('size') || '1280x720');
     const frames = parseInt(params.get('frames'), 10);
-    if (!size || !(frames >= 0))
-      return fail('size must be WxH and frames a count');
+    const inRange = (n) => n >= 1 && n <= 16384;
+    if (!size || !inRange(Number(size[1])) || !inRange(Number(size[2])))
+      return fail('size must be WxH, 1 to 16384 each way');
+    if (!/^\d+$/.test(params.get('frames')))
+      return fail('frames must be a count');
     if (params.get('screen') && params.get('screen') !== 'testcard')
       return fail('the page draws on screen=testcard only');
     if (!start(parseInt(size[1], 10), parseInt(size[2], 10)))

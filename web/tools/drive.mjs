@@ -69,9 +69,9 @@ async function main() {
       return;
     }
     await page.goto(`${base}?${o.query}`, {timeout: WAIT_MS});
-    const frames = Number(new URLSearchParams(o.query).get('frames'));
+    const frames = new URLSearchParams(o.query).get('frames');
     await waitForTitle(page, `done ${frames}`);
-    let total = frames;
+    let total = Number(frames);
     for (const step of o.then) {
       const [, name, value, more] = /^(\w+)=(-?\d+):(\d+)$/.exec(step) || [];
       if (!name)

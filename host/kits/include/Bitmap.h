@@ -43,6 +43,7 @@ private:
 	void* fBlock;
 	size_t fLength;
 	kits::BitmapMemory* fMemory;
+	bool fMapped;  // straight from the system (large buffers)
 };
 
 #endif

@@ -199,7 +199,10 @@ bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, co
 		const Size viewSize = stage.display ? stage.display->ViewSize() : pictureSize;
 		// Only an existing window starts again, from the picture; other runs
 		// hand the picture over.
-		if (stage.existingWindow)
+		if (stage.existingWindow && viewSize.width == pictureSize.width
+			&& viewSize.height == pictureSize.height)
+			kits::ShowOnMainScreen(stage.picture.pixels.get());
+		else if (stage.existingWindow)
 			screen.Set(FitScreen(*stage.picture.pixels, viewSize));
 		else
 			screen.Set(FitScreen(std::move(stage.picture.pixels), viewSize));

@@ -3,6 +3,7 @@
 #include "core/Environment.h"
 #include "core/Failure.h"
 #include "core/OutOfMemory.h"
+#include "core/StopSignals.h"
 #include "outputs/display/DisplayConnection.h"
 #include "outputs/files/PngFile.h"
 #include "screens/TestCard.h"
@@ -129,6 +130,8 @@ RunScreen MakeRunScreen(const std::string& source, Size testCardSize,
 			X11Picture picture;
 			bool captured = CaptureScreen(display, &picture, &why);
 			XRectangle monitor = PrimaryMonitor(display);
+			if (DisplayLost())
+				FailDisplayLost();
 			if (captured) {
 				RunScreen screen = FromDisplay(std::move(picture), colorSpaceName);
 				screen.originX = monitor.x;
@@ -167,7 +170,8 @@ std::unique_ptr<BBitmap> FitScreen(const BBitmap& picture, Size size)
 	if (picture.ColorSpace() == B_RGB32) {
 		// Black where the picture does not reach is opaque, as the rest.
 		uint8* bits = static_cast<uint8*>(screen->Bits());
-		for (int32 i = 3; i < screen->BitsLength(); i += 4)
+		const int32 length = screen->BitsLength();
+		for (int32 i = 3; i < length; i += 4)
 			bits[i] = 255;
 	}
 	kits::ConvertBitmap(picture, *screen);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace saverhost {
 
@@ -56,6 +58,10 @@ public:
 		fLine = std::max(1.5, m / 120.0);
 		fOutline = std::max(1.0, m / 360.0);
 		fDisc = m / 12.0;
+		fGridColumn.resize(width);
+		for (int32 x = 0; x < width; x++)
+			fGridColumn[x] = (x - static_cast<int32>(fCx)) % fCell == 0;
+		fSlow.resize(width);
 	}
 
 	Color At(int32 x, int32 y) const
@@ -72,21 +78,33 @@ public:
 			c = GridLine(c);
 
 		double px = x + 0.5 - fCx, py = y + 0.5 - fCy;
-		double radius = std::sqrt(px * px + py * py);
 
+		// A shape whose cover is surely 0 here is passed over: mixing in
+		// nothing leaves the colour exactly as it is.
 		static const Color kDiscs[4] = {
 			{1.0, 0.55, 0.1}, {0.3, 0.7, 1.0}, {0.6, 1.0, 0.2}, {1.0, 0.45, 0.75}};
+		const double discReach = fDisc + fOutline + 0.5 + 1;
 		for (int i = 0; i < 4; i++) {
 			double dx = x + 0.5 - fWidth * (i % 2 == 0 ? 0.2 : 0.8);
 			double dy = y + 0.5 - fHeight * (i < 2 ? 0.25 : 0.75);
+			if (dx * dx + dy * dy > discReach * discReach)
+				continue;
 			double d = std::sqrt(dx * dx + dy * dy);
 			c = Mix(c, {0, 0, 0}, Coverage(d, fDisc + fOutline));
 			c = Mix(c, kDiscs[i], Coverage(d, fDisc));
 		}
 
 		// The ring and the centre cross: white strokes outlined in black.
-		double ring = std::abs(radius - fRing);
 		double arm = fRing * 0.3;
+		const double reach = fLine / 2 + fOutline + 0.5 + 1;
+		const double r2 = px * px + py * py;
+		const double inner = std::max(fRing - reach, 0.0), outer = fRing + reach;
+		if ((r2 < inner * inner || r2 > outer * outer)
+			&& (std::abs(py) > reach || std::abs(px) > arm + reach)
+			&& (std::abs(px) > reach || std::abs(py) > arm + reach))
+			return c;
+		double radius = std::sqrt(r2);
+		double ring = std::abs(radius - fRing);
 		double crossH = std::hypot(std::max(std::abs(px) - arm, 0.0), py);
 		double crossV = std::hypot(std::max(std::abs(py) - arm, 0.0), px);
 		double stroke = std::min(ring, std::min(crossH, crossV));
@@ -95,7 +113,108 @@ public:
 		return c;
 	}
 
+	// Row y of the card as B_RGB32, the same pixels as At() gives. Most of
+	// a row is only its band's background (and the grid), which does not
+	// change down the band: that part comes packed from a cache, and At()
+	// runs only where a border, a disc, the ring or the cross may reach.
+	void PaintRow(int32 y, uint8* out)
+	{
+		const int32 w = fWidth;
+		const bool gridRow = (y - static_cast<int32>(fCy)) % fCell == 0;
+		const int32 yEdge = std::min(y, fHeight - 1 - y);
+		if (yEdge < 2 * fBorder || w <= 4 * fBorder + 2) {
+			for (int32 x = 0; x < w; x++)
+				Pack(At(x, y), out + static_cast<size_t>(x) * 4);
+			return;
+		}
+
+		// The band's background, packed, with the grid where it runs.
+		const std::vector<uint32>& cached = BandRow(y, gridRow);
+		std::memcpy(out, cached.data(), static_cast<size_t>(w) * 4);
+		if (fSide > 0) {
+			const Color left = Background(0, y), right = Background(w - 1, y);
+			const uint32 sides[2][2] = {{Packed(left), Packed(GridLine(left))},
+				{Packed(right), Packed(GridLine(right))}};
+			uint32* row = reinterpret_cast<uint32*>(out);
+			for (int32 x = 0; x < fSide; x++)
+				row[x] = sides[0][gridRow || fGridColumn[x]];
+			for (int32 x = w - fSide; x < w; x++)
+				row[x] = sides[1][gridRow || fGridColumn[x]];
+		}
+
+		// Where a shape may cover part of a pixel, with a pixel to spare.
+		std::fill(fSlow.begin(), fSlow.end(), 0);
+		auto mark = [&](double fromX, double toX) {
+			const int32 from = std::max<int32>(0, static_cast<int32>(std::floor(fromX)) - 1);
+			const int32 to = std::min<int32>(w - 1, static_cast<int32>(std::ceil(toX)) + 1);
+			for (int32 x = from; x <= to; x++)
+				fSlow[x] = 1;
+		};
+		mark(0, 2 * fBorder);
+		mark(w - 1 - 2 * fBorder, w - 1);
+		const double py = y + 0.5 - fCy;
+		const double discReach = fDisc + fOutline + 0.5 + 1;
+		for (int i = 0; i < 4; i++) {
+			const double cx = fWidth * (i % 2 == 0 ? 0.2 : 0.8);
+			const double dy = y + 0.5 - fHeight * (i < 2 ? 0.25 : 0.75);
+			if (std::abs(dy) <= discReach) {
+				const double half = std::sqrt(discReach * discReach - dy * dy);
+				mark(cx - 0.5 - half, cx - 0.5 + half);
+			}
+		}
+		const double strokeReach = fLine / 2 + fOutline + 0.5 + 1;
+		const double outer = fRing + strokeReach, inner = fRing - strokeReach;
+		if (std::abs(py) <= outer) {
+			const double wo = std::sqrt(outer * outer - py * py);
+			const double wi = inner > 0 && std::abs(py) < inner ? std::sqrt(inner * inner - py * py) : 0;
+			mark(fCx - 0.5 - wo, fCx - 0.5 - wi);
+			mark(fCx - 0.5 + wi, fCx - 0.5 + wo);
+		}
+		const double arm = fRing * 0.3;
+		if (std::abs(py) <= strokeReach)
+			mark(fCx - 0.5 - arm - strokeReach, fCx - 0.5 + arm + strokeReach);
+		if (std::abs(py) <= arm + strokeReach)
+			mark(fCx - 0.5 - strokeReach, fCx - 0.5 + strokeReach);
+
+		for (int32 x = 0; x < w; x++) {
+			if (fSlow[x])
+				Pack(At(x, y), out + static_cast<size_t>(x) * 4);
+		}
+	}
+
 private:
+	static void Pack(Color c, uint8* p)
+	{
+		p[0] = Channel(c.b);
+		p[1] = Channel(c.g);
+		p[2] = Channel(c.r);
+		p[3] = 255;
+	}
+
+	static uint32 Packed(Color c)
+	{
+		uint8 p[4];
+		Pack(c, p);
+		return static_cast<uint32>(p[0]) | p[1] << 8 | p[2] << 16 | static_cast<uint32>(p[3]) << 24;
+	}
+
+	// The inner part of a row of the band that row y lies in (the sides are
+	// filled per row), made once per band and grid.
+	const std::vector<uint32>& BandRow(int32 y, bool gridRow)
+	{
+		const double v = (y + 0.5) / fHeight;
+		const int band = v < 0.55 ? 0 : v < 0.65 ? 1 : v < 0.75 ? 2 : v < 0.87 ? 3 : 4;
+		std::vector<uint32>& row = fBands[band][gridRow];
+		if (row.empty()) {
+			row.resize(fWidth);
+			for (int32 x = fSide; x < fWidth - fSide; x++) {
+				const Color c = Background(x, y);
+				row[x] = Packed(gridRow || fGridColumn[x] ? GridLine(c) : c);
+			}
+		}
+		return row;
+	}
+
 	Color Background(int32 x, int32 y) const
 	{
 		double v = (y + 0.5) / fHeight;
@@ -134,16 +253,25 @@ private:
 		return luma > 0.5 ? Mix(c, {0, 0, 0}, 0.45) : Mix(c, {1, 1, 1}, 0.45);
 	}
 
+	// The nearest of 0..255 to v * 255, halves away from zero, as lround
+	// gives it: the fraction of a double is exact.
+	static uint8 Channel(double v)
+	{
+		const double scaled = std::clamp(v, 0.0, 1.0) * 255.0;
+		int32 whole = static_cast<int32>(scaled);
+		if (scaled - whole >= 0.5)
+			whole++;
+		return static_cast<uint8>(whole);
+	}
+
 	int32 fWidth, fHeight;
 	double fCx, fCy;
 	int32 fSide, fCell, fBorder;
 	double fRing, fLine, fOutline, fDisc;
+	std::vector<uint8> fGridColumn;  // whether a grid line runs down column x
+	std::vector<uint8> fSlow;        // row scratch: pixels that need At()
+	std::vector<uint32> fBands[5][2];
 };
-
-uint8 Channel(double v)
-{
-	return static_cast<uint8>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
-}
 
 }  // namespace
 
@@ -161,16 +289,8 @@ std::unique_ptr<BBitmap> MakeTestCard(int32 width, int32 height)
 		return nullptr;
 	Card painter(width, height);
 	uint8* row = static_cast<uint8*>(card->Bits());
-	for (int32 y = 0; y < height; y++, row += card->BytesPerRow()) {
-		for (int32 x = 0; x < width; x++) {
-			Color c = painter.At(x, y);
-			uint8* p = row + static_cast<size_t>(x) * 4;
-			p[0] = Channel(c.b);
-			p[1] = Channel(c.g);
-			p[2] = Channel(c.r);
-			p[3] = 255;
-		}
-	}
+	for (int32 y = 0; y < height; y++, row += card->BytesPerRow())
+		painter.PaintRow(y, row);
 	return card;
 }
 

@@ -337,7 +337,8 @@ bool ReadDrawable(Display* display, Drawable drawable, const XRectangle& area, V
 	if (space == B_RGB32) {
 		// Opaque black where the drawable does not reach.
 		uint8* bits = static_cast<uint8*>(bitmap->Bits());
-		for (int32 i = 3; i < bitmap->BitsLength(); i += 4)
+		const int32 length = bitmap->BitsLength();
+		for (int32 i = 3; i < length; i += 4)
 			bits[i] = 255;
 	}
 

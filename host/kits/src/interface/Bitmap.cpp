@@ -8,9 +8,44 @@
 #include <cstring>
 #include <limits>
 
+#include <sys/mman.h>
+
 // Rows start on 64-byte boundaries when the stride allows it; the buffer
 // itself always does.
 static const size_t kBufferAlignment = 64;
+
+// Buffers of a few screen rows and more come straight from the system: zero
+// already, and in huge pages where the system offers them, so that a
+// screen-sized buffer costs a few page faults instead of thousands.
+static const size_t kHugePage = size_t(2) << 20;
+
+static size_t MappedLength(size_t bytes)
+{
+	return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+static void* MapBlock(size_t bytes)
+{
+#if !defined(__linux__) || defined(__EMSCRIPTEN__)
+	// Elsewhere mappings cannot be trimmed; plain blocks do.
+	(void)bytes;
+	return NULL;
+#endif
+	const size_t length = MappedLength(bytes);
+	void* mapped = mmap(NULL, length + kHugePage, PROT_READ | PROT_WRITE,
+		MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (mapped == MAP_FAILED)
+		return NULL;
+	// Only what lies on huge-page boundaries is kept.
+	const uintptr_t base = reinterpret_cast<uintptr_t>(mapped);
+	const uintptr_t start = (base + kHugePage - 1) / kHugePage * kHugePage;
+	if (start > base)
+		munmap(mapped, start - base);
+	if (start - base < kHugePage)
+		munmap(reinterpret_cast<void*>(start + length), kHugePage - (start - base));
+	madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+	return reinterpret_cast<void*>(start);
+}
 
 namespace {
 
@@ -79,7 +114,7 @@ BitmapMemory* UnzeroedBitmapMemory()
 
 BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
 	: fBounds(bounds), fSpace(space), fBytesPerRow(0), fBits(NULL), fBlock(NULL), fLength(0),
-	  fMemory(NULL)
+	  fMemory(NULL), fMapped(false)
 {
 	size_t bpp = bytes_per_pixel_of(space);
 	if (bpp == 0 || !bounds.IsValid())
@@ -98,14 +133,24 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
 		return;
 	size_t allocated = (length + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
 	kits::BitmapMemory* memory = tScoped != NULL ? tScoped : gMemory.load();
-	void* block = memory != NULL ? memory->Allocate(allocated)
-		: std::aligned_alloc(kBufferAlignment, allocated);
+	const bool plain = memory == NULL || memory == kits::UnzeroedBitmapMemory();
+	void* block = NULL;
+	if (plain && allocated >= kHugePage) {
+		block = MapBlock(allocated);
+		fMapped = block != NULL;
+	}
+	if (fMapped)
+		memory = NULL;
+	else if (memory != NULL)
+		block = memory->Allocate(allocated);
+	else
+		block = std::aligned_alloc(kBufferAlignment, allocated);
 	if (block == NULL) {
 		NoteShortfall(allocated);
 		return;
 	}
 	fMemory = memory;
-	if (memory == NULL || memory->NeedsZeroing())
+	if (!fMapped && (memory == NULL || memory->NeedsZeroing()))
 		std::memset(block, 0, allocated);
 	fBlock = block;
 	fBits = static_cast<uint8*>(block);
@@ -115,7 +160,9 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
 
 BBitmap::~BBitmap()
 {
-	if (fMemory != NULL)
+	if (fMapped)
+		munmap(fBlock, MappedLength((fLength + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment));
+	else if (fMemory != NULL)
 		fMemory->Release(fBlock);
 	else
 		std::free(fBlock);

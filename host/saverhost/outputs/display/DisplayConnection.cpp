@@ -32,6 +32,15 @@ std::string EnvValue(const char* name)
 	return value != NULL ? value : "";
 }
 
+// A display's name as the messages quote it, on one line whatever it holds.
+std::string Quoted(const std::string& name)
+{
+	std::string quoted = "\"";
+	for (char c : name)
+		quoted += c == '\n' || c == '\r' ? ' ' : c;
+	return quoted + "\"";
+}
+
 std::string gName;
 Display* gDisplay = NULL;
 bool gOpened = false;
@@ -39,7 +48,7 @@ std::atomic<bool> gLossReported{false};
 
 std::string LossLine()
 {
-	return "lost the connection to display \"" + gName + "\" (the X server went away)";
+	return "lost the connection to display " + Quoted(gName) + " (the X server went away)";
 }
 
 // Xlib's default error exit ends the process from inside the library when a
@@ -74,7 +83,9 @@ struct OpenAttempt {
 	Display* display = NULL;
 };
 
-Display* OpenX(const std::string& name)
+// Null when the display could not be opened; *answered false when it did
+// not answer in time.
+Display* OpenX(const std::string& name, bool* answered)
 {
 	auto attempt = std::make_shared<OpenAttempt>();
 	std::thread([attempt, name]() {
@@ -89,7 +100,7 @@ Display* OpenX(const std::string& name)
 	// A stop signal need not wait for the whole bound.
 	while (!attempt->finished && !StopRequested() && std::chrono::steady_clock::now() < deadline)
 		attempt->done.wait_for(hold, std::chrono::milliseconds(50));
-	// One that never answers is left to its thread; the process ends soon.
+	*answered = attempt->finished;
 	return attempt->finished ? attempt->display : NULL;
 }
 
@@ -125,19 +136,36 @@ Display* RequireDisplay()
 		return gDisplay;
 	const std::string x = EnvValue("DISPLAY");
 	gName = x.empty() ? EnvValue("WAYLAND_DISPLAY") : x;
-	// The user's own SDL_VIDEODRIVER still wins over a hint.
+	// The user's own SDL_VIDEODRIVER still wins.
+#ifdef SDL_HINT_VIDEODRIVER
 	SDL_SetHint(SDL_HINT_VIDEODRIVER, x.empty() ? "wayland" : "x11");
+#else
+	setenv("SDL_VIDEODRIVER", x.empty() ? "wayland" : "x11", 0);
+#endif
 	if (x.empty()) {
 		if (gName.empty() || !WaylandThere(gName))
-			FailBadInput("cannot open display \"" + gName + "\"");
+			FailBadInput("cannot open display " + Quoted(gName));
 		gOpened = true;
 		return NULL;
 	}
-	XSetIOErrorHandler(NoteIoError);
-	std::atexit(ReportLossAtExit);
-	gDisplay = OpenX(x);
+	static const bool handlersSet = [] {
+		XSetIOErrorHandler(NoteIoError);
+		return std::atexit(ReportLossAtExit) == 0;
+	}();
+	(void)handlersSet;
+	bool answered = false;
+	gDisplay = OpenX(x, &answered);
+	if (!answered) {
+		// The attempt's thread is still inside Xlib, and the clean-up of
+		// exit would pull the libraries' data from under it. Nothing exists
+		// yet that needs cleaning up.
+		DieByNotedSignal();
+		std::fprintf(stderr, "saverhost: cannot open display %s\n", Quoted(x).c_str());
+		std::fflush(stderr);
+		std::_Exit(kExitBadInput);
+	}
 	if (gDisplay == NULL)
-		FailBadInput("cannot open display \"" + x + "\"");
+		FailBadInput("cannot open display " + Quoted(x));
 	WatchDisplay(gDisplay);
 	gOpened = true;
 	return gDisplay;

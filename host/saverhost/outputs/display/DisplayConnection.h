@@ -14,7 +14,9 @@ const int kDisplayOpenSeconds = 5;
 // opened within kDisplayOpenSeconds ends the command with status 2 and
 // "cannot open display "NAME"". SDL is held to the same display system, so
 // that it never falls back to drawing where nobody sees it. The X
-// connection, or null under Wayland alone.
+// connection, or null under Wayland alone. Called before anything exists
+// that a failed command would have to remove: a display that does not answer
+// in time ends the process on the spot.
 Display* RequireDisplay();
 
 // From now on, this connection's server going away ends the run through its

@@ -10,7 +10,10 @@
 #include <InterfaceDefs.h>
 #include <host/Pixels.h>
 
+#include "screens/X11Capture.h"
+
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,6 +33,30 @@ int DisplayAt(int x, int y)
 			return i;
 	}
 	return 0;
+}
+
+// Whether a window manager that follows the common conventions runs: it
+// names its own window on the root, and that window names it back.
+bool HasWindowManager(Display* display)
+{
+	const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+	auto windowIn = [&](Window holder, Window* found) {
+		Atom type;
+		int format;
+		unsigned long count, after;
+		unsigned char* data = NULL;
+		X11ErrorTrap trap(display);
+		const bool read = XGetWindowProperty(display, holder, check, 0, 1, False, XA_WINDOW, &type,
+			&format, &count, &after, &data) == Success && !trap.Caught() && type == XA_WINDOW
+			&& format == 32 && count == 1;
+		if (read)
+			*found = *reinterpret_cast<Window*>(data);
+		if (data != NULL)
+			XFree(data);
+		return read;
+	};
+	Window wm = 0, self = 0;
+	return windowIn(DefaultRootWindow(display), &wm) && windowIn(wm, &self) && self == wm;
 }
 
 }  // namespace
@@ -59,8 +86,11 @@ void SdlWindow::Open(const Placement& placement)
 	SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 	// The click that brings the panel's window to the front counts too.
 	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+		if (DisplayLost())
+			FailDisplayLost();
 		FailAddon(std::string("cannot open the display: ") + SDL_GetError());
+	}
 	fInitialised = true;
 
 	const char* present = std::getenv("SAVERHOST_PRESENT");
@@ -91,7 +121,15 @@ void SdlWindow::Open(const Placement& placement)
 		}
 	}
 	Uint32 flags = SDL_WINDOW_HIDDEN | (fFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+	if (fFullScreen && fDisplay != NULL && !HasWindowManager(fDisplay)) {
+		// Asked to go full screen, SDL waits for a window manager's answer
+		// that no one will give. Without one, a window without borders over
+		// the monitor is full screen already; SDL gives it the keyboard.
+		SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
+		flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+	}
 	fWindow = SDL_CreateWindow(placement.title.c_str(), x, y, width, height, flags);
+	SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "0");
 	if (fWindow == NULL)
 		FailAddon(std::string("cannot open a window: ") + SDL_GetError());
 

@@ -140,12 +140,7 @@ bool X11Presenter::Open(Display* display, Window window, int width, int height, 
 		gPreviousHandler = XSetErrorHandler(NoteError);
 	gOpen.push_back(this);
 
-	const ChannelMask red(fRedMask), green(fGreenMask), blue(fBlueMask);
-	fPaletteLookup.resize(256);
-	for (int i = 0; i < 256; i++) {
-		const rgb_color& c = system_colors()->color_list[i];
-		fPaletteLookup[i] = red.Put(c.red) | green.Put(c.green) | blue.Put(c.blue);
-	}
+	fPaletteLookup.clear();
 	return true;
 }
 
@@ -233,6 +228,15 @@ void X11Presenter::Convert(const BBitmap& raster)
 	const bool lsb = fImage->byte_order == LSBFirst;
 	const bool raw = SameLayout(space);
 
+	if (space == B_CMAP8 && fPaletteLookup.empty()) {
+		// Made when first needed: the palette takes a while to build.
+		const ChannelMask red(fRedMask), green(fGreenMask), blue(fBlueMask);
+		fPaletteLookup.resize(256);
+		for (int i = 0; i < 256; i++) {
+			const rgb_color& c = system_colors()->color_list[i];
+			fPaletteLookup[i] = red.Put(c.red) | green.Put(c.green) | blue.Put(c.blue);
+		}
+	}
 	const uint8* source = static_cast<const uint8*>(raster.Bits());
 	const size_t sourceStride = raster.BytesPerRow();
 	const size_t sourceBpp = bytes_per_pixel_of(space);
