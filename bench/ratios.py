@@ -18,8 +18,10 @@ colour space and placement:
                   buffers (snapshot, work bitmap, view): the least a frame moves
   literal/rotate  the element-by-element loop against the row rotation
 then the worst placement of each, and whether the goals hold at 1920x1080
-(rotate/memcpy <= 1.2, frame/memcpy <= 2.2, literal/rotate >= 3). Exits 1 when
-a goal does not hold, 2 when the benchmark could not be run.
+(rotate/memcpy <= 1.2, frame/memcpy <= 2.2, literal/rotate >= 3), with a
+verdict per goal. Exits 0 when it ran, whatever the verdicts (a missed goal
+on a busy machine is a measurement, not a broken command); with --check, 1
+when a goal does not hold. Exits 2 when the benchmark could not be run.
 """
 
 import argparse
@@ -103,6 +105,7 @@ def main():
     parser.add_argument("--repetitions", type=int, default=3, help="runs of each case (median)")
     parser.add_argument("--min-time", type=float, default=0.05,
                         help="seconds of timed frames per case and run")
+    parser.add_argument("--check", action="store_true", help="exit with status 1 when a goal does not hold")
     parser.add_argument("extra", nargs="*", help="further options for the benchmark")
     args = parser.parse_args()
 
@@ -138,27 +141,38 @@ def main():
     print()
     print("worst placement")
     print("%-10s %-8s" % ("size", "space") + "".join(" %15s" % n for n, _, _ in RATIOS))
-    failed = False
     for size, space in sorted({c[:2] for c in cases}, key=lambda c: case_order(c + ("",))):
         row = "%-10s %-8s" % (size, space)
         for name, _, _ in RATIOS:
             v = worst.get((size, space, name))
-            if v is None:
-                row += " %15s" % "-"
-                continue
-            mark = ""
-            if size == GOAL_SIZE and name in GOALS:
-                ok = holds(name, v)
-                failed = failed or not ok
-                mark = " ok" if ok else " NO"
-            row += " %15s" % ("%.2f%s" % (v, mark))
+            row += " %15s" % ("-" if v is None else "%.2f" % v)
         print(row)
 
     print()
+    failed = False
     for name, (sense, limit) in GOALS.items():
-        print("goal at %s: %s %s %.1f for every placement" % (GOAL_SIZE, name, sense, limit))
-    print("goals hold" if not failed else "a goal does not hold")
-    return 1 if failed else 0
+        measured = [(v, space) for (size, space, n), v in worst.items() if size == GOAL_SIZE and n == name]
+        if not measured:
+            verdict = "not measured"
+            failed = True
+        else:
+            missed = [(v, space) for v, space in measured if not holds(name, v)]
+            pick = max if sense == "<=" else min
+            v, space = pick(measured)
+            if missed:
+                failed = True
+                verdict = "MISSED (%s)" % ", ".join("%.2f in %s" % m for m in sorted(missed))
+            else:
+                verdict = "holds (worst %.2f, %s)" % (v, space)
+        print("goal at %s: %s %s %.1f for every placement: %s" % (GOAL_SIZE, name, sense, limit, verdict))
+    if not failed:
+        print("every goal holds")
+    elif args.check:
+        print("a goal does not hold")
+        return 1
+    else:
+        print("a goal does not hold (measured on this machine, as loaded as it is; --check makes it exit 1)")
+    return 0
 
 
 if __name__ == "__main__":

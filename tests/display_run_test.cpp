@@ -352,4 +352,81 @@ INSTANTIATE_TEST_SUITE_P(DisplayHacks, DisplayHack,
 		HackCase{"WindowIdFirst", true, true}),
 	[](const ::testing::TestParamInfo<HackCase>& info) { return std::string(info.param.name); });
 
+struct PaneCase {
+	const char* name;
+	bool screenshot;  // the dialog left a picture of the screen on its pane
+};
+
+void PrintTo(const PaneCase& c, std::ostream* out)
+{
+	*out << c.name;
+}
+
+class DisplayPreviewPane : public ::testing::TestWithParam<PaneCase> {};
+
+// In a window named by --window-id the picture is the part of the screen the
+// window covers: cut from the picture of the whole screen that xscreensaver's
+// dialog leaves on its preview pane, or else read from the screen with the
+// window out of the way; never the window's own content, never the corner of
+// the screen.
+TEST_P(DisplayPreviewPane, ShowsThePartOfTheScreenUnderThePane)
+{
+	const PaneCase& c = GetParam();
+	const int screenWidth = 400, screenHeight = 300;
+	QK_START_XVFB(server, screenWidth, screenHeight, 24);
+	Display* display = server.X();
+	const int width = 120, height = 90, left = 150, top = 100;
+
+	// The desktop as the root's background, which the server paints again
+	// by itself wherever a window goes away.
+	PixelGrid desktop = MakeGrid(screenWidth, screenHeight,
+		[](int x, int y) { return RowPattern(x + 1000, y + 7, 24); });
+	Pixmap background = XCreatePixmap(display, server.Root(), screenWidth, screenHeight, 24);
+	PutGrid(display, background, 0, 0, desktop);
+	XSetWindowBackgroundPixmap(display, server.Root(), background);
+	XClearWindow(display, server.Root());
+
+	XSetWindowAttributes attributes = {};
+	attributes.override_redirect = True;
+	attributes.background_pixel = 0;
+	Window pane = XCreateWindow(display, server.Root(), left, top, width, height, 0, CopyFromParent,
+		InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+	XMapWindow(display, pane);
+	PutGrid(display, pane, 0, 0, MakeGrid(width, height, [](int x, int y) { return RowPattern(x + 5, y + 3000, 24); }));
+	PixelGrid screen = desktop;
+	if (c.screenshot) {
+		// What the screen showed before the dialog opened, not the desktop now.
+		screen = MakeGrid(screenWidth, screenHeight, [](int x, int y) { return RowPattern(x + 77, y + 555, 24); });
+		Pixmap pixmap = XCreatePixmap(display, pane, screenWidth, screenHeight, 24);
+		PutGrid(display, pixmap, 0, 0, screen);
+		Atom property = XInternAtom(display, "_SCREENSAVER_SCREENSHOT", False);
+		XChangeProperty(display, pane, property, XA_PIXMAP, 32, PropModeReplace,
+			reinterpret_cast<unsigned char*>(&pixmap), 1);
+	}
+	XSync(display, False);
+	PixelGrid under = MakeGrid(width, height, [&](int x, int y) { return screen.At(left + x, top + y); });
+
+	ScratchFolder scratch;
+	std::ostringstream hex;
+	hex << "0x" << std::hex << pane;
+	Saverhost run({"--window-id", hex.str()}, server, scratch);
+	EXPECT_TRUE(ShowsTheWave(display, left, top, under, kAmplitude)) << run.Err();
+	// The pane is back where it was, and nothing outside it changed.
+	XWindowAttributes now;
+	ASSERT_TRUE(XGetWindowAttributes(display, pane, &now));
+	EXPECT_EQ(now.map_state, IsViewable);
+	PixelGrid leftOf = Screenshot(display, 0, 0, left, screenHeight);
+	for (int y = 0; y < screenHeight; y++) {
+		for (int x = 0; x < left; x++)
+			ASSERT_EQ(leftOf.At(x, y), desktop.At(x, y)) << x << "," << y;
+	}
+
+	run.Signal(SIGTERM);
+	EXPECT_TRUE(run.WaitExit(2s)) << run.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayPreviewPanes, DisplayPreviewPane,
+	::testing::Values(PaneCase{"ScreenshotOfTheScreen", true}, PaneCase{"NoScreenshot", false}),
+	[](const ::testing::TestParamInfo<PaneCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -135,8 +135,10 @@ RunStage OpenStage(const RunOptions& options, const CommandSetup& setup, const R
 			: HaveDisplay() ? "x11" : "testcard";
 	if (stage.existingWindow) {
 		stage.display = MakeDisplaySink(plan.target, {0, 0});
+		// A window named on the command line (a preview pane) shows the
+		// screen under it; xscreensaver's own window is left as it is.
 		stage.picture = options.screen.empty()
-			? MakeWindowScreen(plan.target.windowId, options.colorSpace)
+			? MakeWindowScreen(plan.target.windowId, options.colorSpace, !options.display.windowId.empty())
 			: MakeRunScreen(source, stage.display->ViewSize(), options.colorSpace);
 	} else {
 		stage.picture = MakeRunScreen(source, setup.ViewSize(), options.colorSpace);

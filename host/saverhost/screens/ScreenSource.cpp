@@ -149,13 +149,13 @@ RunScreen MakeRunScreen(const std::string& source, Size testCardSize,
 	return screen;
 }
 
-RunScreen MakeWindowScreen(unsigned long windowId, const std::string& colorSpaceName)
+RunScreen MakeWindowScreen(unsigned long windowId, const std::string& colorSpaceName, bool uncover)
 {
 	Display* display = RequireDisplay();
 	Window window = windowId != 0 ? windowId : DefaultRootWindow(display);
 	X11Picture picture;
 	std::string error;
-	bool read = ReadWindowBackdrop(display, window, &picture, &error);
+	bool read = ReadWindowBackdrop(display, window, &picture, &error, uncover);
 	if (!read)
 		FailAddon("cannot read the screen under window " + std::to_string(window) + ": " + error);
 	return FromDisplay(std::move(picture), colorSpaceName);

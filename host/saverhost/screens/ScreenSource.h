@@ -39,8 +39,11 @@ RunScreen MakeRunScreen(const std::string& source, Size testCardSize,
 	const std::string& colorSpaceName);
 
 // What lies under an existing X window (0: the root), at its size: the
-// screenshot xscreensaver left on it, or the screen where it is.
-RunScreen MakeWindowScreen(unsigned long windowId, const std::string& colorSpaceName);
+// screenshot xscreensaver left on it, or the screen where it is; with
+// uncover (a window given by --window-id), the screen under the window
+// rather than the window's own content.
+RunScreen MakeWindowScreen(unsigned long windowId, const std::string& colorSpaceName,
+	bool uncover = false);
 
 // The screen for a view of another size: cropped, or padded with black.
 std::unique_ptr<BBitmap> FitScreen(const BBitmap& picture, Size size);

@@ -8,7 +8,9 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace saverhost {
@@ -380,17 +382,12 @@ bool CaptureScreen(Display* display, X11Picture* picture, std::string* error)
 	return true;
 }
 
-bool ReadWindowBackdrop(Display* display, Window window, X11Picture* picture, std::string* error)
-{
-	XWindowAttributes attributes;
-	X11ErrorTrap trap(display);
-	if (!XGetWindowAttributes(display, window, &attributes) || trap.Caught()) {
-		*error = "the X window is gone";
-		return false;
-	}
-	const XRectangle size = {0, 0, static_cast<unsigned short>(attributes.width),
-		static_cast<unsigned short>(attributes.height)};
+namespace {
 
+// The pixmap xscreensaver leaves on a window (_SCREENSAVER_SCREENSHOT), or
+// None.
+Pixmap ScreenshotOf(Display* display, Window window)
+{
 	Atom property = XInternAtom(display, "_SCREENSAVER_SCREENSHOT", False);
 	Atom type = None;
 	int format = 0;
@@ -402,23 +399,64 @@ bool ReadWindowBackdrop(Display* display, Window window, X11Picture* picture, st
 		screenshot = static_cast<Pixmap>(*reinterpret_cast<unsigned long*>(data));
 	if (data != NULL)
 		XFree(data);
+	return screenshot;
+}
+
+// Long enough for the windows under an unmapped one to paint themselves
+// again; the server paints backgrounds at once.
+const auto kUncoverSettle = std::chrono::milliseconds(150);
+
+}  // namespace
+
+bool ReadWindowBackdrop(Display* display, Window window, X11Picture* picture, std::string* error,
+	bool uncover)
+{
+	XWindowAttributes attributes;
+	X11ErrorTrap trap(display);
+	if (!XGetWindowAttributes(display, window, &attributes) || trap.Caught()) {
+		*error = "the X window is gone";
+		return false;
+	}
+	// Where the window is on the screen; what lies outside the screen stays
+	// black.
+	Window child;
+	int rootX = 0, rootY = 0;
+	XTranslateCoordinates(display, window, attributes.root, 0, 0, &rootX, &rootY, &child);
+	const XRectangle onScreen = {static_cast<short>(rootX), static_cast<short>(rootY),
+		static_cast<unsigned short>(attributes.width), static_cast<unsigned short>(attributes.height)};
+
+	const Pixmap screenshot = ScreenshotOf(display, window);
 	if (screenshot != None && !trap.Caught()) {
 		Window root;
 		int x, y;
 		unsigned int width, height, border, depth;
 		if (XGetGeometry(display, screenshot, &root, &x, &y, &width, &height, &border, &depth)
-			&& !trap.Caught() && static_cast<int>(depth) == attributes.depth)
-			return ReadDrawable(display, screenshot, size, attributes.visual, attributes.depth,
+			&& !trap.Caught() && static_cast<int>(depth) == attributes.depth) {
+			// A picture of the window's own size is all of it; a picture of
+			// the screen (a preview pane's) is cut where the window is.
+			const bool ownSize = static_cast<int>(width) == attributes.width
+				&& static_cast<int>(height) == attributes.height;
+			const XRectangle area = ownSize ? XRectangle{0, 0, onScreen.width, onScreen.height} : onScreen;
+			return ReadDrawable(display, screenshot, area, attributes.visual, attributes.depth,
 				attributes.colormap, picture, error);
+		}
 	}
 
-	// No picture left for us: the screen where the window is, as it shows.
-	Window child;
-	int rootX = 0, rootY = 0;
-	XTranslateCoordinates(display, window, attributes.root, 0, 0, &rootX, &rootY, &child);
-	const XRectangle area = {static_cast<short>(rootX), static_cast<short>(rootY), size.width,
-		size.height};
-	return CaptureArea(display, area, picture, error);
+	// No picture left for us: what the screen shows where the window is. A
+	// window we were given to draw in shows its own content there, so it
+	// steps aside while the screen under it is read.
+	const bool unmap = uncover && window != attributes.root && attributes.map_state == IsViewable;
+	if (unmap) {
+		XUnmapWindow(display, window);
+		XSync(display, False);
+		std::this_thread::sleep_for(kUncoverSettle);
+	}
+	const bool read = CaptureArea(display, onScreen, picture, error);
+	if (unmap) {
+		XMapWindow(display, window);
+		XSync(display, False);
+	}
+	return read;
 }
 
 }  // namespace saverhost

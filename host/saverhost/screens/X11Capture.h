@@ -67,10 +67,15 @@ bool CaptureScreen(Display* display, X11Picture* picture, std::string* error);
 // An area of the default screen, as it shows now, without the cursor.
 bool CaptureArea(Display* display, const XRectangle& area, X11Picture* picture, std::string* error);
 
-// What lies under an existing window, at the window's size: the picture
-// that xscreensaver leaves on its window (the _SCREENSAVER_SCREENSHOT
-// pixmap) when there is one, else the screen where the window is.
-bool ReadWindowBackdrop(Display* display, Window window, X11Picture* picture, std::string* error);
+// What lies under an existing window, at the window's size and clipped to
+// the screen: cut from the picture that xscreensaver leaves on a window (the
+// _SCREENSAVER_SCREENSHOT pixmap) where the window is, when there is one
+// (taken whole when it has the window's own size), else the screen where the
+// window is. With uncover, a window other than the root is unmapped while
+// the screen is read, so that the picture is what lies under it and not its
+// own content; it is mapped again before this returns.
+bool ReadWindowBackdrop(Display* display, Window window, X11Picture* picture, std::string* error,
+	bool uncover = false);
 
 // What X errors the calls above raise are caught here and not fatal.
 class X11ErrorTrap {

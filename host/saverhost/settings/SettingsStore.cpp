@@ -142,7 +142,9 @@ bool ParseString(const std::string& text, std::string* value, std::string* reaso
 				value->push_back('\n');
 				break;
 			default:
-				*reason = std::string("unknown escape \\") + text[i] + " in a string (\\\", \\\\ or \\n)";
+				*reason = "unknown escape \\";
+				*reason += Excerpt(std::string(1, text[i]));
+				*reason += " in a string (\\\", \\\\ or \\n)";
 				return false;
 		}
 	}
