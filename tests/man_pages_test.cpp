@@ -18,13 +18,9 @@ const char* const kPages[] = {QK_SOURCE_DIR "/docs/man/saverhost.1", QK_SOURCE_D
 // The page's source with groff's escaped dashes as the reader sees them.
 std::string Plain(const std::string& path)
 {
-	const std::string source = qktest::ReadAll(path);
-	std::string text;
-	for (size_t i = 0; i < source.size(); i++) {
-		if (source[i] == '\\' && i + 1 < source.size() && source[i + 1] == '-')
-			continue;
-		text += source[i];
-	}
+	std::string text = qktest::ReadAll(path);
+	for (size_t at; (at = text.find("\\-")) != std::string::npos;)
+		text.erase(at, 1);
 	return text;
 }
 
