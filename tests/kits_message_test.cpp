@@ -9,6 +9,13 @@
 
 namespace {
 
+std::string Field(int i)
+{
+	std::string name = "f";
+	name += std::to_string(i);
+	return name;
+}
+
 std::string NameAt(const BMessage& message, int32 index)
 {
 	char* name = NULL;
@@ -19,7 +26,7 @@ TEST(Message, FieldsAreFoundByNameAfterRemovalsAndCopies)
 {
 	BMessage message;
 	for (int i = 0; i < 100; i++)
-		ASSERT_EQ(message.AddInt32(("f" + std::to_string(i)).c_str(), i), B_OK);
+		ASSERT_EQ(message.AddInt32(Field(i).c_str(), i), B_OK);
 	ASSERT_EQ(message.AddInt32("f7", 700), B_OK);
 	EXPECT_EQ(message.AddString("f7", "text"), B_BAD_TYPE);
 
@@ -32,7 +39,7 @@ TEST(Message, FieldsAreFoundByNameAfterRemovalsAndCopies)
 	EXPECT_EQ(NameAt(message, 99), "(none)");
 	int32 value = -1;
 	for (int i : {0, 4, 7, 50, 99}) {
-		EXPECT_EQ(message.FindInt32(("f" + std::to_string(i)).c_str(), &value), B_OK);
+		EXPECT_EQ(message.FindInt32(Field(i).c_str(), &value), B_OK);
 		EXPECT_EQ(value, i);
 	}
 	EXPECT_EQ(message.FindInt32("f3", &value), B_NAME_NOT_FOUND);
