@@ -4,7 +4,8 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qk-quaver)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_CONTACT "QK Quaver maintainers <qk-quaver@localhost>")
+set(CPACK_PACKAGE_CONTACT "QK Quaver developers <quaver@example.org>")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/quaver")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "screen saver that makes a snapshot of the screen quiver")
 set(CPACK_PACKAGE_DESCRIPTION
   "Takes a snapshot of the screen and slides every row of pixels sideways by a
