@@ -38,26 +38,6 @@ bool IsIndexed(int visualClass)
 		|| visualClass == StaticGray;
 }
 
-// Where a pixel's bits are raw copies of the kits' layout.
-bool SameLayout(const Visual* visual, const XImage* image, color_space space)
-{
-	if (image->byte_order != LSBFirst || visual->c_class != TrueColor)
-		return false;
-	switch (space) {
-		case B_RGB32:
-			return image->bits_per_pixel == 32 && visual->red_mask == 0xff0000
-				&& visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
-		case B_RGB16:
-			return image->bits_per_pixel == 16 && visual->red_mask == 0xf800
-				&& visual->green_mask == 0x7e0 && visual->blue_mask == 0x1f;
-		case B_RGB15:
-			return image->bits_per_pixel == 16 && visual->red_mask == 0x7c00
-				&& visual->green_mask == 0x3e0 && visual->blue_mask == 0x1f;
-		default:
-			return false;
-	}
-}
-
 unsigned long RawPixel(const XImage* image, int x, int y)
 {
 	const uint8* row = reinterpret_cast<const uint8*>(image->data)
@@ -96,7 +76,9 @@ void StoreImage(Display* display, const XImage* image, Visual* visual, int depth
 		return bits + static_cast<size_t>(dy + y) * bitmap->BytesPerRow() + (dx + x) * bpp;
 	};
 
-	if (SameLayout(visual, image, space)) {
+	if (visual->c_class == TrueColor
+		&& SameLayout(visual->red_mask, visual->green_mask, visual->blue_mask, image->bits_per_pixel,
+			image->byte_order == LSBFirst, space)) {
 		for (int y = 0; y < image->height; y++) {
 			uint8* out = target(0, y);
 			std::memcpy(out, image->data + static_cast<size_t>(y) * image->bytes_per_line,
@@ -190,6 +172,23 @@ const char* ClassName(int visualClass)
 }
 
 }  // namespace
+
+bool SameLayout(unsigned long redMask, unsigned long greenMask, unsigned long blueMask,
+	int bitsPerPixel, bool lsbFirst, color_space space)
+{
+	if (!lsbFirst)
+		return false;
+	switch (space) {
+		case B_RGB32:
+			return bitsPerPixel == 32 && redMask == 0xff0000 && greenMask == 0xff00 && blueMask == 0xff;
+		case B_RGB16:
+			return bitsPerPixel == 16 && redMask == 0xf800 && greenMask == 0x7e0 && blueMask == 0x1f;
+		case B_RGB15:
+			return bitsPerPixel == 16 && redMask == 0x7c00 && greenMask == 0x3e0 && blueMask == 0x1f;
+		default:
+			return false;
+	}
+}
 
 ChannelMask::ChannelMask(unsigned long m) : mask(m)
 {
