@@ -4,7 +4,8 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qk-quaver)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_CONTACT "QK Quaver maintainers <qk-quaver@localhost>")
+set(CPACK_PACKAGE_CONTACT "QK Quaver developers <quaver@example.org>")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/quaver")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "screen saver that makes a snapshot of the screen quiver")
 set(CPACK_PACKAGE_DESCRIPTION
   "Takes a snapshot of the screen and slides every row of pixels sideways by a
@@ -14,6 +15,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The kits library is a shared library of the package: ldconfig learns of it.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 # The kits library ships in the package itself.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xscreensaver")

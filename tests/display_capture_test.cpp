@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 using namespace qktest;
@@ -38,11 +40,12 @@ struct CaptureCase {
 	int depth;
 	std::vector<std::string> extra;
 	color_space space;
+	bool plainRead = false;  // through the socket, not shared memory
 };
 
 void PrintTo(const CaptureCase& c, std::ostream* out)
 {
-	*out << "depth " << c.depth << (c.extra.empty() ? "" : " grey");
+	*out << "depth " << c.depth << (c.extra.empty() ? "" : " grey") << (c.plainRead ? " plain" : "");
 }
 
 class DisplayCapture : public ::testing::TestWithParam<CaptureCase> {};
@@ -78,7 +81,11 @@ TEST_P(DisplayCapture, ReadsTheRootInTheMatchingColourSpace)
 
 	saverhost::X11Picture captured;
 	std::string error;
-	ASSERT_TRUE(saverhost::CaptureScreen(display, &captured, &error)) << error;
+	if (c.plainRead)
+		setenv("SAVERHOST_NO_XSHM", "1", 1);
+	const bool read = saverhost::CaptureScreen(display, &captured, &error);
+	unsetenv("SAVERHOST_NO_XSHM");
+	ASSERT_TRUE(read) << error;
 	ASSERT_EQ(captured.pixels->ColorSpace(), c.space);
 	ASSERT_EQ(captured.pixels->Bounds(), BRect(0, 0, width - 1, height - 1));
 
@@ -121,9 +128,11 @@ TEST_P(DisplayCapture, ReadsTheRootInTheMatchingColourSpace)
 INSTANTIATE_TEST_SUITE_P(DisplayDepths, DisplayCapture,
 	::testing::Values(CaptureCase{8, {}, B_CMAP8}, CaptureCase{15, {}, B_RGB15},
 		CaptureCase{16, {}, B_RGB16}, CaptureCase{24, {}, B_RGB32}, CaptureCase{30, {}, B_RGB24},
-		CaptureCase{8, {"-cc", "1"}, B_GRAY8}),
+		CaptureCase{8, {"-cc", "1"}, B_GRAY8}, CaptureCase{16, {}, B_RGB16, true},
+		CaptureCase{24, {}, B_RGB32, true}),
 	[](const ::testing::TestParamInfo<CaptureCase>& info) {
-		return "Depth" + std::to_string(info.param.depth) + (info.param.extra.empty() ? "" : "Grey");
+		return "Depth" + std::to_string(info.param.depth) + (info.param.extra.empty() ? "" : "Grey")
+			+ (info.param.plainRead ? "Plain" : "");
 	});
 
 // A display the saver cannot take ends the run with status 1, saying what

@@ -3,7 +3,7 @@
 
 #include "core/AddonLoader.h"
 #include "ConfigRig.h"
-#include "commands/PreviewCommand.h"
+#include "core/PreviewDraw.h"
 #include "SaverhostProcess.h"
 #include "XvfbDisplay.h"
 

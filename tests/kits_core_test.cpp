@@ -10,6 +10,7 @@
 #include <View.h>
 #include <host/BitmapMemory.h>
 #include <host/Pixels.h>
+#include <host/ViewTarget.h>
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,31 @@ TEST(KitsScreen, ReadsWhatTheHostShowsOnIt)
 		EXPECT_EQ(0, std::memcmp(kits::RowOf(read, y), kits::RowOf(*shown, y), 9 * 4));
 	kits::ShowOnMainScreen(nullptr);
 	EXPECT_FALSE(BScreen(B_MAIN_SCREEN_ID).IsValid());
+}
+
+// A host's wait runs once, when its raster is first drawn into, before the
+// pixels change; drawing elsewhere does not run it, and it can be taken back.
+TEST(KitsView, AWaitRunsOnceBeforeTheRasterIsDrawnInto)
+{
+	qktest::OffscreenView mine(4, 4, B_RGB32), other(4, 4, B_RGB32);
+	int runs = 0;
+	rgb_color seen = {};
+	kits::BeforeNextDrawInto(&mine.raster, [&]() {
+		runs++;
+		seen = kits::PixelAt(mine.raster, 1, 1);
+	});
+	other.view.FillRect(other.view.Bounds());
+	EXPECT_EQ(runs, 0);
+	mine.view.SetHighColor(255, 0, 0);
+	mine.view.FillRect(mine.view.Bounds());
+	mine.view.FillRect(mine.view.Bounds());
+	EXPECT_EQ(runs, 1);
+	EXPECT_EQ(seen, (rgb_color{0, 0, 0, 255}));  // not yet red
+
+	kits::BeforeNextDrawInto(&mine.raster, [&]() { runs++; });
+	kits::BeforeNextDrawInto(&mine.raster, {});
+	mine.view.FillRect(mine.view.Bounds());
+	EXPECT_EQ(runs, 1);
 }
 
 // A fractional position lands on the nearest pixel, halves going right and

@@ -20,7 +20,7 @@ std::string Plain(const std::string& path)
 {
 	std::string text = qktest::ReadAll(path);
 	for (size_t at; (at = text.find("\\-")) != std::string::npos;)
-		text.replace(at, 2, "-");
+		text.erase(at, 1);
 	return text;
 }
 

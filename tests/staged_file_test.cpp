@@ -4,11 +4,14 @@
 
 #include "outputs/files/StagedFile.h"
 
+#include "SaverhostProcess.h"
 #include "image_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -156,6 +159,39 @@ TEST(StagedFile, StaleTemporariesOfEndedRunsAreRemoved)
 		EXPECT_EQ(std::filesystem::exists(folder / c.name), !c.removed) << c.name;
 	EXPECT_TRUE(std::filesystem::is_directory(folder / (".d.tmp-" + gone + "-dddddd")));
 	EXPECT_EQ(qktest::ReadAll(folder / "x.gif"), "new");
+}
+
+TEST(StagedFile, TheNextRunRemovesWhatAKilledRunLeft)
+{
+	ScratchFolder folder;
+	qktest::WriteAll(folder / "x.gif", "old");
+	// A long run into x.gif, killed outright once its temporary file is there.
+	std::string left;
+	{
+		qktest::BackgroundProcess run({SAVERHOST_PATH, "run", QK_ADDON_PATH, "--settings", "none.settings",
+			"--size", "64x48", "--frames", "1000000", "--out", "x.gif"}, {}, qktest::ChildOutput{}, folder.Path());
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		while (left.empty() && run.Running() && std::chrono::steady_clock::now() < deadline) {
+			for (const std::string& name : folder.Names()) {
+				if (name.rfind(".x.gif.tmp-", 0) == 0)
+					left = name;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		ASSERT_FALSE(left.empty()) << "no temporary file appeared";
+		run.Signal(SIGKILL);
+		ASSERT_TRUE(run.WaitExit(std::chrono::seconds(10)).has_value());
+	}
+	ASSERT_EQ(folder.Names(), (std::set<std::string>{"x.gif", left}));
+	EXPECT_EQ(qktest::ReadAll(folder / "x.gif"), "old");
+
+	// A minute later, the next run clears it.
+	MakeOld(folder / left, 120);
+	qktest::ProcessResult next = qktest::RunSaverhost({"run", QK_ADDON_PATH, "--settings", "none.settings",
+		"--size", "64x48", "--frames", "2", "--out", "x.gif"}, folder.Path());
+	EXPECT_EQ(next.status, 0) << next.err;
+	EXPECT_EQ(folder.Names(), std::set<std::string>{"x.gif"});
+	EXPECT_NE(qktest::ReadAll(folder / "x.gif"), "old");
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ bool ShootPage(const qktest::ScratchFolder& dir, const std::string& query,
 			if (c.red == p[0] && c.green == p[1] && c.blue == p[2] && p[3] == 255)
 				continue;
 			if (mismatches++ == 0)
-				first = "(" + std::to_string(x) + "," + std::to_string(y) + "): expected "
+				first = std::string("(") + std::to_string(x) + "," + std::to_string(y) + "): expected "
 					+ std::to_string(c.red) + "," + std::to_string(c.green) + ","
 					+ std::to_string(c.blue) + ", the page has " + std::to_string(p[0]) + ","
 					+ std::to_string(p[1]) + "," + std::to_string(p[2]) + "," + std::to_string(p[3]);

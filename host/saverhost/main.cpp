@@ -1,11 +1,11 @@
 // saverhost: loads a screen-saver add-on and drives it through its hooks.
 
 #include "commands/ConfigCommand.h"
-#include "core/Failure.h"
-#include "core/StopSignals.h"
 #include "commands/PreviewCommand.h"
 #include "commands/RunCommand.h"
 #include "commands/SettingSwitches.h"
+#include "core/Failure.h"
+#include "core/StopSignals.h"
 
 #include <CLI/CLI.hpp>
 #include <host/DesktopFonts.h>

@@ -24,7 +24,8 @@ public:
 	explicit BLooper(const char* name = NULL);
 	virtual ~BLooper();
 
-	// Starts the thread; once only.
+	// Starts the thread; once only. A looper started while the host runs
+	// loopers on its own thread gets none (see host/LooperSync.h).
 	virtual pthread_t Run();
 	// Called with the looper locked. From the looper's own thread the loop
 	// ends after the current message and the looper deletes itself; from

@@ -1,6 +1,8 @@
 #ifndef SAVERHOST_COMMON_OPTIONS_H
 #define SAVERHOST_COMMON_OPTIONS_H
 
+#include "core/Size.h"
+
 #include <Message.h>
 #include <SupportDefs.h>
 
@@ -27,11 +29,6 @@ void AddAddonArgument(CLI::App& command, CommonOptions& options);
 void AddSettingsOptions(CLI::App& command, CommonOptions& options, const std::string& setHelp);
 void AddSizeOption(CLI::App& command, CommonOptions& options, const std::string& help);
 void AddOutOption(CLI::App& command, CommonOptions& options, const std::string& help);
-
-struct Size {
-	int32 width;
-	int32 height;
-};
 
 // "WxH", each a whole number from 1 to kMaxSide; fallback when text is empty.
 const int32 kMaxSide = 16384;

@@ -21,14 +21,6 @@ struct DisplayOptions {
 
 void AddDisplayOptions(CLI::App& command, DisplayOptions& options);
 
-// Where a command shows, worked out from the options, --out and the
-// environment.
-struct DisplayPlan {
-	bool show = false;          // false: write a file instead
-	DisplayTarget target;
-	Size windowSize = {0, 0};   // --window=WxH, 0x0 when not given
-};
-
 // An existing window is taken in this order: --window-id, then
 // XSCREENSAVER_WINDOW (with --root, or for a full run without any placement
 // option), then the root (--root). Without one: --window, --fullscreen, or

@@ -4,13 +4,8 @@
 #include "commands/CommonOptions.h"
 #include "commands/DisplayOptions.h"
 
-#include <Bitmap.h>
-#include <ScreenSaver.h>
-#include <View.h>
-
 #include <CLI/CLI.hpp>
 
-#include <memory>
 #include <string>
 
 namespace saverhost {
@@ -27,28 +22,6 @@ void AddPreviewCommand(CLI::App& app);
 // The whole preview; ends with a Failure on bad input or when the add-on
 // refuses.
 void Preview(const PreviewOptions& options);
-
-// Draw calls after the first one, to show that later ticks leave the
-// picture as it is.
-const int32 kPreviewLaterFrames = 3;
-
-// A view of the given size drawing into a B_RGB32 raster of its own; a
-// size the kits cannot make ends with a Failure.
-struct PreviewView {
-	explicit PreviewView(Size size);
-	BBitmap raster;
-	std::unique_ptr<BView> view;
-};
-
-// Starts the saver's preview on view; a refused start stops the saver and
-// ends with a Failure naming addonName.
-void StartPreview(BScreenSaver& saver, BView& view, const std::string& addonName);
-
-// Starts the saver's preview on view and draws frame 0, then frames 1 to
-// laterFrames, then stops it; the picture is whatever the view's target
-// holds afterwards. A refused start ends with a Failure naming addonName.
-void RenderPreview(BScreenSaver& saver, BView& view, const std::string& addonName,
-	int32 laterFrames = kPreviewLaterFrames);
 
 }  // namespace saverhost
 

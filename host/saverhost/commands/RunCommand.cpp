@@ -1,17 +1,15 @@
 #include "commands/RunCommand.h"
 
-#include "commands/SettingSwitches.h"
-#include "core/AddonLoader.h"
-#include "outputs/display/DisplaySinks.h"
-#include "outputs/display/FpsOverlay.h"
+#include "commands/CommandSetup.h"
 #include "core/Failure.h"
-#include "outputs/files/FileSinks.h"
 #include "core/FrameLoop.h"
 #include "core/OutOfMemory.h"
 #include "core/StopSignals.h"
 #include "outputs/display/DisplayConnection.h"
+#include "outputs/display/DisplaySinks.h"
+#include "outputs/display/FpsOverlay.h"
+#include "outputs/files/FileSinks.h"
 #include "screens/ScreenSource.h"
-#include "settings/SettingsStore.h"
 
 #include <View.h>
 #include <host/Fonts.h>
@@ -54,10 +52,6 @@ public:
 	void Set(std::unique_ptr<BBitmap> pixels) { kits::SetMainScreen(std::move(pixels)); }
 };
 
-Size SizeOf(const BBitmap& bitmap)
-{
-	return {bitmap.Bounds().IntegerWidth() + 1, bitmap.Bounds().IntegerHeight() + 1};
-}
 
 }  // namespace
 
@@ -94,159 +88,203 @@ void AddRunCommand(CLI::App& app)
 	run->callback([options]() { Run(*options); });
 }
 
-void Run(const RunOptions& options)
+namespace {
+
+// Where a run's frames go when it shows nothing, and how many there are.
+struct RunFiles {
+	std::optional<RunOutput> output;  // nothing: the run shows on a display
+	bool byDefault = false;           // no --out: say where it went in the end
+	int32 frames = 0;                 // 0: until the user ends the run
+};
+
+RunFiles PlanRunFiles(const CommandSetup& setup, int32 frames)
 {
-	// Everything the user gave is checked before the add-on is loaded.
-	if (!options.colorSpace.empty())
-		ParseColorSpace(options.colorSpace);
-	const auto sets = ParseSets(options.common.sets);
-	int32 frames = 0;
-	if (!options.frames.empty())
-		frames = ParsePositiveCount("--frames", options.frames);
+	RunFiles files;
+	files.frames = frames;
+	if (setup.Plan().show)
+		return files;
+	files.byDefault = setup.Common().out.empty();
+	files.output = files.byDefault ? RunOutput{RunOutput::kGif, setup.AddonName() + ".gif"}
+		: ParseRunOutput(setup.Common().out);
+	if (files.frames == 0)
+		files.frames = kDefaultFileFrames;
+	return files;
+}
 
-	if (!options.common.size.empty() && !options.screen.empty() && options.screen != "testcard")
-		FailBadInput("--size " + options.common.size + ": sets the test card's size; --screen "
-			+ options.screen + " has a size of its own");
-	bigtime_t delay = 0;
-	if (!options.delay.empty())
-		delay = ParseDelay(options.delay);
+// The main screen of a run and where its frames go: a display, or a file.
+struct RunStage {
+	RunScreen picture;
+	std::unique_ptr<DisplaySink> display;
+	std::unique_ptr<FrameSink> file;
+	bool existingWindow = false;
 
-	const std::string addonPath = AddonPath(options.common);
-	const std::string addonName = AddonName(addonPath);
-	CheckSetKeys(sets, addonPath, "run");
-	const DisplayPlan plan = PlanDisplay(options.display, !options.common.out.empty(), addonName);
-	const Size size = plan.windowSize.width > 0 ? plan.windowSize
-		: ParseSize(options.common.size, kDefaultScreenSize);
+	FrameSink& Sink() { return display ? static_cast<FrameSink&>(*display) : *file; }
+};
 
-	const bool defaultOutput = options.common.out.empty() && !plan.show;
-	std::optional<RunOutput> output;
-	if (!plan.show) {
-		output = defaultOutput ? RunOutput{RunOutput::kGif, addonName + ".gif"}
-			: ParseRunOutput(options.common.out);
-		if (frames == 0)
-			frames = kDefaultFileFrames;
-	}
-
-	BMessage archive;
-	std::string error;
-	const std::string settingsPath = SettingsPath(options.common, addonName);
-	if (!ReadSettingsFile(settingsPath, &archive, &error))
-		FailBadInput(error);
-	ApplySets(sets, &archive);
-
-	// The screen first: nothing of ours may be on it yet.
-	const bool existingWindow = plan.show && plan.target.kind == DisplayTarget::kExistingWindow;
+// The screen first, then the output: nothing of ours may be on the screen
+// when it is read. An existing window is opened first, since what lies
+// under it is the screen.
+RunStage OpenStage(const RunOptions& options, const CommandSetup& setup, const RunFiles& files)
+{
+	const DisplayPlan& plan = setup.Plan();
+	RunStage stage;
+	stage.existingWindow = plan.show && plan.target.kind == DisplayTarget::kExistingWindow;
 	std::string source = options.screen;
 	if (source.empty())
 		source = plan.show && plan.target.kind == DisplayTarget::kWindow ? "testcard"
 			: HaveDisplay() ? "x11" : "testcard";
-	std::unique_ptr<DisplaySink> display;
-	RunScreen picture;
-	if (existingWindow) {
-		display = MakeDisplaySink(plan.target, {0, 0});
+	if (stage.existingWindow) {
+		stage.display = MakeDisplaySink(plan.target, {0, 0});
 		// A window named on the command line (a preview pane) shows the
 		// screen under it; xscreensaver's own window is left as it is.
-		picture = options.screen.empty()
+		stage.picture = options.screen.empty()
 			? MakeWindowScreen(plan.target.windowId, options.colorSpace, !options.display.windowId.empty())
-			: MakeRunScreen(source, display->ViewSize(), options.colorSpace);
+			: MakeRunScreen(source, stage.display->ViewSize(), options.colorSpace);
 	} else {
-		picture = MakeRunScreen(source, size, options.colorSpace);
+		stage.picture = MakeRunScreen(source, setup.ViewSize(), options.colorSpace);
 		if (plan.show) {
 			DisplayTarget target = plan.target;
-			target.originX = picture.originX;
-			target.originY = picture.originY;
+			target.originX = stage.picture.originX;
+			target.originY = stage.picture.originY;
 			const Size screenSize = plan.target.kind == DisplayTarget::kWindow
-				&& plan.windowSize.width > 0 ? plan.windowSize : SizeOf(*picture.pixels);
-			display = MakeDisplaySink(target, screenSize);
+				&& plan.windowSize.width > 0 ? plan.windowSize : SizeOf(*stage.picture.pixels);
+			stage.display = MakeDisplaySink(target, screenSize);
 		}
 	}
-	std::unique_ptr<FrameSink> file = output ? MakeFileSink(*output) : nullptr;
-	FrameSink& sink = display ? static_cast<FrameSink&>(*display) : *file;
+	if (files.output)
+		stage.file = MakeFileSink(*files.output);
+	return stage;
+}
 
-	bool drawFps = options.fps && display;
-	if (drawFps && !kits::CheckSystemFonts(&error)) {
-		std::fprintf(stderr, "saverhost: --fps: cannot draw the frame rate (%s); it is printed at the end\n",
-			error.c_str());
-		drawFps = false;
-	}
+// How the frames are paced and what they show besides the saver's picture.
+struct RunPace {
+	int32 frames = 0;        // 0: until the user ends the run
+	bigtime_t delay = 0;     // --delay: at least this long between frames
+	bool drawFps = false;    // the frame rate over the picture
+};
 
-	MainScreenHolder screen;
-	kits::SetMainScreenCursor(std::move(picture.cursor));
-	LoadedAddon addon;
-	BScreenSaver* saver = &LoadSaver(addon, addonPath, &archive);
+// Starts the saver on a view of the size the run shows; a start that
+// fails ends the command, saying whether memory ran short.
+void StartOnView(BScreenSaver& saver, BView& view, const CommandSetup& setup, const RunStage& stage,
+	Size viewSize)
+{
+	ForgetShortfall();
+	if (saver.StartSaver(&view, false) == B_OK)
+		return;
+	// Whatever a failed start allocated is released by the stop.
+	saver.StopSaver();
+	// A start that failed for want of memory is not the add-on refusing.
+	const std::string shortfall = TakeMemoryShortfall();
+	if (!shortfall.empty())
+		FailAddon("out of memory: " + setup.AddonName() + " could not start on "
+			+ stage.picture.description + " of " + SizeText(viewSize) + ": a bitmap of " + shortfall
+			+ " was asked for");
+	FailAddon(setup.AddonName() + " refused to start on " + stage.picture.description
+		+ " (StartSaver returned an error)");
+}
 
-	LoopResult result;
-	bool finished = true;
-	// An existing window that changes its size starts the saver again at
-	// the new size.
-	const Size pictureSize = SizeOf(*picture.pixels);
-	const color_space space = picture.pixels->ColorSpace();
+// The frames of a run: the saver started on a view of the screen's size,
+// drawn until the frame loop ends, stopped. An existing window that changes
+// its size starts the saver again at the new size. False with the reason
+// when the output failed.
+bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, const RunPace& pace,
+	MainScreenHolder& screen, LoopResult* result, std::string* error)
+{
+	FrameSink& sink = stage.Sink();
+	const Size pictureSize = SizeOf(*stage.picture.pixels);
+	const color_space space = stage.picture.pixels->ColorSpace();
 	// Over the whole screen, the screen shows the view once the saver has
 	// started.
-	const bool coversScreen = display && plan.target.kind == DisplayTarget::kFullScreen;
+	const bool coversScreen = stage.display && setup.Plan().target.kind == DisplayTarget::kFullScreen;
+	bool finished = true;
 	do {
-		const Size viewSize = display ? display->ViewSize() : pictureSize;
+		const Size viewSize = stage.display ? stage.display->ViewSize() : pictureSize;
 		// Only an existing window starts again, from the picture; other runs
 		// hand the picture over.
-		if (existingWindow && viewSize.width == pictureSize.width
+		if (stage.existingWindow && viewSize.width == pictureSize.width
 			&& viewSize.height == pictureSize.height)
-			kits::ShowOnMainScreen(picture.pixels.get());
-		else if (existingWindow)
-			screen.Set(FitScreen(*picture.pixels, viewSize));
+			kits::ShowOnMainScreen(stage.picture.pixels.get());
+		else if (stage.existingWindow)
+			screen.Set(FitScreen(*stage.picture.pixels, viewSize));
 		else
-			screen.Set(FitScreen(std::move(picture.pixels), viewSize));
+			screen.Set(FitScreen(std::move(stage.picture.pixels), viewSize));
 		const BRect bounds(0, 0, viewSize.width - 1, viewSize.height - 1);
 
 		// The view is gone before the saver and its image: views an add-on
 		// adds to it run the add-on's code when they are deleted.
 		std::unique_ptr<BBitmap> raster = sink.MakeRaster(bounds, space);
 		if (raster->InitCheck() != B_OK)
-			FailBadInput(BitmapFailure("a view of " + std::to_string(viewSize.width) + "x"
-				+ std::to_string(viewSize.height)));
+			FailBadInput(BitmapFailure("a view of " + SizeText(viewSize)));
 		auto view = std::make_unique<BView>(bounds, "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
 		kits::SetViewTarget(view.get(), raster.get());
 
-		ForgetShortfall();
-		if (saver->StartSaver(view.get(), false) != B_OK) {
-			// Whatever a failed start allocated is released by the stop.
-			saver->StopSaver();
-			// A start that failed for want of memory is not the add-on refusing.
-			const std::string shortfall = TakeMemoryShortfall();
-			if (!shortfall.empty())
-				FailAddon("out of memory: " + addonName + " could not start on " + picture.description
-					+ " of " + std::to_string(viewSize.width) + "x" + std::to_string(viewSize.height)
-					+ ": a bitmap of " + shortfall + " was asked for");
-			FailAddon(addonName + " refused to start on " + picture.description
-				+ " (StartSaver returned an error)");
-		}
-
+		StartOnView(saver, *view, setup, stage, viewSize);
 		if (coversScreen)
 			kits::ShowOnMainScreen(raster.get());
 
 		// On a display the frame rate shows over the picture, as hacks show it.
 		std::optional<FpsOverlay> overlay;
 		std::function<void()> afterDraw;
-		if (display && drawFps) {
+		if (stage.display && pace.drawFps) {
 			overlay.emplace(*raster);
 			afterDraw = [&overlay]() { overlay->FrameDrawn(); };
 		}
-		finished = sink.Begin(*raster, std::max(saver->TickSize(), delay), &error);
+		finished = sink.Begin(*raster, std::max(saver.TickSize(), pace.delay), error);
 		if (finished)
-			finished = RunFrames(*saver, *view, *raster, sink, frames, "saverhost run", &result, &error,
-				delay, afterDraw);
+			finished = RunFrames(saver, *view, *raster, sink, pace.frames, "saverhost run", result, error,
+				pace.delay, afterDraw);
 		overlay.reset();
-		saver->StopSaver();
+		saver.StopSaver();
 		view.reset();
 		if (coversScreen)
 			kits::ShowOnMainScreen(nullptr);
-	} while (finished && display && display->Resized() && !StopRequested());
+	} while (finished && stage.display && stage.display->Resized() && !StopRequested());
+	return finished;
+}
+
+}  // namespace
+
+void Run(const RunOptions& options)
+{
+	// Everything the user gave is checked before the add-on is loaded.
+	if (!options.colorSpace.empty())
+		ParseColorSpace(options.colorSpace);
+	int32 frames = 0;
+	if (!options.frames.empty())
+		frames = ParsePositiveCount("--frames", options.frames);
+	if (!options.common.size.empty() && !options.screen.empty() && options.screen != "testcard")
+		FailBadInput("--size " + options.common.size + ": sets the test card's size; --screen "
+			+ options.screen + " has a size of its own");
+	RunPace pace;
+	if (!options.delay.empty())
+		pace.delay = ParseDelay(options.delay);
+	CommandSetup setup(options.common, options.display, "run", "", DisplayTarget::kFullScreen,
+		kDefaultScreenSize);
+	const RunFiles files = PlanRunFiles(setup, frames);
+	pace.frames = files.frames;
+	setup.ReadSettings(true);
+
+	RunStage stage = OpenStage(options, setup, files);
+	std::string error;
+	pace.drawFps = options.fps && stage.display;
+	if (pace.drawFps && !kits::CheckSystemFonts(&error)) {
+		std::fprintf(stderr, "saverhost: --fps: cannot draw the frame rate (%s); it is printed at the end\n",
+			error.c_str());
+		pace.drawFps = false;
+	}
+
+	MainScreenHolder screen;
+	kits::SetMainScreenCursor(std::move(stage.picture.cursor));
+	BScreenSaver& saver = setup.LoadSaver();
+	LoopResult result;
+	bool finished = DrawRun(saver, stage, setup, pace, screen, &result, &error);
 	// Nothing is written once a stop came: an unfinished file goes with
 	// its sink, and an old one stays as it was.
 	if (finished && !StopRequested())
-		finished = sink.Finish(&error);
-	file.reset();
-	display.reset();
-	addon.Release();
+		finished = stage.Sink().Finish(&error);
+	stage.file.reset();
+	stage.display.reset();
+	setup.Release();
 	if (StopSignal() != 0)
 		return;
 	if (DisplayLost())
@@ -254,9 +292,9 @@ void Run(const RunOptions& options)
 	if (!finished)
 		FailBadInput(error);
 
-	if (defaultOutput)
+	if (files.byDefault)
 		std::fprintf(stderr, "saverhost: wrote %d frames to %s\n", static_cast<int>(result.framesDrawn),
-			output->path.c_str());
+			files.output->path.c_str());
 	if (options.fps)
 		std::printf("%.1f frames per second (%d frames)\n", result.FramesPerSecond(),
 			static_cast<int>(result.framesDrawn));

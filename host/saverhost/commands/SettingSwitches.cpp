@@ -28,11 +28,6 @@ bool IsWordOption(const std::string& word, size_t dashes)
 		&& std::isalpha(static_cast<unsigned char>(word[dashes]));
 }
 
-const CLI::Option* KnownOption(const CLI::App& command, const std::string& name)
-{
-	return command.get_option_no_throw(name);
-}
-
 }  // namespace
 
 std::vector<std::string> ExpandSwitches(const CLI::App& app, const std::vector<std::string>& args)
@@ -64,7 +59,7 @@ std::vector<std::string> ExpandSwitches(const CLI::App& app, const std::vector<s
 		}
 		const size_t equals = word.find('=');
 		const std::string name = word.substr(0, equals);
-		if (const CLI::Option* option = KnownOption(*command, name)) {
+		if (const CLI::Option* option = command->get_option_no_throw(name)) {
 			out.push_back(word);
 			// Its value goes through as it is, dashes and all.
 			if (equals == std::string::npos && option->get_expected_min() > 0 && i + 1 < args.size())

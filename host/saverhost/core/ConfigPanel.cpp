@@ -5,6 +5,7 @@
 #include <host/LooperSync.h>
 #include <host/WindowRaster.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace saverhost {
@@ -121,12 +122,22 @@ bool ConfigPanel::ShowPage(int32 index, std::string* error)
 
 std::unique_ptr<BBitmap> ConfigPanel::Render()
 {
+	std::unique_ptr<BBitmap> copy;
+	{
+		WindowLock lock(fWindow);
+		const BBitmap* raster = kits::WindowRaster(fWindow);
+		copy = std::make_unique<BBitmap>(raster->Bounds(), raster->ColorSpace());
+	}
+	RenderInto(*copy);
+	return copy;
+}
+
+void ConfigPanel::RenderInto(BBitmap& picture)
+{
 	WindowLock lock(fWindow);
 	kits::RenderWindow(fWindow);
 	const BBitmap* raster = kits::WindowRaster(fWindow);
-	auto copy = std::make_unique<BBitmap>(raster->Bounds(), raster->ColorSpace());
-	std::memcpy(copy->Bits(), raster->Bits(), raster->BitsLength());
-	return copy;
+	std::memcpy(picture.Bits(), raster->Bits(), std::min(picture.BitsLength(), raster->BitsLength()));
 }
 
 void ConfigPanel::Close()

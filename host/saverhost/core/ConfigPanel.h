@@ -41,6 +41,10 @@ public:
 	// Draws the whole window and returns a copy of its pixels (B_RGB32).
 	std::unique_ptr<BBitmap> Render();
 
+	// The same into a picture of the window's size, under the window's lock:
+	// for a window on the screen, while its thread handles input.
+	void RenderInto(BBitmap& picture);
+
 	// Ends the saver's configuration and closes the window, which deletes
 	// the host view with the panel and everything in it. Once only.
 	void Close();

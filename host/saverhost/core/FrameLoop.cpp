@@ -1,6 +1,8 @@
 #include "core/FrameLoop.h"
 
 #include "core/Progress.h"
+
+#include <host/ViewTarget.h>
 #include "core/StopSignals.h"
 
 #include <algorithm>
@@ -38,8 +40,11 @@ bool RunFrames(BScreenSaver& saver, BView& view, const BBitmap& raster, FrameSin
 		Clock::time_point start = Clock::now();
 		if (frame == 0)
 			first = start;
-		sink.BeforeDraw();
+		// The saver may compute first and draw last: the sink's wait comes
+		// only when the view is drawn into.
+		kits::BeforeNextDrawInto(&raster, [&sink]() { sink.BeforeDraw(); });
 		saver.Draw(&view, frame);
+		kits::BeforeNextDrawInto(&raster, {});
 		result->framesDrawn = frame + 1;
 		result->drawingSeconds = std::chrono::duration<double>(start - first).count();
 		if (afterDraw)

@@ -30,8 +30,8 @@ public:
 	// Once, after the saver started: the view's raster and the saver's tick.
 	virtual bool Begin(const BBitmap& raster, bigtime_t tickMicros, std::string* error) = 0;
 
-	// Right before each Draw: a sink whose output may still be reading the
-	// raster waits here until it has.
+	// Before the saver draws into the raster in each Draw: a sink whose
+	// output may still be reading it waits here until it has.
 	virtual void BeforeDraw() {}
 
 	// The raster after Draw(view, frame) returned.

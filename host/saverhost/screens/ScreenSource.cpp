@@ -1,5 +1,6 @@
 #include "screens/ScreenSource.h"
 
+#include "core/Environment.h"
 #include "core/Failure.h"
 #include "core/OutOfMemory.h"
 #include "core/StopSignals.h"
@@ -32,16 +33,6 @@ const SpaceName kSpaces[] = {
 	{B_RGB24, "rgb24"},
 	{B_GRAY8, "gray8"},
 };
-
-std::string SizeText(Size size)
-{
-	return std::to_string(size.width) + "x" + std::to_string(size.height);
-}
-
-Size SizeOf(const BBitmap& bitmap)
-{
-	return {bitmap.Bounds().IntegerWidth() + 1, bitmap.Bounds().IntegerHeight() + 1};
-}
 
 }  // namespace
 
@@ -99,12 +90,6 @@ namespace {
 void Warn(const std::string& message)
 {
 	std::fprintf(stderr, "saverhost: warning: %s\n", message.c_str());
-}
-
-bool EnvSet(const char* name)
-{
-	const char* value = std::getenv(name);
-	return value != NULL && value[0] != '\0';
 }
 
 // A picture read from the display, converted when a colour space was named.

@@ -1,7 +1,7 @@
 #ifndef SAVERHOST_SCREEN_SOURCE_H
 #define SAVERHOST_SCREEN_SOURCE_H
 
-#include "commands/CommonOptions.h"
+#include "core/Size.h"
 
 #include <Bitmap.h>
 #include <GraphicsDefs.h>

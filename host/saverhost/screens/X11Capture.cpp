@@ -5,13 +5,18 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 namespace saverhost {
 
@@ -31,26 +36,6 @@ bool IsIndexed(int visualClass)
 {
 	return visualClass == PseudoColor || visualClass == StaticColor || visualClass == GrayScale
 		|| visualClass == StaticGray;
-}
-
-// Where a pixel's bits are raw copies of the kits' layout.
-bool SameLayout(const Visual* visual, const XImage* image, color_space space)
-{
-	if (image->byte_order != LSBFirst || visual->c_class != TrueColor)
-		return false;
-	switch (space) {
-		case B_RGB32:
-			return image->bits_per_pixel == 32 && visual->red_mask == 0xff0000
-				&& visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
-		case B_RGB16:
-			return image->bits_per_pixel == 16 && visual->red_mask == 0xf800
-				&& visual->green_mask == 0x7e0 && visual->blue_mask == 0x1f;
-		case B_RGB15:
-			return image->bits_per_pixel == 16 && visual->red_mask == 0x7c00
-				&& visual->green_mask == 0x3e0 && visual->blue_mask == 0x1f;
-		default:
-			return false;
-	}
 }
 
 unsigned long RawPixel(const XImage* image, int x, int y)
@@ -91,7 +76,9 @@ void StoreImage(Display* display, const XImage* image, Visual* visual, int depth
 		return bits + static_cast<size_t>(dy + y) * bitmap->BytesPerRow() + (dx + x) * bpp;
 	};
 
-	if (SameLayout(visual, image, space)) {
+	if (visual->c_class == TrueColor
+		&& SameLayout(visual->red_mask, visual->green_mask, visual->blue_mask, image->bits_per_pixel,
+			image->byte_order == LSBFirst, space)) {
 		for (int y = 0; y < image->height; y++) {
 			uint8* out = target(0, y);
 			std::memcpy(out, image->data + static_cast<size_t>(y) * image->bytes_per_line,
@@ -185,6 +172,23 @@ const char* ClassName(int visualClass)
 }
 
 }  // namespace
+
+bool SameLayout(unsigned long redMask, unsigned long greenMask, unsigned long blueMask,
+	int bitsPerPixel, bool lsbFirst, color_space space)
+{
+	if (!lsbFirst)
+		return false;
+	switch (space) {
+		case B_RGB32:
+			return bitsPerPixel == 32 && redMask == 0xff0000 && greenMask == 0xff00 && blueMask == 0xff;
+		case B_RGB16:
+			return bitsPerPixel == 16 && redMask == 0xf800 && greenMask == 0x7e0 && blueMask == 0x1f;
+		case B_RGB15:
+			return bitsPerPixel == 16 && redMask == 0x7c00 && greenMask == 0x3e0 && blueMask == 0x1f;
+		default:
+			return false;
+	}
+}
 
 ChannelMask::ChannelMask(unsigned long m) : mask(m)
 {
@@ -313,6 +317,91 @@ XRectangle PrimaryMonitor(Display* display)
 	return rect;
 }
 
+namespace {
+
+bool Finish(std::unique_ptr<BBitmap> bitmap, const Visual* visual, int depth, X11Picture* picture)
+{
+	picture->pixels = std::move(bitmap);
+	picture->cursor.reset();
+	picture->visual = DescribeVisual(visual, depth);
+	return true;
+}
+
+bool gRefused = false;
+
+int NoteRefusal(Display*, XErrorEvent*)
+{
+	gRefused = true;
+	return 0;
+}
+
+// Pixels read through shared memory (MIT-SHM) when the server offers it:
+// they skip the socket, which a screenful takes a while to go through.
+// Any refusal leaves the plain read to the caller.
+struct SharedImage {
+	Display* display = NULL;
+	XImage* image = NULL;
+	XShmSegmentInfo segment = {};
+	bool attached = false;
+
+	bool Read(Display* d, Drawable drawable, Visual* visual, int depth, int x, int y, int width,
+		int height)
+	{
+		display = d;
+		int major, minor;
+		Bool pixmaps;
+		const char* noShm = std::getenv("SAVERHOST_NO_XSHM");
+		if ((noShm != NULL && noShm[0] != '\0') || !XShmQueryVersion(d, &major, &minor, &pixmaps))
+			return false;
+		image = XShmCreateImage(d, visual, depth, ZPixmap, NULL, &segment, width, height);
+		if (image == NULL)
+			return false;
+		segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height,
+			IPC_CREAT | 0600);
+		if (segment.shmid < 0)
+			return false;
+		segment.shmaddr = static_cast<char*>(shmat(segment.shmid, NULL, 0));
+		// Gone once both sides let go of it.
+		shmctl(segment.shmid, IPC_RMID, NULL);
+		if (segment.shmaddr == reinterpret_cast<char*>(-1)) {
+			segment.shmaddr = NULL;
+			return false;
+		}
+		image->data = segment.shmaddr;
+		segment.readOnly = False;
+		// A handler of its own: a refusal here must not count as an error
+		// of the caller's trap, since the plain read comes next.
+		XSync(d, False);
+		gRefused = false;
+		auto previous = XSetErrorHandler(NoteRefusal);
+		attached = XShmAttach(d, &segment);
+		XSync(d, False);
+		attached = attached && !gRefused;
+		const bool read = attached && XShmGetImage(d, drawable, image, x, y, AllPlanes);
+		XSync(d, False);
+		XSetErrorHandler(previous);
+		return read && !gRefused;
+	}
+
+	~SharedImage()
+	{
+		if (attached) {
+			auto previous = XSetErrorHandler(NoteRefusal);
+			XShmDetach(display, &segment);
+			XSync(display, False);
+			XSetErrorHandler(previous);
+		}
+		if (segment.shmaddr != NULL)
+			shmdt(segment.shmaddr);
+		if (image != NULL) {
+			image->data = NULL;
+			XDestroyImage(image);
+		}
+	}
+};
+
+}  // namespace
+
 bool ReadDrawable(Display* display, Drawable drawable, const XRectangle& area, Visual* visual,
 	int depth, Colormap colormap, X11Picture* picture, std::string* error)
 {
@@ -350,6 +439,12 @@ bool ReadDrawable(Display* display, Drawable drawable, const XRectangle& area, V
 	int right = std::min<int>(area.x + area.width, static_cast<int>(width));
 	int bottom = std::min<int>(area.y + area.height, static_cast<int>(height));
 	if (right > left && bottom > top) {
+		SharedImage shared;
+		if (shared.Read(display, drawable, visual, depth, left, top, right - left, bottom - top)) {
+			StoreImage(display, shared.image, visual, depth, colormap, bitmap.get(), left - area.x,
+				top - area.y);
+			return Finish(std::move(bitmap), visual, depth, picture);
+		}
 		XImage* image = XGetImage(display, drawable, left, top, right - left, bottom - top,
 			AllPlanes, ZPixmap);
 		if (image == NULL || trap.Caught()) {
@@ -361,10 +456,7 @@ bool ReadDrawable(Display* display, Drawable drawable, const XRectangle& area, V
 		StoreImage(display, image, visual, depth, colormap, bitmap.get(), left - area.x, top - area.y);
 		XDestroyImage(image);
 	}
-	picture->pixels = std::move(bitmap);
-	picture->cursor.reset();
-	picture->visual = DescribeVisual(visual, depth);
-	return true;
+	return Finish(std::move(bitmap), visual, depth, picture);
 }
 
 bool CaptureArea(Display* display, const XRectangle& area, X11Picture* picture, std::string* error)
@@ -447,16 +539,16 @@ bool ReadWindowBackdrop(Display* display, Window window, X11Picture* picture, st
 	// window we were given to draw in shows its own content there, so it
 	// steps aside while the screen under it is read.
 	const bool unmap = uncover && window != attributes.root && attributes.map_state == IsViewable;
-	if (unmap) {
-		XUnmapWindow(display, window);
-		XSync(display, False);
-		std::this_thread::sleep_for(kUncoverSettle);
-	}
+	if (!unmap)
+		return CaptureArea(display, onScreen, picture, error);
+	// A stop signal only takes note (the run ends later, in one place), so
+	// the window is always mapped again.
+	XUnmapWindow(display, window);
+	XSync(display, False);
+	std::this_thread::sleep_for(kUncoverSettle);
 	const bool read = CaptureArea(display, onScreen, picture, error);
-	if (unmap) {
-		XMapWindow(display, window);
-		XSync(display, False);
-	}
+	XMapWindow(display, window);
+	XSync(display, False);
 	return read;
 }
 

@@ -42,6 +42,12 @@ struct ChannelMask {
 	uint32 Put(uint8 value) const;
 };
 
+// Whether TrueColor pixels of these masks, bits per pixel and byte order
+// are byte for byte the kits' pixels of the colour space (then rows are
+// copied as they are).
+bool SameLayout(unsigned long redMask, unsigned long greenMask, unsigned long blueMask,
+	int bitsPerPixel, bool lsbFirst, color_space space);
+
 // "8-bit PseudoColor", "30-bit TrueColor", ...
 std::string DescribeVisual(const Visual* visual, int depth);
 

@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace kits {
 
@@ -28,6 +32,36 @@ void SetViewTarget(BView* view, BBitmap* raster)
 BBitmap* ViewTarget(const BView* view)
 {
 	return ViewAccess::Target(view);
+}
+
+namespace {
+
+std::mutex gWaitsLock;
+std::vector<std::pair<const BBitmap*, std::function<void()>>> gWaits;
+
+// The wait set for raster, if any, taken out so that it runs once.
+std::function<void()> TakeWait(const BBitmap* raster)
+{
+	std::lock_guard<std::mutex> hold(gWaitsLock);
+	for (auto it = gWaits.begin(); it != gWaits.end(); ++it) {
+		if (it->first == raster) {
+			std::function<void()> wait = std::move(it->second);
+			gWaits.erase(it);
+			return wait;
+		}
+	}
+	return {};
+}
+
+}  // namespace
+
+void BeforeNextDrawInto(const BBitmap* raster, std::function<void()> wait)
+{
+	TakeWait(raster);
+	if (!wait)
+		return;
+	std::lock_guard<std::mutex> hold(gWaitsLock);
+	gWaits.emplace_back(raster, std::move(wait));
 }
 
 }  // namespace kits
@@ -70,6 +104,9 @@ static Placement PlacementOf(const BView* view)
 	place.raster = kits::ViewTarget(root);
 	if (place.raster == NULL || place.raster->Bits() == NULL)
 		return Placement{};
+	// Every drawing call finds its raster here, before it writes to it.
+	if (std::function<void()> wait = kits::TakeWait(place.raster))
+		wait();
 	place.originX = ox;
 	place.originY = oy;
 	place.clipLeft = 0;

@@ -1,11 +1,12 @@
 #include "outputs/display/DisplaySinks.h"
 
+#include "core/Environment.h"
 #include "core/Failure.h"
 #include "core/StopSignals.h"
 #include "outputs/display/DisplayConnection.h"
 #include "outputs/display/SdlWindow.h"
-#include "screens/X11Capture.h"
 #include "outputs/display/X11Presenter.h"
+#include "screens/X11Capture.h"
 
 #include <SDL2/SDL.h>
 
@@ -24,22 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 // How long a wait for the next tick sleeps before it looks at events again.
 const auto kEventSlice = std::chrono::milliseconds(5);
-
-bool EnvSet(const char* name)
-{
-	const char* value = std::getenv(name);
-	return value != NULL && value[0] != '\0';
-}
-
-int32 Width(const BBitmap& bitmap)
-{
-	return bitmap.Bounds().IntegerWidth() + 1;
-}
-
-int32 Height(const BBitmap& bitmap)
-{
-	return bitmap.Bounds().IntegerHeight() + 1;
-}
 
 // With SAVERHOST_NOTE_FIRST_FRAME set, the moment the first frame is on
 // screen (the server has drawn it) goes to standard error, on the
@@ -244,10 +229,10 @@ public:
 	bool Begin(const BBitmap& raster, bigtime_t, std::string* error) override
 	{
 		fResized = false;
-		if (fPresenter.IsOpen() && fPresenter.Width() == Width(raster)
-			&& fPresenter.Height() == Height(raster))
+		if (fPresenter.IsOpen() && fPresenter.Width() == kits::WidthOf(raster)
+			&& fPresenter.Height() == kits::HeightOf(raster))
 			return true;
-		return fPresenter.Open(fDisplay, fWindow, Width(raster), Height(raster), error);
+		return fPresenter.Open(fDisplay, fWindow, kits::WidthOf(raster), kits::HeightOf(raster), error);
 	}
 
 	bool Put(const BBitmap& raster, int32 frame, std::string*) override

@@ -1,9 +1,9 @@
 #ifndef SAVERHOST_DISPLAY_SINKS_H
 #define SAVERHOST_DISPLAY_SINKS_H
 
-#include "commands/CommonOptions.h"
 #include "core/FrameSink.h"
 #include "core/RunEnding.h"
+#include "core/Size.h"
 
 #include <memory>
 #include <string>
@@ -20,6 +20,14 @@ struct DisplayTarget {
 	unsigned long windowId = 0;  // kExistingWindow: the window, 0 for the root
 	std::string title;           // the title of a window of our own
 	int originX = 0, originY = 0;  // kFullScreen: a point of the monitor to cover
+};
+
+// Where a command shows, worked out from its options (PlanDisplay), --out
+// and the environment.
+struct DisplayPlan {
+	bool show = false;          // false: write a file instead
+	DisplayTarget target;
+	Size windowSize = {0, 0};   // --window=WxH, 0x0 when not given
 };
 
 // Whether windows can be shown: an X display, or Wayland (through SDL).

@@ -3,11 +3,11 @@
 
 #include "outputs/display/OnDisplay.h"
 
-#include "outputs/display/DisplaySinks.h"
-#include "commands/PreviewCommand.h"
 #include "core/FrameLoop.h"
+#include "core/PreviewDraw.h"
 #include "core/StopSignals.h"
 #include "outputs/display/DisplayConnection.h"
+#include "outputs/display/DisplaySinks.h"
 #include "outputs/display/SdlWindow.h"
 
 #include <AppDefs.h>
@@ -18,7 +18,6 @@
 #include <host/ViewTarget.h>
 #include <host/WindowRaster.h>
 
-#include <cstring>
 #include <memory>
 
 namespace saverhost {
@@ -117,11 +116,7 @@ bool ShowPanel(ConfigPanel& panel, const DisplayPlan& plan)
 	// What the window's views drew last, copied under the window's lock.
 	BBitmap picture(bounds, B_RGB32);
 	auto render = [&]() {
-		window->Lock();
-		kits::RenderWindow(window);
-		const BBitmap* raster = kits::WindowRaster(window);
-		std::memcpy(picture.Bits(), raster->Bits(), picture.BitsLength());
-		window->Unlock();
+		panel.RenderInto(picture);
 		shown.Present(picture);
 	};
 	shown.Show();

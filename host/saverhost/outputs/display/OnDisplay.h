@@ -1,9 +1,8 @@
 #ifndef SAVERHOST_ON_DISPLAY_H
 #define SAVERHOST_ON_DISPLAY_H
 
-#include "commands/CommonOptions.h"
 #include "core/ConfigPanel.h"
-#include "commands/DisplayOptions.h"
+#include "outputs/display/DisplaySinks.h"
 
 #include <ScreenSaver.h>
 

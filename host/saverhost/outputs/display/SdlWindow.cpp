@@ -23,16 +23,6 @@ namespace saverhost {
 
 namespace {
 
-int32 Width(const BBitmap& bitmap)
-{
-	return bitmap.Bounds().IntegerWidth() + 1;
-}
-
-int32 Height(const BBitmap& bitmap)
-{
-	return bitmap.Bounds().IntegerHeight() + 1;
-}
-
 // The display (monitor) that holds a point, or the first.
 int DisplayAt(int x, int y)
 {
@@ -212,7 +202,8 @@ bool SdlWindow::Present(const BBitmap& picture)
 	int windowWidth, windowHeight;
 	SDL_GetWindowSize(fWindow, &windowWidth, &windowHeight);
 	// A picture of another size than the monitor sits in its middle.
-	const int x = (windowWidth - Width(picture)) / 2, y = (windowHeight - Height(picture)) / 2;
+	const int x = (windowWidth - kits::WidthOf(picture)) / 2;
+	const int y = (windowHeight - kits::HeightOf(picture)) / 2;
 	if (fRenderer == NULL)
 		return fPresenter.Present(picture, std::max(x, 0), std::max(y, 0));
 	return PresentTexture(picture, x, y);
@@ -249,8 +240,8 @@ bool SdlWindow::PresentTexture(const BBitmap& picture, int x, int y)
 	int pitch;
 	if (SDL_LockTexture(fTexture, NULL, &pixels, &pitch) != 0)
 		return false;
-	const int32 width = std::min(Width(picture), fSize.width);
-	const int32 height = std::min(Height(picture), fSize.height);
+	const int32 width = std::min(kits::WidthOf(picture), fSize.width);
+	const int32 height = std::min(kits::HeightOf(picture), fSize.height);
 	const bool own = space == B_RGB32 || space == B_RGB16 || space == B_RGB15;
 	const size_t pixelSize = bytes_per_pixel_of(space);
 	for (int32 row = 0; row < height; row++) {

@@ -1,7 +1,7 @@
 #ifndef SAVERHOST_SDL_WINDOW_H
 #define SAVERHOST_SDL_WINDOW_H
 
-#include "commands/CommonOptions.h"
+#include "core/Size.h"
 #include "outputs/display/X11Presenter.h"
 
 #include <Bitmap.h>

@@ -194,16 +194,8 @@ void X11Presenter::Close()
 
 bool X11Presenter::SameLayout(color_space space) const
 {
-	const int bpp = fImage->bits_per_pixel;
-	if (fImage->byte_order != LSBFirst)
-		return false;
-	if (space == B_RGB32 && bpp == 32)
-		return fRedMask == 0xff0000 && fGreenMask == 0xff00 && fBlueMask == 0xff;
-	if (space == B_RGB16 && bpp == 16)
-		return fRedMask == 0xf800 && fGreenMask == 0x7e0 && fBlueMask == 0x1f;
-	if (space == B_RGB15 && bpp == 16)
-		return fRedMask == 0x7c00 && fGreenMask == 0x3e0 && fBlueMask == 0x1f;
-	return false;
+	return saverhost::SameLayout(fRedMask, fGreenMask, fBlueMask, fImage->bits_per_pixel,
+		fImage->byte_order == LSBFirst, space);
 }
 
 std::unique_ptr<BBitmap> X11Presenter::MakeSharedRaster(color_space space)
@@ -229,8 +221,8 @@ std::unique_ptr<BBitmap> X11Presenter::MakeSharedRaster(color_space space)
 
 void X11Presenter::Convert(const BBitmap& raster)
 {
-	const int width = std::min(fImage->width, static_cast<int>(raster.Bounds().IntegerWidth() + 1));
-	const int height = std::min(fImage->height, static_cast<int>(raster.Bounds().IntegerHeight() + 1));
+	const int width = std::min(fImage->width, static_cast<int>(kits::WidthOf(raster)));
+	const int height = std::min(fImage->height, static_cast<int>(kits::HeightOf(raster)));
 	const color_space space = raster.ColorSpace();
 	const int bpp = fImage->bits_per_pixel;
 	const bool lsb = fImage->byte_order == LSBFirst;

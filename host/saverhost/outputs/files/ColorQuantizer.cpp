@@ -107,8 +107,8 @@ ColorQuantizer::ColorQuantizer(const BBitmap& picture)
 {
 	std::vector<Bin> bins(kBins);
 	if (picture.IsValid()) {
-		int32 width = picture.Bounds().IntegerWidth() + 1;
-		int32 height = picture.Bounds().IntegerHeight() + 1;
+		int32 width = kits::WidthOf(picture);
+		int32 height = kits::HeightOf(picture);
 		for (int32 y = 0; y < height; y++) {
 			for (int32 x = 0; x < width; x++) {
 				rgb_color c = kits::PixelAt(picture, x, y);

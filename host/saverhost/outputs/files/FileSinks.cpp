@@ -1,8 +1,11 @@
 #include "outputs/files/FileSinks.h"
 
 #include "core/Failure.h"
+#include "outputs/files/FileNames.h"
 #include "outputs/files/GifAnimation.h"
 #include "outputs/files/PngFile.h"
+
+#include <host/Pixels.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,37 +17,13 @@ namespace saverhost {
 
 namespace {
 
-bool EndsWith(const std::string& text, const std::string& tail)
-{
-	if (text.size() < tail.size())
-		return false;
-	for (size_t i = 0; i < tail.size(); i++) {
-		char c = text[text.size() - tail.size() + i];
-		if (c >= 'A' && c <= 'Z')
-			c = static_cast<char>(c - 'A' + 'a');
-		if (c != tail[i])
-			return false;
-	}
-	return true;
-}
-
-int32 Width(const BBitmap& bitmap)
-{
-	return bitmap.Bounds().IntegerWidth() + 1;
-}
-
-int32 Height(const BBitmap& bitmap)
-{
-	return bitmap.Bounds().IntegerHeight() + 1;
-}
-
 class GifSink : public FrameSink {
 public:
 	explicit GifSink(std::string path) : fPath(std::move(path)) {}
 
 	bool Begin(const BBitmap& raster, bigtime_t tickMicros, std::string*) override
 	{
-		fAnimation = std::make_unique<GifAnimation>(fPath, Width(raster), Height(raster), tickMicros);
+		fAnimation = std::make_unique<GifAnimation>(fPath, kits::WidthOf(raster), kits::HeightOf(raster), tickMicros);
 		return true;
 	}
 
@@ -113,7 +92,7 @@ RunOutput ParseRunOutput(const std::string& text)
 	std::error_code ec;
 	if (!text.empty() && fs::is_directory(text, ec))
 		return {RunOutput::kFolder, text};
-	if (EndsWith(text, ".gif") && text.size() > 4)
+	if (HasSuffix(text, ".gif") && text.size() > 4)
 		return {RunOutput::kGif, text};
 	FailBadInput("--out " + text + ": run writes FILE.gif, DIR/ (one PNG per frame) or none");
 }

@@ -238,7 +238,7 @@ struct GifAnimation::Writer {
 			*error = "frame has no pixels";
 			return false;
 		}
-		int32 w = frame.Bounds().IntegerWidth() + 1, h = frame.Bounds().IntegerHeight() + 1;
+		int32 w = kits::WidthOf(frame), h = kits::HeightOf(frame);
 		if (w != width || h != height) {
 			*error = "frame is " + std::to_string(w) + "x" + std::to_string(h) + ", not "
 				+ std::to_string(width) + "x" + std::to_string(height);

@@ -158,8 +158,8 @@ bool WritePng(const BBitmap& bitmap, const std::string& path, std::string* error
 	}
 	color_space space = bitmap.ColorSpace();
 	size_t pixelSize = bytes_per_pixel_of(space);
-	int32 width = bitmap.Bounds().IntegerWidth() + 1;
-	int32 height = bitmap.Bounds().IntegerHeight() + 1;
+	int32 width = kits::WidthOf(bitmap);
+	int32 height = kits::HeightOf(bitmap);
 
 	std::vector<uint8> rgb(size_t(width) * height * 3);
 	const uint8* row = static_cast<const uint8*>(bitmap.Bits());
@@ -196,16 +196,5 @@ bool WritePng(const BBitmap& bitmap, const std::string& path, std::string* error
 	return staged.Commit(error);
 }
 
-bool HasPngSuffix(const std::string& path)
-{
-	if (path.size() < 4)
-		return false;
-	std::string tail = path.substr(path.size() - 4);
-	for (char& c : tail) {
-		if (c >= 'A' && c <= 'Z')
-			c = static_cast<char>(c - 'A' + 'a');
-	}
-	return tail == ".png";
-}
 
 }  // namespace saverhost

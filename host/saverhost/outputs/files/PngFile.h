@@ -19,9 +19,6 @@ std::unique_ptr<BBitmap> ReadPng(const std::string& path, std::string* error);
 // failure an existing file at path is left as it was.
 bool WritePng(const BBitmap& bitmap, const std::string& path, std::string* error);
 
-// Whether a file name ends in .png, in any case.
-bool HasPngSuffix(const std::string& path);
-
 }  // namespace saverhost
 
 #endif

@@ -1,0 +1,75 @@
+#include "commands/CommandSetup.h"
+
+#include "commands/SettingSwitches.h"
+#include "core/Failure.h"
+#include "outputs/files/FileNames.h"
+#include "outputs/files/PngFile.h"
+#include "settings/SettingsStore.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace saverhost {
+
+CommandSetup::CommandSetup(const CommonOptions& common, const DisplayOptions& display,
+	const std::string& command, const std::string& titleSuffix, DisplayTarget::Kind defaultKind,
+	Size defaultSize)
+	:
+	fCommon(common),
+	fSets(ParseSets(common.sets)),
+	fAddonPath(saverhost::AddonPath(common)),
+	fAddonName(saverhost::AddonName(fAddonPath))
+{
+	CheckSetKeys(fSets, fAddonPath, command);
+	fPlan = PlanDisplay(display, !common.out.empty(), fAddonName + titleSuffix, defaultKind);
+	fViewSize = fPlan.windowSize.width > 0 ? fPlan.windowSize : ParseSize(common.size, defaultSize);
+}
+
+void CommandSetup::ReadSettings(bool applySets, bool folderMustExist)
+{
+	fSettingsPath = saverhost::SettingsPath(fCommon, fAddonName);
+	if (folderMustExist && !fCommon.settings.empty()) {
+		const std::filesystem::path folder = std::filesystem::path(fSettingsPath).parent_path();
+		std::error_code ec;
+		if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+			FailBadInput("--settings " + fSettingsPath + ": there is no folder " + folder.string());
+	}
+	std::string error;
+	if (!ReadSettingsFile(fSettingsPath, &fArchive, &error))
+		FailBadInput(error);
+	if (applySets)
+		ApplySets(fSets, &fArchive);
+}
+
+BScreenSaver& CommandSetup::LoadSaver()
+{
+	return saverhost::LoadSaver(fAddon, fAddonPath, &fArchive);
+}
+
+PictureFile PlanPictureFile(const CommandSetup& setup, const std::string& defaultTail,
+	const std::string& refusal)
+{
+	const std::string& out = setup.Common().out;
+	PictureFile file;
+	file.byDefault = out.empty() && !setup.Plan().show;
+	file.path = out.empty() ? setup.AddonName() + defaultTail : out;
+	if (!setup.Plan().show && !HasSuffix(file.path, ".png"))
+		FailBadInput("--out " + file.path + ": " + refusal);
+	return file;
+}
+
+void WritePictureFile(const BBitmap& picture, const PictureFile& file)
+{
+	std::string error;
+	if (!WritePng(picture, file.path, &error))
+		FailBadInput(file.path + ": " + error);
+}
+
+void NoteDefaultFile(const PictureFile& file, const std::string& what)
+{
+	if (file.byDefault)
+		std::fprintf(stderr, "saverhost: wrote %s to %s\n", what.c_str(), file.path.c_str());
+}
+
+}  // namespace saverhost

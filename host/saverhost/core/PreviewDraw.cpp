@@ -1,0 +1,37 @@
+#include "core/PreviewDraw.h"
+
+#include "core/Failure.h"
+#include "core/OutOfMemory.h"
+
+#include <host/ViewTarget.h>
+
+namespace saverhost {
+
+PreviewView::PreviewView(Size size)
+	:
+	raster(BRect(0, 0, size.width - 1, size.height - 1), B_RGB32)
+{
+	if (raster.InitCheck() != B_OK)
+		FailBadInput(BitmapFailure("a view of " + SizeText(size)));
+	view = std::make_unique<BView>(raster.Bounds(), "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
+	kits::SetViewTarget(view.get(), &raster);
+}
+
+void StartPreview(BScreenSaver& saver, BView& view, const std::string& addonName)
+{
+	if (saver.StartSaver(&view, true) != B_OK) {
+		saver.StopSaver();
+		FailAddon(addonName + " could not show its preview (StartSaver returned an error)");
+	}
+}
+
+void RenderPreview(BScreenSaver& saver, BView& view, const std::string& addonName,
+	int32 laterFrames)
+{
+	StartPreview(saver, view, addonName);
+	for (int32 frame = 0; frame <= laterFrames; frame++)
+		saver.Draw(&view, frame);
+	saver.StopSaver();
+}
+
+}  // namespace saverhost
