@@ -429,4 +429,34 @@ INSTANTIATE_TEST_SUITE_P(DisplayPreviewPanes, DisplayPreviewPane,
 	::testing::Values(PaneCase{"ScreenshotOfTheScreen", true}, PaneCase{"NoScreenshot", false}),
 	[](const ::testing::TestParamInfo<PaneCase>& info) { return std::string(info.param.name); });
 
+// A signal while the pane is out of the way ends the run only once it is
+// back: a window is never left unmapped.
+TEST(DisplayPreviewPaneSignal, ASignalWhileThePaneIsAsideLeavesItMapped)
+{
+	QK_START_XVFB(server, 320, 240, 24);
+	Display* display = server.X();
+	XSetWindowAttributes attributes = {};
+	attributes.override_redirect = True;
+	Window pane = XCreateWindow(display, server.Root(), 40, 30, 100, 80, 0, CopyFromParent, InputOutput,
+		CopyFromParent, CWOverrideRedirect, &attributes);
+	XMapWindow(display, pane);
+	XSync(display, False);
+
+	ScratchFolder scratch;
+	std::ostringstream hex;
+	hex << "0x" << std::hex << pane;
+	Saverhost run({"--window-id", hex.str()}, server, scratch);
+	XWindowAttributes now = {};
+	const auto deadline = std::chrono::steady_clock::now() + 10s;
+	do
+		XGetWindowAttributes(display, pane, &now);
+	while (now.map_state == IsViewable && std::chrono::steady_clock::now() < deadline);
+	ASSERT_NE(now.map_state, IsViewable) << "the pane never stepped aside\n" << run.Err();
+	run.Signal(SIGTERM);
+	EXPECT_TRUE(run.WaitExit(2s)) << run.Err();
+	EXPECT_EQ(run.KilledBy(), SIGTERM) << run.Err();
+	ASSERT_TRUE(XGetWindowAttributes(display, pane, &now));
+	EXPECT_EQ(now.map_state, IsViewable);
+}
+
 }  // namespace

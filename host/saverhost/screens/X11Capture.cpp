@@ -539,16 +539,16 @@ bool ReadWindowBackdrop(Display* display, Window window, X11Picture* picture, st
 	// window we were given to draw in shows its own content there, so it
 	// steps aside while the screen under it is read.
 	const bool unmap = uncover && window != attributes.root && attributes.map_state == IsViewable;
-	if (unmap) {
-		XUnmapWindow(display, window);
-		XSync(display, False);
-		std::this_thread::sleep_for(kUncoverSettle);
-	}
+	if (!unmap)
+		return CaptureArea(display, onScreen, picture, error);
+	// A stop signal only takes note (the run ends later, in one place), so
+	// the window is always mapped again.
+	XUnmapWindow(display, window);
+	XSync(display, False);
+	std::this_thread::sleep_for(kUncoverSettle);
 	const bool read = CaptureArea(display, onScreen, picture, error);
-	if (unmap) {
-		XMapWindow(display, window);
-		XSync(display, False);
-	}
+	XMapWindow(display, window);
+	XSync(display, False);
 	return read;
 }
 

@@ -22,8 +22,10 @@ bool DefaultSettingsPath(const std::string& addonName, std::string* path, std::s
 bool ParseSettings(const std::string& text, const std::string& fileName, BMessage* archive,
 	std::string* error);
 
-// Reads a settings file; a missing file is an empty archive. On failure
-// error names the file (and the line when one is malformed).
+// Reads a settings file; a missing file is an empty archive, and anything
+// but a regular file (or a link to one) is refused without waiting on it.
+// A leading UTF-8 byte-order mark is skipped. On failure error names the
+// file (and the line when one is malformed).
 bool ReadSettingsFile(const std::string& path, BMessage* archive, std::string* error);
 
 // The text form of an archive; false when a field cannot be written (a type
@@ -31,9 +33,9 @@ bool ReadSettingsFile(const std::string& path, BMessage* archive, std::string* e
 bool FormatSettings(const BMessage& archive, const std::string& heading, std::string* text,
 	std::string* error);
 
-// Writes the archive atomically: a temporary file in the same folder, synced,
-// then renamed over path, so that path holds either the old file or the whole
-// new one. Creates missing parent folders.
+// Writes the archive atomically through a StagedFile: path holds either the
+// old file or the whole new one; a link at path is kept and the file it
+// names replaced. Creates missing parent folders.
 bool WriteSettingsFile(const BMessage& archive, const std::string& path,
 	const std::string& heading, std::string* error);
 
