@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -457,6 +457,20 @@ TEST(DisplayPreviewPaneSignal, ASignalWhileThePaneIsAsideLeavesItMapped)
 	EXPECT_EQ(run.KilledBy(), SIGTERM) << run.Err();
 	ASSERT_TRUE(XGetWindowAttributes(display, pane, &now));
 	EXPECT_EQ(now.map_state, IsViewable);
+}
+
+// On a display --delay spaces the frames at least that far apart: the rate
+// can only come out lower than asked, however loaded the machine is.
+TEST(DisplayRun, DelaySpacesTheFramesOnADisplay)
+{
+	ScratchFolder scratch;
+	QK_START_XVFB(server, 160, 120, 24);
+	ProcessResult result = RunSaverhost({"run", "--window", "--frames", "8", "--delay", "40000", "--fps",
+		"--settings", scratch / "none"}, scratch.Path(), server.Env());
+	ASSERT_EQ(result.status, 0) << result.err;
+	const double rate = std::atof(result.out.c_str());
+	EXPECT_GT(rate, 0) << result.out;
+	EXPECT_LE(rate, 25.5) << result.out;
 }
 
 }  // namespace

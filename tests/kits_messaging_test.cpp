@@ -301,3 +301,76 @@ TEST(LooperOnCallerThread, QuitAndWaitDeliverWhatWasPostedFirst)
 	EXPECT_EQ(recorder.codes, (std::vector<uint32>{7, 7, 7}));
 	EXPECT_EQ(kits::DeliverLooperMessages(), 0);
 }
+
+namespace {
+
+// On 'nest' it delivers another looper's messages from within its own
+// delivery (as a handler waiting for that looper does), then uses its own
+// looper again.
+class Nester : public Recorder {
+public:
+	BLooper* other = NULL;
+	bool stillLocked = false;
+	void MessageReceived(BMessage* message) override
+	{
+		Recorder::MessageReceived(message);
+		if (message->what == 'nest') {
+			kits::WaitForLooper(other);
+			stillLocked = Looper() != NULL && Looper()->IsLocked();
+		}
+	}
+};
+
+// On 'kill' it quits the looper it is given.
+class Killer : public Recorder {
+public:
+	BLooper* victim = NULL;
+	void MessageReceived(BMessage* message) override
+	{
+		Recorder::MessageReceived(message);
+		if (message->what == 'kill') {
+			victim->Lock();
+			victim->Quit();
+		}
+	}
+};
+
+}  // namespace
+
+// A handler on one looper quits another whose delivery is still under way
+// further up the stack: that looper goes once its delivery unwinds, takes no
+// more messages meanwhile, and nothing touches it after (ASan watches).
+TEST(LooperOnCallerThread, QuitDuringItsOwnNestedDeliveryWaitsForItToUnwind)
+{
+	CallerThreadScope scope;
+	std::promise<void> outerGone, innerGone;
+	WatchedLooper* outer = new WatchedLooper(&outerGone);
+	WatchedLooper* inner = new WatchedLooper(&innerGone);
+	Nester nester;
+	Killer killer;
+	outer->AddHandler(&nester);
+	inner->AddHandler(&killer);
+	nester.other = inner;
+	killer.victim = outer;
+	outer->Run();
+	inner->Run();
+	BMessage nest('nest'), kill('kill'), late('late');
+	inner->PostMessage(&kill, &killer);
+	outer->PostMessage(&nest, &nester);
+	outer->PostMessage(&late, &nester);
+
+	std::future<void> outerDone = outerGone.get_future();
+	kits::DeliverLooperMessages();
+	EXPECT_TRUE(nester.stillLocked);  // alive while its handler ran on
+	EXPECT_EQ(outerDone.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+	EXPECT_EQ(nester.codes, (std::vector<uint32>{'nest'}));  // 'late' never came
+	EXPECT_EQ(killer.codes, (std::vector<uint32>{'kill'}));
+
+	// The other looper carries on.
+	inner->PostMessage(&late, &killer);
+	EXPECT_EQ(kits::DeliverLooperMessages(), 1);
+	EXPECT_EQ(killer.codes.back(), static_cast<uint32>('late'));
+	inner->Lock();
+	inner->Quit();
+	EXPECT_EQ(innerGone.get_future().wait_for(std::chrono::seconds(0)), std::future_status::ready);
+}

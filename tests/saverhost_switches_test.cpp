@@ -1,6 +1,7 @@
 // A switch per setting, the xscreensaver way: -NAME N, --NAME N and
 // --NAME=N stand for --set NAME=N in every command, and reach the add-on.
 
+#include "GifDecode.h"
 #include "SaverhostProcess.h"
 #include "Settings.h"
 #include "commands/ConfigCommand.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -97,6 +99,23 @@ TEST_F(SaverhostSwitches, HelpListsTheAddOnsSettingsWithTheirDefaults)
 		// The real paths, not patterns.
 		EXPECT_NE(help.out.find("(default: " + fScratch / "config/saverhost/QK_Quaver.settings" + ")"),
 			std::string::npos) << help.out;
+	}
+}
+
+// --delay slows a run down and never speeds it up: a GIF plays at the
+// slower pace (5 cs a frame for 50 ms), and a delay below the add-on's tick
+// keeps the tick's pace (every second frame at 2 cs).
+TEST_F(SaverhostSwitches, DelaySlowsTheRunButNeverBelowTheTick)
+{
+	const Words common = {"run", "--size", "16x12", "--frames", "6", "--settings", "none"};
+	for (const auto& [delay, frames, centiseconds] :
+		{std::tuple<const char*, size_t, int>{"50000", 6, 5}, {"3000", 3, 2}}) {
+		Words args = common;
+		args.insert(args.end(), {"--delay", delay, "--out", "slow.gif"});
+		qktest::ProcessResult run = Run(args);
+		ASSERT_EQ(run.status, 0) << run.err;
+		qktest::Decoded gif = qktest::Decode(fScratch / "slow.gif");
+		EXPECT_EQ(gif.delays, std::vector<int>(frames, centiseconds)) << "--delay " << delay;
 	}
 }
 

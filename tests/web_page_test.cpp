@@ -215,9 +215,9 @@ TEST(WebPageSlider, AChangeMidRunTakesEffectAsThePanelsDoes)
 }
 
 // The page as a person uses it: at once on the window, paced by the tick, a
-// picture picked as the screen, the panel's sliders (named, labelled and
-// ranged as the native panel's) kept over a reload, full screen ended by a
-// key and by the pointer.
+// picture picked as the screen, then a snapshot of the screen, the panel's
+// sliders (named, labelled and ranged as the native panel's) kept over a
+// reload, full screen ended by a key, a click and the pointer.
 TEST(WebPageInUse, PictureSlidersAndFullScreen)
 {
 	const std::string missing = MissingForThePage();
@@ -275,10 +275,11 @@ TEST(WebPageInUse, PictureSlidersAndFullScreen)
 	EXPECT_GE(frames, 10);       // and running
 	EXPECT_NE(seen.find("\"picture\":{\"size\":[320,200],\"otherPixels\":0}"), std::string::npos)
 		<< seen;
+	EXPECT_NE(seen.find("\"snapshot\":\"\""), std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"moved\":{\"slider\":30,\"saved\":30}"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"reloaded\":{\"slider\":30,\"saved\":30,\"labels\":[" + sliders + "]}"),
 		std::string::npos) << seen;
-	EXPECT_NE(seen.find("\"endedByKey\":true,\"endedByPointer\":true"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"endedByKey\":true,\"endedByClick\":true,\"endedByPointer\":true"), std::string::npos) << seen;
 }
 
 // A contract URL the page cannot follow stops it with the reason in the

@@ -1,7 +1,8 @@
 // Uses the page as a person would, in the system's headless Chromium, and
 // prints one JSON line of what it saw: the canvas against the window, the
-// frames drawn against the clock, a picture picked, a slider kept over a
-// reload, full screen ended by a key and by the pointer.
+// frames drawn against the clock, a picture picked, a snapshot of the screen
+// (the browser's stand-in capture), a slider kept over a reload, full screen
+// ended by a key, a click and the pointer.
 //
 //   node interact.mjs --dist DIR --picture FILE.png
 import {serve} from './serve.mjs';
@@ -21,7 +22,10 @@ async function main() {
     process.exit(3);
   }, 4 * WAIT_MS);
   const server = await serve(o.dist);
-  const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--mute-audio'];
+  // The capture is the browser's own moving test pattern, taken without
+  // asking: a real screen is not there to take.
+  const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--mute-audio',
+    '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream'];
   if (process.getuid && process.getuid() === 0)
     args.push('--no-sandbox');
   const browser = await puppeteer.launch({executablePath: CHROMIUM, headless: true, args,
@@ -63,6 +67,16 @@ async function main() {
       return {size: [c.width, c.height], otherPixels: other};
     });
 
+    // A snapshot of the screen becomes the screen: the stand-in capture is
+    // green all over, the picture before it was not.
+    await page.click('#snapshot');
+    await page.waitForFunction(() => {
+      const c = document.getElementById('wave');
+      const d = c.getContext('2d').getImageData(c.width >> 1, c.height >> 1, 1, 1).data;
+      return d[1] > d[0] + 60 && d[1] > d[2] + 60;
+    }, {timeout: WAIT_MS});
+    seen.snapshot = await page.evaluate(() => document.getElementById('message').textContent);
+
     // A slider's value reaches the saver and is kept for the next visit.
     await page.evaluate(() => {
       const slider = document.getElementById('slider-frequency');
@@ -93,6 +107,10 @@ async function main() {
     await page.keyboard.press('a');
     await page.waitForFunction(() => document.fullscreenElement === null, {timeout: WAIT_MS});
     seen.endedByKey = !(await fullscreen());
+    await enter();
+    await page.mouse.click(200, 150);
+    await page.waitForFunction(() => document.fullscreenElement === null, {timeout: WAIT_MS});
+    seen.endedByClick = !(await fullscreen());
     await enter();
     await page.mouse.move(50, 50);
     await page.mouse.move(120, 90, {steps: 4});

@@ -92,6 +92,10 @@ private:
 	// Run without a thread: the host delivers the messages on its own
 	// (see host/LooperSync.h).
 	bool fOnCallerThread;
+	// How many deliveries of this looper are under way on the stack (more
+	// than one when a handler delivers nested messages, on the caller's
+	// thread); a Quit() meanwhile leaves the deletion to the outermost.
+	int32 fDeliveries;
 };
 
 #endif

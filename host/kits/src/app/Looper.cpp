@@ -29,7 +29,8 @@ BLooper::BLooper(const char* name)
 	  fThread(),
 	  fRunning(false),
 	  fTerminating(false),
-	  fOnCallerThread(false)
+	  fOnCallerThread(false),
+	  fDeliveries(0)
 {
 	AddHandler(this);
 }
@@ -116,11 +117,20 @@ bool BLooper::_DeliverFront()
 	}
 	BHandler* handler = envelope.handler != NULL ? envelope.handler : this;
 	if (HasHandler(handler)) {
+		BMessage* outer = fCurrent;
 		fCurrent = envelope.message;
+		fDeliveries++;
 		DispatchMessage(envelope.message, handler);
-		fCurrent = NULL;
+		fDeliveries--;
+		fCurrent = outer;
 	}
 	delete envelope.message;
+	if (fTerminating && fDeliveries > 0) {
+		// Quit while an outer delivery of this looper is still on the stack:
+		// that one deletes it when it unwinds.
+		Unlock();
+		return false;
+	}
 	if (fTerminating) {
 		// Quit() from a handler: nobody joins this thread.
 		if (!fOnCallerThread)
@@ -145,7 +155,9 @@ public:
 		const BLooper* outer = sThreadLooper;
 		sThreadLooper = looper;
 		bool alive = true;
-		while (looper->CountQueuedMessages() > 0) {
+		// A looper quit while one of its deliveries is on the stack takes no
+		// more messages.
+		while (!looper->fTerminating && looper->CountQueuedMessages() > 0) {
 			if (delivered != NULL)
 				(*delivered)++;
 			if (!looper->_DeliverFront()) {
@@ -183,6 +195,12 @@ public:
 void BLooper::Quit()
 {
 	if (fRunning && IsLooperThread()) {
+		fTerminating = true;
+		return;
+	}
+	if (fRunning && fOnCallerThread && fDeliveries > 0) {
+		// A handler of another looper, nested in a delivery of this one:
+		// the looper goes once that delivery unwinds, not under its feet.
 		fTerminating = true;
 		return;
 	}
