@@ -90,6 +90,15 @@ TEST(DisplayNotThere, AServerThatDiedLeavesItsSocket)
 {
 	const std::string name = UnusedDisplay();
 	ASSERT_NE(name, "") << "no free display number";
+	// What the dead server leaves goes with the test.
+	struct Leftovers {
+		std::string number;
+		~Leftovers()
+		{
+			std::remove(("/tmp/.X11-unix/X" + number).c_str());
+			std::remove(("/tmp/.X" + number + "-lock").c_str());
+		}
+	} leftovers{name.substr(1)};
 	QK_START_XVFB(server, 160, 120, 24, {name});
 	server.Kill();
 	ExpectNoDisplay(name, 30s);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace saverhost {
@@ -11,38 +12,42 @@ namespace {
 
 const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
-// Lock-free, so that the handler may set it.
+// The stop signals are blocked in every thread and read from a descriptor
+// instead of being handled: nothing runs at an odd moment, whichever thread
+// the kernel picks, and the first one read is kept.
+int gSignals = -1;
 std::atomic<int> gNoted{0};
 std::atomic<bool> gDisplayLost{false};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-void Note(int signal)
-{
-	int none = 0;
-	gNoted.compare_exchange_strong(none, signal);
-}
 
 }  // namespace
 
 void InstallStopSignals()
 {
+	sigset_t set;
+	sigemptyset(&set);
 	for (int signal : kStopSignals) {
-		struct sigaction previous = {};
-		if (sigaction(signal, NULL, &previous) != 0 || previous.sa_handler == SIG_IGN)
-			continue;
-		struct sigaction action = {};
-		action.sa_handler = Note;
-		sigemptyset(&action.sa_mask);
-		for (int other : kStopSignals)
-			sigaddset(&action.sa_mask, other);
-		// Reads and writes go on; the loops look at the note often enough.
-		action.sa_flags = SA_RESTART;
-		sigaction(signal, &action, NULL);
+		struct sigaction current = {};
+		if (sigaction(signal, NULL, &current) == 0 && current.sa_handler != SIG_IGN)
+			sigaddset(&set, signal);
 	}
+	// Before any thread exists: every thread started later inherits the mask.
+	if (pthread_sigmask(SIG_BLOCK, &set, NULL) != 0)
+		return;
+	gSignals = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+	if (gSignals < 0)
+		pthread_sigmask(SIG_UNBLOCK, &set, NULL);
 }
 
 int StopSignal()
 {
+	const int noted = gNoted.load();
+	if (noted != 0 || gSignals < 0)
+		return noted;
+	signalfd_siginfo info;
+	if (read(gSignals, &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info))) {
+		int none = 0;
+		gNoted.compare_exchange_strong(none, static_cast<int>(info.ssi_signo));
+	}
 	return gNoted.load();
 }
 
@@ -73,7 +78,7 @@ void DieByNotedSignal()
 	sigset_t set;
 	sigemptyset(&set);
 	sigaddset(&set, signal);
-	sigprocmask(SIG_UNBLOCK, &set, NULL);
+	pthread_sigmask(SIG_UNBLOCK, &set, NULL);
 	raise(signal);
 	// Only if the default action did not end the process.
 	_exit(128 + signal);

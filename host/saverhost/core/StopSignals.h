@@ -3,8 +3,9 @@
 
 namespace saverhost {
 
-// SIGTERM, SIGINT, SIGHUP and SIGQUIT end saverhost in every mode. They are
-// caught from the first line of main on and only noted: whatever runs ends
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT end saverhost in every mode. From the
+// first line of main on they are held back and only noted when something
+// looks (the frame loop, the panel's window, a staged file): whatever runs ends
 // through its ordinary path (the saver stopped and unloaded, temporary files
 // removed, nothing committed), and main then dies by the signal, so that the
 // parent sees how it ended. A signal that was ignored when saverhost started
