@@ -273,6 +273,9 @@ TEST(WebPageInUse, PictureSlidersAndFullScreen)
 		&allowed), 2) << seen;
 	EXPECT_LE(frames, allowed);  // never ahead of the tick
 	EXPECT_GE(frames, 10);       // and running
+	EXPECT_NE(seen.find("\"refused\":{\"said\":\"a picture of 320x200 needs N MB, more than the "
+		"page's memory has left (N MB)\",\"pictureShown\":false,\"running\":true}"),
+		std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"picture\":{\"size\":[320,200],\"otherPixels\":0}"), std::string::npos)
 		<< seen;
 	EXPECT_NE(seen.find("\"snapshot\":\"\""), std::string::npos) << seen;
@@ -294,6 +297,8 @@ TEST(WebPageContract, BadQueriesSayWhatIsWrong)
 		{"screen=testcard&size=12&frames=3&bare=1", "size must be WxH"},
 		{"screen=testcard&size=4x4&frames=-1&bare=1", "frames must be a count"},
 		{"screen=x11&size=4x4&frames=3&bare=1", "the page draws on screen=testcard only"},
+		// Refused before the module tries (and aborts) to allocate it.
+		{"screen=testcard&size=16384x16384&frames=3&bare=1", "a screen of 16384x16384 needs"},
 	};
 	qktest::ScratchFolder dir;
 	for (const auto& [query, reason] : cases) {

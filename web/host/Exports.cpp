@@ -9,7 +9,10 @@
 #include "screens/TestCard.h"
 
 #include <emscripten/emscripten.h>
+#include <emscripten/heap.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -25,18 +28,53 @@ std::string sText;
 std::vector<uint8> sCredits;
 int32 sCreditsWidth = 0, sCreditsHeight = 0;
 
+// Whole frames a run holds at once: the screen, the add-on's copy of it and
+// its work bitmap, the view's raster, the RGBA bytes, and one to spare for
+// the kits' passing copies.
+constexpr double kFramesPerRun = 6;
+// What the module's own code, stack and small allocations may still take.
+constexpr double kReserve = 32.0 * 1024 * 1024;
+
+// Whether a run at width x height, with a picture of that size being filled
+// first or not, fits in what the module's memory may still grow to, counting
+// what the current run gives back when it ends. Asked before anything is
+// allocated: an allocation that fails here aborts the whole module.
+bool RunFits(int32 width, int32 height, bool picture)
+{
+	const double frame = 4.0 * width * height;
+	const double needed = frame * (kFramesPerRun + (picture ? 1 : 0));
+	double inUse = static_cast<double>(static_cast<unsigned>(mallinfo().uordblks));
+	if (sRun != nullptr)
+		inUse -= kFramesPerRun * 4.0 * sRun->Width() * sRun->Height();
+	inUse -= static_cast<double>(sPicture.capacity());
+	const double room = static_cast<double>(emscripten_get_heap_max()) - std::max(0.0, inUse)
+		- kReserve;
+	if (needed <= room)
+		return true;
+	const auto mb = [](double bytes) { return std::to_string(static_cast<long long>(bytes / 1048576)); };
+	sError = std::string(picture ? "a picture" : "a screen") + " of " + std::to_string(width) + "x"
+		+ std::to_string(height) + " needs " + mb(needed) + " MB, more than the page's memory has left ("
+		+ mb(std::max(0.0, room)) + " MB)";
+	return false;
+}
+
 }  // namespace
 
 extern "C" {
 
 // A picture of width x height for the script to fill with RGBA bytes, row
 // after row: the next run's screen. Its bytes, or null when the size is not
-// possible.
+// possible or a run of it would not fit (qk_error() says why); the current
+// run is kept.
 EMSCRIPTEN_KEEPALIVE uint8* qk_picture(int32 width, int32 height)
 {
-	sPicture.clear();
+	std::vector<uint8>().swap(sPicture);
 	sPictureWidth = sPictureHeight = 0;
-	if (width < 1 || height < 1 || width > 16384 || height > 16384)
+	if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+		sError = "no picture of that size";
+		return nullptr;
+	}
+	if (!RunFits(width, height, true))
 		return nullptr;
 	sPicture.assign(static_cast<size_t>(width) * height * 4, 0);
 	sPictureWidth = width;
@@ -47,10 +85,15 @@ EMSCRIPTEN_KEEPALIVE uint8* qk_picture(int32 width, int32 height)
 // Starts a run: the factory gets the settings given, leaving out those
 // passed as INT32_MIN (the add-on's defaults then count); the screen is the
 // built-in test card at width x height (picture 0) or the picture filled in
-// (picture 1). 0 when it runs; otherwise qk_error() says why.
+// (picture 1). 0 when it runs; otherwise qk_error() says why. A run that
+// would not fit in memory is refused (3) and the current one is kept.
 EMSCRIPTEN_KEEPALIVE int32 qk_start(int32 picture, int32 width, int32 height, int32 amplitude,
 	int32 frequency, int32 pause)
 {
+	if (picture == 0 && width >= 1 && height >= 1 && !RunFits(width, height, false)) {
+		std::vector<uint8>().swap(sPicture);
+		return 3;
+	}
 	sRun.reset();
 	web::UseCanvasFonts();
 	std::unique_ptr<BBitmap> screen;

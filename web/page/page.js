@@ -78,30 +78,37 @@
   let picture = null;  // an ImageBitmap, or null for the test card
   let width = 0, height = 0, drawn = 0;
 
+  // False when it cannot start; a run refused for its size leaves the one
+  // before it running.
   function start(w, h) {
-    width = Math.max(1, Math.min(16384, w | 0));
-    height = Math.max(1, Math.min(16384, h | 0));
+    w = Math.max(1, Math.min(16384, w | 0));
+    h = Math.max(1, Math.min(16384, h | 0));
     let which = 0;
     if (picture) {
       const scratch = document.createElement('canvas');
-      scratch.width = width;
-      scratch.height = height;
+      scratch.width = w;
+      scratch.height = h;
       const draw = scratch.getContext('2d');
-      const scale = Math.max(width / picture.width, height / picture.height);
+      const scale = Math.max(w / picture.width, h / picture.height);
       const pw = picture.width * scale, ph = picture.height * scale;
-      draw.drawImage(picture, (width - pw) / 2, (height - ph) / 2, pw, ph);
-      const rgba = draw.getImageData(0, 0, width, height).data;
-      const at = module._qk_picture(width, height);
-      if (!at)
-        return fail('no picture of ' + width + 'x' + height);
-      heap().set(rgba, at);
+      draw.drawImage(picture, (w - pw) / 2, (h - ph) / 2, pw, ph);
+      const at = module._qk_picture(w, h);
+      if (!at) {
+        fail(module.UTF8ToString(module._qk_error()));
+        return false;
+      }
+      heap().set(draw.getImageData(0, 0, w, h).data, at);
       which = 1;
     }
     const value = (name) => (name in settings ? settings[name] : ABSENT);
-    const status = module._qk_start(which, width, height, value('amplitude'),
+    const status = module._qk_start(which, w, h, value('amplitude'),
       value('frequency'), value('pause'));
-    if (status !== 0)
-      return fail(module.UTF8ToString(module._qk_error()));
+    if (status !== 0) {
+      fail(module.UTF8ToString(module._qk_error()));
+      return false;
+    }
+    width = w;
+    height = h;
     canvas.width = width;
     canvas.height = height;
     drawn = 0;
@@ -202,10 +209,11 @@
   let origin = 0;
   function restart(w, h) {
     if (!start(w, h))
-      return;
+      return false;
     origin = performance.now();
     drawFrame();
     show();
+    return true;
   }
   function animate(now) {
     const tick = module._qk_tick() / 1000 || 10;
@@ -226,7 +234,7 @@
   function fitWindow() {
     canvas.style.width = innerWidth + 'px';
     canvas.style.height = innerHeight + 'px';
-    restart(innerWidth, innerHeight);
+    return restart(innerWidth, innerHeight);
   }
   fitWindow();
   requestAnimationFrame(animate);
@@ -237,6 +245,8 @@
     elapsed: () => performance.now() - origin,
     tick: () => module._qk_tick() / 1000,
     saved: (name) => withString(name, (at) => module._qk_saved(at)),
+    // The module itself, so that a test can use up its memory.
+    module,
   };
   let resizing = 0;
   addEventListener('resize', () => {
@@ -246,10 +256,13 @@
 
   // --- the main screen: a picture picked or dropped, a snapshot, the card
   async function usePicture(source) {
+    const before = picture;
     try {
       picture = await createImageBitmap(source);
       message.textContent = '';
-      fitWindow();
+      // Refused (too large for the memory left): the run before it goes on.
+      if (!fitWindow())
+        picture = before;
     } catch (error) {
       fail('that picture cannot be read (PNG or JPEG)');
     }

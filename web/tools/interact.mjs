@@ -50,8 +50,38 @@ async function main() {
       return {frames, allowed: Math.floor(elapsed / window.quaver.tick()) + 1};
     });
 
-    // A picture picked becomes the screen.
+    // With the module's memory all but used up, a picture is refused before
+    // anything is allocated, with a word on the page, and the test card
+    // runs on.
     const input = await page.$('#file');
+    await page.evaluate(() => {
+      const m = window.quaver.module;
+      window.ballast = [];
+      for (const chunk of [64 << 20, 8 << 20]) {
+        for (let at; (at = m._malloc(chunk)) !== 0;)
+          window.ballast.push(at);
+      }
+    });
+    await input.uploadFile(o.picture);
+    await page.waitForFunction(() => document.getElementById('message').textContent !== '',
+      {timeout: WAIT_MS});
+    const framesBefore = await page.evaluate(() => window.quaver.frames());
+    await sleep(300);
+    seen.refused = await page.evaluate((framesBefore) => {
+      const c = document.getElementById('wave');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let picture = 0;
+      for (let i = 0; i < d.length; i += 4)
+        picture += d[i] === 200 && d[i + 1] === 40 && d[i + 2] === 90 ? 1 : 0;
+      const said = document.getElementById('message').textContent;
+      for (const at of window.ballast)
+        window.quaver.module._free(at);
+      return {said: said.replace(/\d+ MB/g, 'N MB'), pictureShown: picture > 0,
+        running: window.quaver.frames() > framesBefore};
+    }, framesBefore);
+
+    // A picture picked becomes the screen.
+    await input.evaluate((element) => { element.value = ''; });
     await input.uploadFile(o.picture);
     await page.waitForFunction(() => {
       const c = document.getElementById('wave');
