@@ -1,5 +1,6 @@
 #include "outputs/display/X11Presenter.h"
 
+#include "core/StopSignals.h"
 #include "screens/X11Capture.h"
 
 #include <InterfaceDefs.h>
@@ -273,6 +274,11 @@ void X11Presenter::AwaitImage()
 	const Clock::time_point deadline = Clock::now() + kCompletionTimeout;
 	XEvent event;
 	while (fPending && !fFailed) {
+		// A server that went away sends nothing more.
+		if (DisplayLost()) {
+			fFailed = true;
+			break;
+		}
 		// Reads what the server sent, without waiting; errors reach NoteError.
 		if (XCheckTypedEvent(fDisplay, fCompletionType, &event))
 			break;
@@ -295,7 +301,7 @@ bool X11Presenter::TakeEvent(const XEvent& event)
 
 bool X11Presenter::Present(const BBitmap& raster, int x, int y)
 {
-	if (fImage == nullptr || raster.Bits() == NULL || fFailed)
+	if (fImage == nullptr || raster.Bits() == NULL || fFailed || DisplayLost())
 		return false;
 	AwaitImage();
 	if (raster.Bits() != fImage->data)
