@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <string>
 
 namespace saverhost {
 
@@ -29,9 +28,7 @@ void AddConfigCommand(CLI::App& app)
 	AddSettingsOptions(*config, options->common,
 		"move the panel's control named KEY to VALUE as a user would, then store the settings "
 		"(repeatable)");
-	AddSizeOption(*config, options->common,
-		"size of the panel (default " + std::to_string(kDefaultPanelSize.width) + "x"
-			+ std::to_string(kDefaultPanelSize.height) + ")");
+	AddSizeOption(*config, options->common, "size of the panel", kDefaultPanelSize);
 	config->add_option("--tab", options->tab, "which page shows: 0 credits (the default), 1 config")
 		->type_name("N");
 	AddOutOption(*config, options->common,
