@@ -8,6 +8,7 @@
 #include <host/LooperSync.h>
 #include <host/MainScreen.h>
 #include <host/PanelLook.h>
+#include <host/Pixels.h>
 #include <host/ViewTarget.h>
 #include <host/ViewTree.h>
 #include <host/WindowRaster.h>
@@ -32,8 +33,8 @@ std::unique_ptr<PageRun> PageRun::Start(std::unique_ptr<BBitmap> screen, BMessag
 	}
 	std::unique_ptr<PageRun> run(new PageRun());
 	const BRect bounds = screen->Bounds();
-	run->fWidth = bounds.IntegerWidth() + 1;
-	run->fHeight = bounds.IntegerHeight() + 1;
+	run->fWidth = kits::WidthOf(*screen);
+	run->fHeight = kits::HeightOf(*screen);
 	const color_space space = screen->ColorSpace();
 	kits::SetMainScreen(std::move(screen));
 
@@ -178,8 +179,8 @@ std::vector<uint8> PageRun::RenderCredits(int32* width, int32* height)
 	}
 	const BBitmap* raster = kits::WindowRaster(fPanel);
 	ToRgba(*raster, &rgba);
-	*width = raster->Bounds().IntegerWidth() + 1;
-	*height = raster->Bounds().IntegerHeight() + 1;
+	*width = kits::WidthOf(*raster);
+	*height = kits::HeightOf(*raster);
 	fPanel->Unlock();
 	return rgba;
 }
