@@ -33,7 +33,6 @@ void AddSizeOption(CLI::App& command, CommonOptions& options, const std::string&
 void AddOutOption(CLI::App& command, CommonOptions& options, const std::string& help);
 
 // "WxH", each a whole number from 1 to kMaxSide; fallback when text is empty.
-const int32 kMaxSide = 16384;
 Size ParseSize(const std::string& text, Size fallback, const std::string& option = "--size");
 
 // The add-on file to load: ADDON, or the default one.
