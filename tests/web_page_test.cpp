@@ -217,7 +217,8 @@ TEST(WebPageSlider, AChangeMidRunTakesEffectAsThePanelsDoes)
 // The page as a person uses it: at once on the window, paced by the tick, a
 // picture picked as the screen, then a snapshot of the screen, the panel's
 // sliders (named, labelled and ranged as the native panel's) kept over a
-// reload, full screen ended by a key, a click and the pointer.
+// reload, full screen ended by a key, a click and the pointer, and the run
+// in device pixels on a dense display.
 TEST(WebPageInUse, PictureSlidersAndFullScreen)
 {
 	const std::string missing = MissingForThePage();
@@ -282,7 +283,8 @@ TEST(WebPageInUse, PictureSlidersAndFullScreen)
 	EXPECT_NE(seen.find("\"moved\":{\"slider\":30,\"saved\":30}"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"reloaded\":{\"slider\":30,\"saved\":30,\"labels\":[" + sliders + "]}"),
 		std::string::npos) << seen;
-	EXPECT_NE(seen.find("\"endedByKey\":true,\"endedByClick\":true,\"endedByPointer\":true"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"endedByKey\":true,\"endedByClick\":true,\"endedByPointer\":true,"
+		"\"dense\":[640,400,320,200]"), std::string::npos) << seen;
 }
 
 // A contract URL the page cannot follow stops it with the reason in the

@@ -6,6 +6,7 @@
 
 #include <host/Pixels.h>
 
+#include "core/Size.h"
 #include "screens/TestCard.h"
 
 #include <emscripten/emscripten.h>
@@ -70,7 +71,7 @@ EMSCRIPTEN_KEEPALIVE uint8* qk_picture(int32 width, int32 height)
 {
 	std::vector<uint8>().swap(sPicture);
 	sPictureWidth = sPictureHeight = 0;
-	if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+	if (width < 1 || height < 1 || width > saverhost::kMaxSide || height > saverhost::kMaxSide) {
 		sError = "no picture of that size";
 		return nullptr;
 	}

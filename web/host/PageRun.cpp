@@ -7,7 +7,10 @@
 #include <TabView.h>
 #include <host/LooperSync.h>
 #include <host/MainScreen.h>
+#include <host/PanelLook.h>
+#include <host/Pixels.h>
 #include <host/ViewTarget.h>
+#include <host/ViewTree.h>
 #include <host/WindowRaster.h>
 
 #include <emscripten/emscripten.h>
@@ -16,37 +19,6 @@
 #include <cstring>
 
 namespace web {
-
-namespace {
-
-// The panel's size on the desktop.
-const int32 kPanelWidth = 400;
-const int32 kPanelHeight = 220;
-const rgb_color kHostColor = {216, 216, 216, 255};
-
-void CollectSliders(BView* view, std::vector<BSlider*>* into)
-{
-	for (int32 i = 0; i < view->CountChildren(); i++) {
-		BView* child = view->ChildAt(i);
-		if (BSlider* slider = dynamic_cast<BSlider*>(child))
-			into->push_back(slider);
-		CollectSliders(child, into);
-	}
-}
-
-BTabView* FindTabView(BView* view)
-{
-	for (int32 i = 0; i < view->CountChildren(); i++) {
-		BView* child = view->ChildAt(i);
-		if (BTabView* tabs = dynamic_cast<BTabView*>(child))
-			return tabs;
-		if (BTabView* tabs = FindTabView(child))
-			return tabs;
-	}
-	return NULL;
-}
-
-}  // namespace
 
 std::unique_ptr<PageRun> PageRun::Start(std::unique_ptr<BBitmap> screen, BMessage* settings,
 	std::string* error)
@@ -61,8 +33,8 @@ std::unique_ptr<PageRun> PageRun::Start(std::unique_ptr<BBitmap> screen, BMessag
 	}
 	std::unique_ptr<PageRun> run(new PageRun());
 	const BRect bounds = screen->Bounds();
-	run->fWidth = bounds.IntegerWidth() + 1;
-	run->fHeight = bounds.IntegerHeight() + 1;
+	run->fWidth = kits::WidthOf(*screen);
+	run->fHeight = kits::HeightOf(*screen);
 	const color_space space = screen->ColorSpace();
 	kits::SetMainScreen(std::move(screen));
 
@@ -93,11 +65,12 @@ std::unique_ptr<PageRun> PageRun::Start(std::unique_ptr<BBitmap> screen, BMessag
 
 	// The panel on the page's thread: its messages wait for DrawNext.
 	kits::RunLoopersOnCallerThread(true);
-	run->fPanel = new BWindow(BRect(0, 0, kPanelWidth - 1, kPanelHeight - 1), "config",
+	const BRect panelFrame(0, 0, kits::kConfigPanelWidth - 1, kits::kConfigPanelHeight - 1);
+	run->fPanel = new BWindow(panelFrame, "config",
 		B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS);
 	run->fPanel->Lock();
 	run->fPanelView = new BView(run->fPanel->Bounds(), "config", B_FOLLOW_ALL, B_WILL_DRAW);
-	run->fPanelView->SetViewColor(kHostColor);
+	run->fPanelView->SetViewColor(kits::kPanelColor);
 	run->fPanel->AddChild(run->fPanelView);
 	run->fSaver->StartConfig(run->fPanelView);
 	run->fPanel->Unlock();
@@ -153,7 +126,7 @@ std::vector<PageRun::Control> PageRun::Controls()
 	std::vector<Control> controls;
 	fPanel->Lock();
 	std::vector<BSlider*> sliders;
-	CollectSliders(fPanelView, &sliders);
+	kits::CollectDescendants(fPanelView, &sliders);
 	for (BSlider* slider : sliders) {
 		Control control;
 		control.name = slider->Name() ? slider->Name() : "";
@@ -170,7 +143,7 @@ bool PageRun::MoveControl(const std::string& name, int32 value, int32* taken)
 {
 	fPanel->Lock();
 	std::vector<BSlider*> sliders;
-	CollectSliders(fPanelView, &sliders);
+	kits::CollectDescendants(fPanelView, &sliders);
 	bool found = false;
 	for (BSlider* slider : sliders) {
 		if (slider->Name() != nullptr && name == slider->Name()) {
@@ -196,7 +169,7 @@ std::vector<uint8> PageRun::RenderCredits(int32* width, int32* height)
 {
 	std::vector<uint8> rgba;
 	fPanel->Lock();
-	if (BTabView* tabs = FindTabView(fPanelView)) {
+	if (BTabView* tabs = kits::FindDescendant<BTabView>(fPanelView)) {
 		const int32 shown = tabs->Selection();
 		tabs->Select(0);
 		kits::RenderWindow(fPanel);
@@ -206,8 +179,8 @@ std::vector<uint8> PageRun::RenderCredits(int32* width, int32* height)
 	}
 	const BBitmap* raster = kits::WindowRaster(fPanel);
 	ToRgba(*raster, &rgba);
-	*width = raster->Bounds().IntegerWidth() + 1;
-	*height = raster->Bounds().IntegerHeight() + 1;
+	*width = kits::WidthOf(*raster);
+	*height = kits::HeightOf(*raster);
 	fPanel->Unlock();
 	return rgba;
 }

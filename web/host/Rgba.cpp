@@ -12,14 +12,14 @@ namespace web {
 
 void ToRgba(const BBitmap& raster, std::vector<uint8>* rgba)
 {
-	const int32 width = raster.Bounds().IntegerWidth() + 1;
-	const int32 height = raster.Bounds().IntegerHeight() + 1;
+	const int32 width = kits::WidthOf(raster);
+	const int32 height = kits::HeightOf(raster);
 	const color_space space = raster.ColorSpace();
 	const size_t pixelSize = bytes_per_pixel_of(space);
 	rgba->resize(static_cast<size_t>(width) * height * 4);
 	uint8* out = rgba->data();
 	for (int32 y = 0; y < height; y++) {
-		const uint8* row = static_cast<const uint8*>(raster.Bits()) + y * raster.BytesPerRow();
+		const uint8* row = kits::RowOf(raster, y);
 		if (space == B_RGB32) {
 			// Blue, green, red, alpha in memory: red and blue swap places.
 			for (int32 x = 0; x < width; x++, row += 4, out += 4) {

@@ -215,7 +215,13 @@
     show();
     return true;
   }
+  let density = devicePixelRatio;
   function animate(now) {
+    // The window moved to a display of another density, or was zoomed.
+    if (devicePixelRatio !== density) {
+      density = devicePixelRatio;
+      fitWindow();
+    }
     const tick = module._qk_tick() / 1000 || 10;
     let due = Math.floor((now - origin) / tick) + 1;
     // Back after a pause (a hidden tab): carry on from here, not in a burst.
@@ -231,10 +237,13 @@
     requestAnimationFrame(animate);
   }
 
+  // The run is at the window's size in device pixels, so that a dense
+  // display shows the wave's own pixels rather than the browser's scaling.
   function fitWindow() {
+    const ratio = devicePixelRatio || 1;
     canvas.style.width = innerWidth + 'px';
     canvas.style.height = innerHeight + 'px';
-    return restart(innerWidth, innerHeight);
+    return restart(Math.round(innerWidth * ratio), Math.round(innerHeight * ratio));
   }
   fitWindow();
   requestAnimationFrame(animate);

@@ -146,6 +146,16 @@ async function main() {
     await page.mouse.move(120, 90, {steps: 4});
     await page.waitForFunction(() => document.fullscreenElement === null, {timeout: WAIT_MS});
     seen.endedByPointer = !(await fullscreen());
+
+    // On a display of two device pixels to the CSS pixel the run has the
+    // window's device pixels, in the same place on the page.
+    await page.setViewport({width: 320, height: 200, deviceScaleFactor: 2});
+    await page.waitForFunction(() => document.getElementById('wave').width === 640,
+      {timeout: WAIT_MS});
+    seen.dense = await page.evaluate(() => {
+      const c = document.getElementById('wave'), box = c.getBoundingClientRect();
+      return [c.width, c.height, box.width, box.height];
+    });
   } finally {
     clearTimeout(deadline);
     console.log(JSON.stringify(seen));

@@ -35,8 +35,11 @@ void AddSettingsOptions(CLI::App& command, CommonOptions& options, const std::st
 		->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
-void AddSizeOption(CLI::App& command, CommonOptions& options, const std::string& help)
+void AddSizeOption(CLI::App& command, CommonOptions& options, const std::string& what,
+	Size fallback)
 {
+	const std::string help = what + " (default " + std::to_string(fallback.width) + "x"
+		+ std::to_string(fallback.height) + ")";
 	command.add_option("--size", options.size, help)->type_name("WxH");
 }
 

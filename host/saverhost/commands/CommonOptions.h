@@ -27,11 +27,12 @@ struct CommonOptions {
 
 void AddAddonArgument(CLI::App& command, CommonOptions& options);
 void AddSettingsOptions(CLI::App& command, CommonOptions& options, const std::string& setHelp);
-void AddSizeOption(CLI::App& command, CommonOptions& options, const std::string& help);
+// --size; the help ends with the default, "(default WxH)".
+void AddSizeOption(CLI::App& command, CommonOptions& options, const std::string& what,
+	Size fallback);
 void AddOutOption(CLI::App& command, CommonOptions& options, const std::string& help);
 
 // "WxH", each a whole number from 1 to kMaxSide; fallback when text is empty.
-const int32 kMaxSide = 16384;
 Size ParseSize(const std::string& text, Size fallback, const std::string& option = "--size");
 
 // The add-on file to load: ADDON, or the default one.

@@ -7,6 +7,7 @@
 #include "settings/SettingsStore.h"
 
 #include <host/Fonts.h>
+#include <host/PanelLook.h>
 
 #include <cstdio>
 #include <memory>
@@ -15,7 +16,7 @@ namespace saverhost {
 
 namespace {
 
-const Size kDefaultPanelSize = {400, 220};
+const Size kDefaultPanelSize = {kits::kConfigPanelWidth, kits::kConfigPanelHeight};
 
 }  // namespace
 
@@ -27,7 +28,7 @@ void AddConfigCommand(CLI::App& app)
 	AddSettingsOptions(*config, options->common,
 		"move the panel's control named KEY to VALUE as a user would, then store the settings "
 		"(repeatable)");
-	AddSizeOption(*config, options->common, "size of the panel (default 400x220)");
+	AddSizeOption(*config, options->common, "size of the panel", kDefaultPanelSize);
 	config->add_option("--tab", options->tab, "which page shows: 0 credits (the default), 1 config")
 		->type_name("N");
 	AddOutOption(*config, options->common,

@@ -20,7 +20,7 @@ void AddPreviewCommand(CLI::App& app)
 	AddAddonArgument(*preview, options->common);
 	AddSettingsOptions(*preview, options->common,
 		"put KEY as an int32 into the settings for this preview only (repeatable)");
-	AddSizeOption(*preview, options->common, "size of the preview view (default 80x60)");
+	AddSizeOption(*preview, options->common, "size of the preview view", kDefaultPreviewSize);
 	AddOutOption(*preview, options->common,
 		"FILE.png: the view after drawing (default: on a display, a window; else "
 		"NAME-preview.png in the current folder)");

@@ -66,7 +66,7 @@ void AddRunCommand(CLI::App& app)
 		"the main screen: x11 (the real screen; the default on a display), testcard (built in; "
 		"the default in a window and without a display) or an image file (PNG)")
 		->type_name("SOURCE");
-	AddSizeOption(*run, options->common, "size of the test card screen (default 1280x720)");
+	AddSizeOption(*run, options->common, "size of the test card screen", kDefaultScreenSize);
 	run->add_option("--color-space", options->colorSpace,
 		"rgb32 (default; x11: the display's own), rgb16, rgb15, cmap8, or rgb24/gray8 (which "
 		"the add-on refuses)")

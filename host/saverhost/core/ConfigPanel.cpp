@@ -3,6 +3,8 @@
 #include <Control.h>
 #include <TabView.h>
 #include <host/LooperSync.h>
+#include <host/PanelLook.h>
+#include <host/ViewTree.h>
 #include <host/WindowRaster.h>
 
 #include <algorithm>
@@ -11,10 +13,6 @@
 namespace saverhost {
 
 namespace {
-
-// The host view shows the system's panel grey around whatever the saver
-// adds.
-const rgb_color kHostColor = {216, 216, 216, 255};
 
 // Holds a window's lock for a scope.
 class WindowLock {
@@ -28,28 +26,6 @@ private:
 	BWindow* fWindow;
 };
 
-void CollectControls(BView* view, std::vector<BControl*>* into)
-{
-	for (int32 i = 0; i < view->CountChildren(); i++) {
-		BView* child = view->ChildAt(i);
-		if (BControl* control = dynamic_cast<BControl*>(child))
-			into->push_back(control);
-		CollectControls(child, into);
-	}
-}
-
-BTabView* FindTabView(BView* view)
-{
-	for (int32 i = 0; i < view->CountChildren(); i++) {
-		BView* child = view->ChildAt(i);
-		if (BTabView* tabs = dynamic_cast<BTabView*>(child))
-			return tabs;
-		if (BTabView* tabs = FindTabView(child))
-			return tabs;
-	}
-	return NULL;
-}
-
 }  // namespace
 
 ConfigPanel::ConfigPanel(BScreenSaver* saver, int32 width, int32 height)
@@ -61,7 +37,7 @@ ConfigPanel::ConfigPanel(BScreenSaver* saver, int32 width, int32 height)
 	{
 		WindowLock lock(fWindow);
 		fHostView = new BView(fWindow->Bounds(), "config", B_FOLLOW_ALL, B_WILL_DRAW);
-		fHostView->SetViewColor(kHostColor);
+		fHostView->SetViewColor(kits::kPanelColor);
 		fWindow->AddChild(fHostView);
 		fSaver->StartConfig(fHostView);
 	}
@@ -78,7 +54,7 @@ bool ConfigPanel::MoveControl(const std::string& name, int32 value, std::string*
 	{
 		WindowLock lock(fWindow);
 		std::vector<BControl*> controls;
-		CollectControls(fHostView, &controls);
+		kits::CollectDescendants(fHostView, &controls);
 		BControl* found = NULL;
 		for (BControl* control : controls) {
 			if (name == control->Name()) {
@@ -106,7 +82,7 @@ bool ConfigPanel::MoveControl(const std::string& name, int32 value, std::string*
 bool ConfigPanel::ShowPage(int32 index, std::string* error)
 {
 	WindowLock lock(fWindow);
-	BTabView* tabs = FindTabView(fHostView);
+	BTabView* tabs = kits::FindDescendant<BTabView>(fHostView);
 	if (tabs == NULL) {
 		*error = "the panel has no pages to choose from";
 		return false;

@@ -15,6 +15,9 @@ struct Size {
 	int32 height;
 };
 
+// The largest screen or view side saverhost and the page take, in pixels.
+const int32 kMaxSide = 16384;
+
 inline Size SizeOf(const BBitmap& bitmap)
 {
 	return {kits::WidthOf(bitmap), kits::HeightOf(bitmap)};

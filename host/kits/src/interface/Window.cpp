@@ -4,6 +4,7 @@
 #include <Bitmap.h>
 #include <Message.h>
 #include <View.h>
+#include <host/PanelLook.h>
 #include <host/ViewTarget.h>
 #include <host/WindowRaster.h>
 
@@ -43,9 +44,6 @@ BView* WindowTopView(BWindow* window)
 }  // namespace kits
 
 namespace {
-
-// The panel background of the system's look.
-const rgb_color kPanelColor = {216, 216, 216, 255};
 
 void RenderView(BView* view)
 {
@@ -120,7 +118,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	BRect bounds = Bounds();
 	fRaster = new BBitmap(bounds, B_RGB32);
 	fTopView = new BView(bounds, "", B_FOLLOW_ALL, B_WILL_DRAW);
-	fTopView->SetViewColor(kPanelColor);
+	fTopView->SetViewColor(kits::kPanelColor);
 	kits::SetViewTarget(fTopView, fRaster);
 	fTopView->_Attach(this);
 }

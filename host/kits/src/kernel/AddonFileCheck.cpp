@@ -1,5 +1,7 @@
 #include "AddonFileCheck.h"
 
+#include "../support/FileRange.h"
+
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
@@ -47,27 +49,6 @@ bool Fail(std::string* reason, const char* text)
 	return false;
 }
 
-bool ReadAt(int fd, uint64_t offset, void* buffer, size_t size)
-{
-	uint8_t* at = static_cast<uint8_t*>(buffer);
-	while (size > 0) {
-		ssize_t n = pread(fd, at, size, static_cast<off_t>(offset));
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			return false;
-		at += n;
-		size -= static_cast<size_t>(n);
-		offset += static_cast<uint64_t>(n);
-	}
-	return true;
-}
-
-bool Inside(uint64_t offset, uint64_t size, uint64_t fileSize)
-{
-	return offset <= fileSize && size <= fileSize - offset;
-}
-
 bool CheckOpenFile(int fd, std::string* reason)
 {
 	struct stat st;
@@ -78,7 +59,7 @@ bool CheckOpenFile(int fd, std::string* reason)
 	const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
 
 	unsigned char ident[EI_NIDENT];
-	if (fileSize < sizeof(ident) || !ReadAt(fd, 0, ident, sizeof(ident))
+	if (fileSize < sizeof(ident) || ReadExactly(fd, 0, ident, sizeof(ident)) != B_OK
 		|| std::memcmp(ident, ELFMAG, SELFMAG) != 0)
 		return Fail(reason, fileSize < SELFMAG ? "too short to be a shared object"
 			: "not an ELF file");
@@ -90,7 +71,7 @@ bool CheckOpenFile(int fd, std::string* reason)
 		return Fail(reason, "an ELF file of an unknown version");
 
 	ElfW(Ehdr) header;
-	if (fileSize < sizeof(header) || !ReadAt(fd, 0, &header, sizeof(header)))
+	if (fileSize < sizeof(header) || ReadExactly(fd, 0, &header, sizeof(header)) != B_OK)
 		return Fail(reason, "truncated: the ELF header is incomplete");
 	if (header.e_type != ET_DYN)
 		return Fail(reason, "not a shared object");
@@ -101,11 +82,11 @@ bool CheckOpenFile(int fd, std::string* reason)
 	if (header.e_phentsize != sizeof(ElfW(Phdr)))
 		return Fail(reason, "program headers of the wrong size");
 	const uint64_t tableSize = uint64_t(header.e_phnum) * sizeof(ElfW(Phdr));
-	if (!Inside(header.e_phoff, tableSize, fileSize))
+	if (!InsideFile(header.e_phoff, tableSize, fileSize))
 		return Fail(reason, "truncated: the program headers end past the end of the file");
 
 	std::vector<ElfW(Phdr)> segments(header.e_phnum);
-	if (!ReadAt(fd, header.e_phoff, segments.data(), tableSize))
+	if (ReadExactly(fd, header.e_phoff, segments.data(), tableSize) != B_OK)
 		return Fail(reason, "cannot read the program headers");
 	bool loadable = false;
 	for (const ElfW(Phdr)& segment : segments) {
@@ -114,7 +95,7 @@ bool CheckOpenFile(int fd, std::string* reason)
 			if (segment.p_filesz > segment.p_memsz)
 				return Fail(reason, "a loadable segment is larger in the file than in memory");
 		}
-		if (segment.p_filesz > 0 && !Inside(segment.p_offset, segment.p_filesz, fileSize))
+		if (segment.p_filesz > 0 && !InsideFile(segment.p_offset, segment.p_filesz, fileSize))
 			return Fail(reason, segment.p_type == PT_LOAD
 				? "truncated: a loadable segment ends past the end of the file"
 				: "truncated: a segment ends past the end of the file");

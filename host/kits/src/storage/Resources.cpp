@@ -1,10 +1,10 @@
 #include <host/Resources.h>
 
 #include "../kernel/StaticAddOnTable.h"
+#include "../support/FileRange.h"
 
 #include <elf.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <bit>
 #include <algorithm>
@@ -24,27 +24,6 @@ struct Span {
 	uint64 size;
 };
 
-status_t ReadExactly(int fd, uint64 offset, void* buffer, size_t size)
-{
-	uint8* at = static_cast<uint8*>(buffer);
-	while (size > 0) {
-		ssize_t n = pread(fd, at, size, static_cast<off_t>(offset));
-		if (n < 0)
-			return B_FILE_ERROR;
-		if (n == 0)
-			return B_BAD_DATA;
-		at += n;
-		size -= static_cast<size_t>(n);
-		offset += static_cast<uint64>(n);
-	}
-	return B_OK;
-}
-
-bool Inside(uint64 offset, uint64 size, uint64 fileSize)
-{
-	return offset <= fileSize && size <= fileSize - offset;
-}
-
 // The file span of the named section, for either ELF class.
 template <class Ehdr, class Shdr>
 status_t FindSection(int fd, uint64 fileSize, const char* wanted, Span* found)
@@ -52,28 +31,28 @@ status_t FindSection(int fd, uint64 fileSize, const char* wanted, Span* found)
 	Ehdr header;
 	if (fileSize < sizeof(header))
 		return B_BAD_DATA;
-	status_t status = ReadExactly(fd, 0, &header, sizeof(header));
+	status_t status = kits::ReadExactly(fd, 0, &header, sizeof(header));
 	if (status != B_OK)
 		return status;
 	uint64 count = header.e_shnum, entrySize = header.e_shentsize;
 	// Files with extended section numbering carry no resources of ours.
 	if (count == 0 || header.e_shstrndx == SHN_UNDEF || header.e_shstrndx >= count)
 		return B_NAME_NOT_FOUND;
-	if (entrySize < sizeof(Shdr) || !Inside(header.e_shoff, count * entrySize, fileSize))
+	if (entrySize < sizeof(Shdr) || !kits::InsideFile(header.e_shoff, count * entrySize, fileSize))
 		return B_BAD_DATA;
 
 	auto readSection = [&](uint64 index, Shdr* section) {
-		return ReadExactly(fd, header.e_shoff + index * entrySize, section, sizeof(*section));
+		return kits::ReadExactly(fd, header.e_shoff + index * entrySize, section, sizeof(*section));
 	};
 	Shdr namesSection;
 	if ((status = readSection(header.e_shstrndx, &namesSection)) != B_OK)
 		return status;
 	if (namesSection.sh_type == SHT_NOBITS || namesSection.sh_size > kMaxNamesSize
-		|| !Inside(namesSection.sh_offset, namesSection.sh_size, fileSize))
+		|| !kits::InsideFile(namesSection.sh_offset, namesSection.sh_size, fileSize))
 		return B_BAD_DATA;
 	std::vector<char> names(namesSection.sh_size);
 	if (!names.empty()
-		&& (status = ReadExactly(fd, namesSection.sh_offset, names.data(), names.size())) != B_OK)
+		&& (status = kits::ReadExactly(fd, namesSection.sh_offset, names.data(), names.size())) != B_OK)
 		return status;
 
 	size_t wantedLength = std::strlen(wanted);
@@ -85,7 +64,8 @@ status_t FindSection(int fd, uint64 fileSize, const char* wanted, Span* found)
 		if (at >= names.size() || names.size() - at <= wantedLength
 			|| std::memcmp(names.data() + at, wanted, wantedLength + 1) != 0)
 			continue;
-		if (section.sh_type == SHT_NOBITS || !Inside(section.sh_offset, section.sh_size, fileSize))
+		if (section.sh_type == SHT_NOBITS
+			|| !kits::InsideFile(section.sh_offset, section.sh_size, fileSize))
 			return B_BAD_DATA;
 		found->offset = section.sh_offset;
 		found->size = section.sh_size;

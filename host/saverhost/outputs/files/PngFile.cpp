@@ -1,5 +1,6 @@
 #include "outputs/files/PngFile.h"
 
+#include "core/Size.h"
 #include "outputs/files/StagedFile.h"
 
 #include <host/Pixels.h>
@@ -17,10 +18,9 @@ namespace saverhost {
 namespace {
 
 // Larger pictures are refused before anything is allocated for them: a
-// screen is at most 16384 pixels each way, and no display has more than
+// screen is at most kMaxSide pixels each way, and no display has more than
 // 8192x8192 pixels (twice the largest made today). A small file can claim
 // far more: a 1-bit picture of 11585x11585 compresses to 16 KB.
-const uint32 kMaxSide = 16384;
 const uint64 kMaxPixels = uint64(8192) * 8192;
 
 // No deflate stream expands more than this, so a header that promises more
@@ -110,9 +110,9 @@ std::unique_ptr<BBitmap> ReadPng(const std::string& path, std::string* error)
 		return nullptr;
 	}
 	uint32 width = image->width, height = image->height;
-	if (width > kMaxSide || height > kMaxSide || uint64(width) * height > kMaxPixels) {
+	if (width > uint32(kMaxSide) || height > uint32(kMaxSide) || uint64(width) * height > kMaxPixels) {
 		*error = "image too large (" + std::to_string(width) + "x" + std::to_string(height)
-			+ "; at most 16384 each way and 8192x8192 pixels in all)";
+			+ "; at most " + std::to_string(kMaxSide) + " each way and 8192x8192 pixels in all)";
 		return nullptr;
 	}
 	uint64 leastRawBytes = uint64(height) * ((width + 7) / 8 + 1);
