@@ -1,5 +1,6 @@
 // saverhost: loads a screen-saver add-on and drives it through its hooks.
 
+#include "commands/CommonOptions.h"
 #include "commands/ConfigCommand.h"
 #include "commands/PreviewCommand.h"
 #include "commands/RunCommand.h"
@@ -57,16 +58,12 @@ static int RunCommandLine(int argc, char** argv)
 	saverhost::DescribeSwitchesInHelp(app, words);
 
 	// A mistyped command would otherwise read as "no command given".
-	if (argc > 1 && argv[1][0] != '-') {
+	if (argc > 1 && argv[1][0] != '-' && saverhost::CommandNamed(app, argv[1]) == NULL) {
 		std::string known;
-		bool found = false;
-		for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
-			found = found || command->get_name() == argv[1];
+		for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
 			known += (known.empty() ? "" : ", ") + command->get_name();
-		}
-		if (!found)
-			return Report(saverhost::kExitBadInput,
-				std::string("unknown command \"") + argv[1] + "\" (" + known + ")");
+		return Report(saverhost::kExitBadInput,
+			std::string("unknown command \"") + argv[1] + "\" (" + known + ")");
 	}
 
 	try {

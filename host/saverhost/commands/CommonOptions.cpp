@@ -35,6 +35,15 @@ void AddSettingsOptions(CLI::App& command, CommonOptions& options, const std::st
 		->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
+CLI::App* CommandNamed(const CLI::App& app, const std::string& name)
+{
+	try {
+		return app.get_subcommand(name);
+	} catch (const CLI::OptionNotFound&) {
+		return NULL;
+	}
+}
+
 void AddSizeOption(CLI::App& command, CommonOptions& options, const std::string& what,
 	Size fallback)
 {

@@ -25,6 +25,9 @@ struct CommonOptions {
 	std::string out;                // --out TARGET, empty when not given
 };
 
+// The command of app that the parser takes name for; NULL when there is none.
+CLI::App* CommandNamed(const CLI::App& app, const std::string& name);
+
 void AddAddonArgument(CLI::App& command, CommonOptions& options);
 void AddSettingsOptions(CLI::App& command, CommonOptions& options, const std::string& setHelp);
 // --size; the help ends with the default, "(default WxH)".

@@ -1,5 +1,6 @@
 #include "commands/SettingSwitches.h"
 
+#include "commands/CommonOptions.h"
 #include "core/AddonLoader.h"
 #include "core/Failure.h"
 #include "settings/SettingsStore.h"
@@ -34,11 +35,7 @@ std::vector<std::string> ExpandSwitches(const CLI::App& app, const std::vector<s
 {
 	if (args.size() < 2)
 		return args;
-	const CLI::App* command = NULL;
-	for (const CLI::App* candidate : app.get_subcommands([](const CLI::App*) { return true; })) {
-		if (candidate->get_name() == args[1])
-			command = candidate;
-	}
+	const CLI::App* command = CommandNamed(app, args[1]);
 	if (command == NULL)
 		return args;
 
@@ -141,11 +138,7 @@ void DescribeSwitchesInHelp(CLI::App& app, const std::vector<std::string>& args)
 {
 	if (args.size() < 3)
 		return;
-	CLI::App* command = NULL;
-	for (CLI::App* candidate : app.get_subcommands([](CLI::App*) { return true; })) {
-		if (candidate->get_name() == args[1])
-			command = candidate;
-	}
+	CLI::App* command = CommandNamed(app, args[1]);
 	bool help = false;
 	for (size_t i = 2; i < args.size(); i++)
 		help = help || args[i] == "--help" || args[i] == "-h";
