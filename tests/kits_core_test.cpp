@@ -79,6 +79,14 @@ TEST(KitsMessage, TypedFieldsWithSeveralValues)
 	EXPECT_STREQ(name, "d");
 	EXPECT_EQ(type, static_cast<type_code>(B_DOUBLE_TYPE));
 	EXPECT_NE(m.GetInfo(B_ANY_TYPE, 5, &name, &type, &count), B_OK);
+	// With a type, the index counts the fields of that type only.
+	ASSERT_EQ(m.GetInfo(B_DOUBLE_TYPE, 0, &name, &type, &count), B_OK);
+	EXPECT_STREQ(name, "d");
+	ASSERT_EQ(m.GetInfo(B_INT32_TYPE, 0, &name, &type, &count), B_OK);
+	EXPECT_STREQ(name, "n");
+	EXPECT_EQ(count, 2);
+	EXPECT_NE(m.GetInfo(B_INT32_TYPE, 1, &name, &type, &count), B_OK);
+	EXPECT_NE(m.GetInfo(B_ANY_TYPE, -1, &name, &type, &count), B_OK);
 
 	BMessage copy(m);
 	EXPECT_EQ(copy.FindInt32("n", 1, &v), B_OK);

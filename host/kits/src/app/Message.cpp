@@ -156,33 +156,28 @@ status_t BMessage::GetInfo(type_code type, int32 index, char** nameFound, type_c
 {
 	if (index < 0)
 		return B_BAD_INDEX;
+	const Field* found = NULL;
 	if (type == B_ANY_TYPE) {
 		// Every field counts: the index is its position.
-		if (static_cast<size_t>(index) >= fFields.size())
-			return B_BAD_INDEX;
-		const Field& field = fFields[index];
-		if (nameFound != NULL)
-			*nameFound = const_cast<char*>(field.name.c_str());
-		if (typeFound != NULL)
-			*typeFound = field.type;
-		if (countFound != NULL)
-			*countFound = static_cast<int32>(field.values.size());
-		return B_OK;
+		if (static_cast<size_t>(index) < fFields.size())
+			found = &fFields[index];
+	} else {
+		for (const Field& field : fFields) {
+			if (field.type == type && index-- == 0) {
+				found = &field;
+				break;
+			}
+		}
 	}
-	for (const Field& field : fFields) {
-		if (type != B_ANY_TYPE && field.type != type)
-			continue;
-		if (index-- > 0)
-			continue;
-		if (nameFound != NULL)
-			*nameFound = const_cast<char*>(field.name.c_str());
-		if (typeFound != NULL)
-			*typeFound = field.type;
-		if (countFound != NULL)
-			*countFound = static_cast<int32>(field.values.size());
-		return B_OK;
-	}
-	return B_BAD_INDEX;
+	if (found == NULL)
+		return B_BAD_INDEX;
+	if (nameFound != NULL)
+		*nameFound = const_cast<char*>(found->name.c_str());
+	if (typeFound != NULL)
+		*typeFound = found->type;
+	if (countFound != NULL)
+		*countFound = static_cast<int32>(found->values.size());
+	return B_OK;
 }
 
 status_t BMessage::GetInfo(const char* name, type_code* typeFound, int32* countFound) const
