@@ -8,7 +8,9 @@ the first frame on screen and the end of the run, over the frames drawn in
 between. The time to the first frame runs from just before the process is
 started to the moment saverhost has seen the server draw it (saverhost notes
 that moment with SAVERHOST_NOTE_FIRST_FRAME set). RSS is the peak of the
-whole run.
+whole run. The runs measured pass --fps, to read the frame rate; the last
+column is the time to the first frame of a run without it, as a screen
+saver is started.
 """
 
 import argparse
@@ -66,9 +68,11 @@ def memcpy_ms(tool, nbytes):
                                 text=True).stdout)
 
 
-def run_once(saverhost, display, server, frames, extra, scratch):
+def run_once(saverhost, display, server, frames, extra, scratch, fps_flag=True):
+    """One run; without fps_flag only the time to the first frame is taken,
+    as a run starts without --fps (which reads the system's fonts first)."""
     env = dict(os.environ, DISPLAY=display, SAVERHOST_NOTE_FIRST_FRAME="1")
-    command = [saverhost, "run", "--frames", str(frames), "--fps",
+    command = [saverhost, "run", "--frames", str(frames)] + (["--fps"] if fps_flag else []) + [
                "--settings", os.path.join(scratch, "none.settings")] + extra
     server_before = cpu_seconds(server.pid)
     started = time.time_ns()
@@ -97,9 +101,11 @@ def run_once(saverhost, display, server, frames, extra, scratch):
         said = " / ".join(LOG.read().decode(errors="replace").strip().splitlines()[-5:])
         sys.exit(f"bench/display: the X server on {display} ended during the run "
                  f"(status {server.returncode}): {said}")
-    if process.returncode != 0 or first_ns is None or fps is None:
+    if process.returncode != 0 or first_ns is None or (fps is None and fps_flag):
         sys.exit(f"bench/display: {' '.join(extra) or 'full screen'} on {display} failed "
                  f"(status {process.returncode}): {' / '.join(errors)}")
+    if not fps_flag:
+        return {"first_ms": (first_ns - started) / 1e6}
     drawn = int(fps.group(2))
     own = usage.ru_utime + usage.ru_stime - at_first[0]
     xserver = server_after - at_first[1]
@@ -127,8 +133,8 @@ def main():
             sys.exit(f"bench/display: no {needed} (build first)")
 
     print("| screen | target | frames/s | saverhost ms/frame | X server ms/frame | "
-          "CPU/frame in memcpys | memcpy ms | RSS MB | first frame ms |")
-    print("|---|---|---|---|---|---|---|---|---|")
+          "CPU/frame in memcpys | memcpy ms | RSS MB | first frame ms | without --fps |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as scratch:
         for width, height, depth in SCREENS:
             server, display = start_server(width, height, depth)
@@ -137,6 +143,9 @@ def main():
                 for name, extra in TARGETS:
                     runs = [run_once(saverhost, display, server, args.frames, extra, scratch)
                             for _ in range(args.runs)]
+                    plain = sorted(run_once(saverhost, display, server, 20, extra, scratch,
+                                            fps_flag=False)["first_ms"]
+                                   for _ in range(args.runs))
                     copy = memcpy_ms(tool, nbytes)
                     median = {key: sorted(run[key] for run in runs)[len(runs) // 2]
                               for key in runs[0]}
@@ -144,7 +153,7 @@ def main():
                     print(f"| {width}x{height}x{depth} | {name} | {median['fps']:.1f} | "
                           f"{median['own_ms']:.2f} | {median['server_ms']:.2f} | "
                           f"{total / copy:.1f} | {copy:.2f} | {median['rss_mb']:.0f} | "
-                          f"{median['first_ms']:.0f} |", flush=True)
+                          f"{median['first_ms']:.0f} | {plain[len(plain) // 2]:.0f} |", flush=True)
             finally:
                 # Ended so that it cleans up its socket and lock.
                 server.terminate()
