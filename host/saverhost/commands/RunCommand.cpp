@@ -117,6 +117,9 @@ struct RunStage {
 	std::unique_ptr<DisplaySink> display;
 	std::unique_ptr<FrameSink> file;
 	bool existingWindow = false;
+	// An existing window's picture, put aside on the server to be read
+	// again when the window changes its size; null: picture is kept here.
+	std::unique_ptr<KeptWindowScreen> kept;
 
 	FrameSink& Sink() { return display ? static_cast<FrameSink&>(*display) : *file; }
 };
@@ -138,7 +141,8 @@ RunStage OpenStage(const RunOptions& options, const CommandSetup& setup, const R
 		// A window named on the command line (a preview pane) shows the
 		// screen under it; xscreensaver's own window is left as it is.
 		stage.picture = options.screen.empty()
-			? MakeWindowScreen(plan.target.windowId, options.colorSpace, !options.display.windowId.empty())
+			? MakeWindowScreen(plan.target.windowId, options.colorSpace, !options.display.windowId.empty(),
+				&stage.kept)
 			: MakeRunScreen(source, stage.display->ViewSize(), options.colorSpace);
 	} else {
 		stage.picture = MakeRunScreen(source, setup.ViewSize(), options.colorSpace);
@@ -199,12 +203,14 @@ bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, co
 	bool finished = true;
 	do {
 		const Size viewSize = stage.display ? stage.display->ViewSize() : pictureSize;
+		if (stage.kept && !stage.picture.pixels)
+			stage.picture.pixels = stage.kept->Read().pixels;
 		// Only an existing window starts again, from the picture; other runs
 		// hand the picture over.
-		if (stage.existingWindow && viewSize.width == pictureSize.width
+		if (stage.existingWindow && !stage.kept && viewSize.width == pictureSize.width
 			&& viewSize.height == pictureSize.height)
 			kits::ShowOnMainScreen(stage.picture.pixels.get());
-		else if (stage.existingWindow)
+		else if (stage.existingWindow && !stage.kept)
 			screen.Set(FitScreen(*stage.picture.pixels, viewSize));
 		else
 			screen.Set(FitScreen(std::move(stage.picture.pixels), viewSize));
@@ -219,7 +225,10 @@ bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, co
 		kits::SetViewTarget(view.get(), raster.get());
 
 		StartOnView(saver, *view, setup, stage, viewSize);
-		if (coversScreen)
+		// The saver has its snapshot: from now on the main screen shows the
+		// view, and a picture that the server keeps is let go here.
+		const bool showsView = coversScreen || stage.kept;
+		if (showsView)
 			kits::ShowOnMainScreen(raster.get());
 
 		// On a display the frame rate shows over the picture, as hacks show it.
@@ -236,7 +245,7 @@ bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, co
 		overlay.reset();
 		saver.StopSaver();
 		view.reset();
-		if (coversScreen)
+		if (showsView)
 			kits::ShowOnMainScreen(nullptr);
 	} while (finished && stage.display && stage.display->Resized() && !StopRequested());
 	return finished;

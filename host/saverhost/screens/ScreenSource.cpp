@@ -149,16 +149,56 @@ RunScreen MakeRunScreen(const std::string& source, Size testCardSize,
 	return screen;
 }
 
-RunScreen MakeWindowScreen(unsigned long windowId, const std::string& colorSpaceName, bool uncover)
+namespace {
+
+class ServerWindowScreen : public KeptWindowScreen {
+public:
+	ServerWindowScreen(unsigned long window, std::string colorSpaceName)
+		: fWindow(window), fColorSpaceName(std::move(colorSpaceName))
+	{
+	}
+
+	RunScreen Read() const override
+	{
+		X11Picture picture;
+		std::string error;
+		if (!fPicture.Read(&picture, &error)) {
+			if (DisplayLost())
+				FailDisplayLost();
+			FailAddon("cannot read the screen under window " + std::to_string(fWindow) + " again: " + error);
+		}
+		return FromDisplay(std::move(picture), fColorSpaceName);
+	}
+
+	ServerPicture fPicture;
+
+private:
+	unsigned long fWindow;
+	std::string fColorSpaceName;
+};
+
+}  // namespace
+
+RunScreen MakeWindowScreen(unsigned long windowId, const std::string& colorSpaceName, bool uncover,
+	std::unique_ptr<KeptWindowScreen>* kept)
 {
 	Display* display = RequireDisplay();
 	Window window = windowId != 0 ? windowId : DefaultRootWindow(display);
+	auto server = kept != nullptr ? std::make_unique<ServerWindowScreen>(window, colorSpaceName) : nullptr;
 	X11Picture picture;
 	std::string error;
-	bool read = ReadWindowBackdrop(display, window, &picture, &error, uncover);
+	bool read = ReadWindowBackdrop(display, window, &picture, &error, uncover,
+		server ? &server->fPicture : nullptr);
 	if (!read)
 		FailAddon("cannot read the screen under window " + std::to_string(window) + ": " + error);
+	if (server && server->fPicture.Kept())
+		*kept = std::move(server);
 	return FromDisplay(std::move(picture), colorSpaceName);
+}
+
+RunScreen MakeWindowScreen(unsigned long windowId, const std::string& colorSpaceName, bool uncover)
+{
+	return MakeWindowScreen(windowId, colorSpaceName, uncover, nullptr);
 }
 
 std::unique_ptr<BBitmap> FitScreen(const BBitmap& picture, Size size)

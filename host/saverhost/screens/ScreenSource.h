@@ -45,6 +45,19 @@ RunScreen MakeRunScreen(const std::string& source, Size testCardSize,
 RunScreen MakeWindowScreen(unsigned long windowId, const std::string& colorSpaceName,
 	bool uncover = false);
 
+// The same picture put aside on the X server where it can be, so that it
+// can be read again when the window changes its size without this process
+// keeping a copy meanwhile.
+class KeptWindowScreen {
+public:
+	virtual ~KeptWindowScreen() = default;
+	// The picture as it was first read; ends the command when it cannot be.
+	virtual RunScreen Read() const = 0;
+};
+// As MakeWindowScreen; kept is set when the picture could be put aside.
+RunScreen MakeWindowScreen(unsigned long windowId, const std::string& colorSpaceName, bool uncover,
+	std::unique_ptr<KeptWindowScreen>* kept);
+
 // The screen for a view of another size: cropped, or padded with black.
 std::unique_ptr<BBitmap> FitScreen(const BBitmap& picture, Size size);
 // The same for a picture that is not needed afterwards: one of the right

@@ -1,5 +1,7 @@
 #include "screens/X11Capture.h"
 
+#include "core/StopSignals.h"
+
 #include <host/Pixels.h>
 
 #include <X11/Xatom.h>
@@ -501,8 +503,74 @@ const auto kUncoverSettle = std::chrono::milliseconds(150);
 
 }  // namespace
 
+ServerPicture::~ServerPicture()
+{
+	if (fPixmap != None && !DisplayLost()) {
+		X11ErrorTrap trap(fDisplay);
+		XFreePixmap(fDisplay, fPixmap);
+		trap.Caught();
+	}
+}
+
+bool ServerPicture::Keep(Display* display, Drawable source, const XRectangle& area, Visual* visual,
+	int depth, Colormap colormap)
+{
+	if (fPixmap != None || visual == NULL || visual->c_class != TrueColor || area.width == 0
+		|| area.height == 0)
+		return false;
+	X11ErrorTrap trap(display);
+	Pixmap pixmap = XCreatePixmap(display, source, area.width, area.height, depth);
+	XGCValues values;
+	values.foreground = 0;
+	// The root's picture includes what its children show.
+	values.subwindow_mode = IncludeInferiors;
+	values.graphics_exposures = False;
+	GC gc = XCreateGC(display, pixmap, GCForeground | GCSubwindowMode | GCGraphicsExposures, &values);
+	XFillRectangle(display, pixmap, gc, 0, 0, area.width, area.height);
+	XCopyArea(display, source, pixmap, gc, area.x, area.y, area.width, area.height, 0, 0);
+	XFreeGC(display, gc);
+	if (trap.Caught()) {
+		XFreePixmap(display, pixmap);
+		trap.Caught();
+		return false;
+	}
+	fDisplay = display;
+	fPixmap = pixmap;
+	fSize = {0, 0, area.width, area.height};
+	fVisual = visual;
+	fDepth = depth;
+	fColormap = colormap;
+	return true;
+}
+
+bool ServerPicture::Read(X11Picture* picture, std::string* error) const
+{
+	return ReadDrawable(fDisplay, fPixmap, fSize, fVisual, fDepth, fColormap, picture, error);
+}
+
+namespace {
+
+// Reads an area, from the server's copy when one can be kept.
+bool ReadKeeping(Display* display, Drawable source, const XRectangle& area, Visual* visual, int depth,
+	Colormap colormap, X11Picture* picture, std::string* error, ServerPicture* kept)
+{
+	if (kept != nullptr && kept->Keep(display, source, area, visual, depth, colormap))
+		return kept->Read(picture, error);
+	return ReadDrawable(display, source, area, visual, depth, colormap, picture, error);
+}
+
+bool CaptureAreaKeeping(Display* display, const XRectangle& area, X11Picture* picture,
+	std::string* error, ServerPicture* kept)
+{
+	const int screen = DefaultScreen(display);
+	return ReadKeeping(display, RootWindow(display, screen), area, DefaultVisual(display, screen),
+		DefaultDepth(display, screen), DefaultColormap(display, screen), picture, error, kept);
+}
+
+}  // namespace
+
 bool ReadWindowBackdrop(Display* display, Window window, X11Picture* picture, std::string* error,
-	bool uncover)
+	bool uncover, ServerPicture* kept)
 {
 	XWindowAttributes attributes;
 	X11ErrorTrap trap(display);
@@ -530,8 +598,8 @@ bool ReadWindowBackdrop(Display* display, Window window, X11Picture* picture, st
 			const bool ownSize = static_cast<int>(width) == attributes.width
 				&& static_cast<int>(height) == attributes.height;
 			const XRectangle area = ownSize ? XRectangle{0, 0, onScreen.width, onScreen.height} : onScreen;
-			return ReadDrawable(display, screenshot, area, attributes.visual, attributes.depth,
-				attributes.colormap, picture, error);
+			return ReadKeeping(display, screenshot, area, attributes.visual, attributes.depth,
+				attributes.colormap, picture, error, kept);
 		}
 	}
 
@@ -540,13 +608,13 @@ bool ReadWindowBackdrop(Display* display, Window window, X11Picture* picture, st
 	// steps aside while the screen under it is read.
 	const bool unmap = uncover && window != attributes.root && attributes.map_state == IsViewable;
 	if (!unmap)
-		return CaptureArea(display, onScreen, picture, error);
+		return CaptureAreaKeeping(display, onScreen, picture, error, kept);
 	// A stop signal only takes note (the run ends later, in one place), so
 	// the window is always mapped again.
 	XUnmapWindow(display, window);
 	XSync(display, False);
 	std::this_thread::sleep_for(kUncoverSettle);
-	const bool read = CaptureArea(display, onScreen, picture, error);
+	const bool read = CaptureAreaKeeping(display, onScreen, picture, error, kept);
 	XMapWindow(display, window);
 	XSync(display, False);
 	return read;

@@ -67,6 +67,33 @@ bool CaptureScreen(Display* display, X11Picture* picture, std::string* error);
 // An area of the default screen, as it shows now, without the cursor.
 bool CaptureArea(Display* display, const XRectangle& area, X11Picture* picture, std::string* error);
 
+// A picture put aside on the X server, as a pixmap of its own, to be read
+// again later (when a window changes its size) instead of keeping a copy in
+// this process.
+class ServerPicture {
+public:
+	ServerPicture() = default;
+	ServerPicture(const ServerPicture&) = delete;
+	ServerPicture& operator=(const ServerPicture&) = delete;
+	~ServerPicture();
+
+	bool Kept() const { return fPixmap != None; }
+	// Copies the area of a drawable with the given visual, depth and colour
+	// map into the pixmap on the server (black where the drawable does not
+	// reach). Only TrueColor visuals, whose black is pixel 0; false for others.
+	bool Keep(Display* display, Drawable source, const XRectangle& area, Visual* visual, int depth,
+		Colormap colormap);
+	bool Read(X11Picture* picture, std::string* error) const;
+
+private:
+	Display* fDisplay = NULL;
+	Pixmap fPixmap = None;
+	XRectangle fSize = {0, 0, 0, 0};
+	Visual* fVisual = NULL;
+	int fDepth = 0;
+	Colormap fColormap = None;
+};
+
 // What lies under an existing window, at the window's size and clipped to
 // the screen: cut from the picture that xscreensaver leaves on a window (the
 // _SCREENSAVER_SCREENSHOT pixmap) where the window is, when there is one
@@ -74,8 +101,10 @@ bool CaptureArea(Display* display, const XRectangle& area, X11Picture* picture, 
 // window is. With uncover, a window other than the root is unmapped while
 // the screen is read, so that the picture is what lies under it and not its
 // own content; it is mapped again before this returns.
+// With kept, the picture is put aside on the server first where it can be
+// (see ServerPicture) and read from there.
 bool ReadWindowBackdrop(Display* display, Window window, X11Picture* picture, std::string* error,
-	bool uncover = false);
+	bool uncover = false, ServerPicture* kept = nullptr);
 
 // What X errors the calls above raise are caught here and not fatal.
 class X11ErrorTrap {

@@ -5,6 +5,7 @@
 #include <host/ViewTarget.h>
 #include <Window.h>
 
+#include <host/BlockCopy.h>
 #include "FontRenderer.h"
 
 #include <algorithm>
@@ -596,15 +597,19 @@ void BView::DrawBitmap(const BBitmap* bitmap, BPoint where)
 	if (plainCopy && left == 0 && right == width - 1 && x0 == 0 && srcStride == dstStride
 		&& right == raster->Bounds().IntegerWidth()) {
 		// The bitmap covers whole raster rows: one block copy.
-		std::memcpy(PixelAddress(raster, 0, top, dstBpp), srcBits + (top - y0) * srcStride,
-			static_cast<size_t>(bottom - top + 1) * dstStride);
+		const size_t bytes = static_cast<size_t>(bottom - top + 1) * dstStride;
+		const kits::BlockCopy copy(bytes);
+		copy.Copy(PixelAddress(raster, 0, top, dstBpp), srcBits + (top - y0) * srcStride, bytes);
+		copy.Finish();
 		return;
 	}
+	const size_t rowBytes = static_cast<size_t>(right - left + 1) * dstBpp;
+	const kits::BlockCopy copy(plainCopy ? rowBytes * static_cast<size_t>(bottom - top + 1) : 0);
 	for (int32 y = top; y <= bottom; y++) {
 		const uint8* src = srcBits + (y - y0) * srcStride + (left - x0) * srcBpp;
 		uint8* dst = PixelAddress(raster, left, y, dstBpp);
 		if (plainCopy) {
-			std::memcpy(dst, src, static_cast<size_t>(right - left + 1) * dstBpp);
+			copy.Copy(dst, src, rowBytes);
 			continue;
 		}
 		for (int32 x = left; x <= right; x++, src += srcBpp, dst += dstBpp) {
@@ -612,6 +617,7 @@ void BView::DrawBitmap(const BBitmap* bitmap, BPoint where)
 				fDrawingMode);
 		}
 	}
+	copy.Finish();
 }
 
 void BView::DrawBitmapAsync(const BBitmap* bitmap)

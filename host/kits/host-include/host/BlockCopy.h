@@ -1,0 +1,31 @@
+#ifndef KITS_BLOCK_COPY_H
+#define KITS_BLOCK_COPY_H
+
+#include <cstddef>
+
+namespace kits {
+
+// Copies a drawing's rows into a view's raster. A drawing of at least
+// Threshold() bytes is written past the caches: the raster is read next by
+// whoever shows it, not by us, and the buffers the next frame is made from
+// stay cached.
+class BlockCopy {
+public:
+	explicit BlockCopy(size_t totalBytes) : BlockCopy(totalBytes, Threshold()) {}
+	BlockCopy(size_t totalBytes, size_t threshold);
+
+	void Copy(void* dst, const void* src, size_t bytes) const;
+	// Once after the last Copy: streamed stores are ordered before later ones.
+	void Finish() const;
+
+	// The size from which copies stream: a sixth of the last-level cache,
+	// or KITS_STREAM_BYTES when set (0: never), to measure either way.
+	static size_t Threshold();
+
+private:
+	bool fStream;
+};
+
+}  // namespace kits
+
+#endif
