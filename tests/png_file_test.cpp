@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -221,6 +223,16 @@ TEST(PngFile, BadInputsGiveAReason)
 	error.clear();
 	EXPECT_EQ(saverhost::ReadPng(folder.Path(), &error), nullptr);
 	EXPECT_FALSE(error.empty());
+
+	// A FIFO with no writer is refused at once, not waited on; the alarm
+	// ends the test program if it blocks.
+	const std::string fifo = folder / "fifo.png";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	error.clear();
+	alarm(10);
+	EXPECT_EQ(saverhost::ReadPng(fifo, &error), nullptr);
+	alarm(0);
+	EXPECT_EQ(error, "is a FIFO, not a regular file");
 }
 
 // A 1-bit grey picture of zeros: a few kilobytes on disk whatever its size.

@@ -1,5 +1,6 @@
 #include "settings/SettingsStore.h"
 
+#include "core/FileKind.h"
 #include "outputs/files/StagedFile.h"
 
 #include <TypeConstants.h>
@@ -334,19 +335,6 @@ std::string ErrnoText(int number)
 }
 
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
-
-const char* FileKind(mode_t mode)
-{
-	if (S_ISDIR(mode))
-		return "a folder";
-	if (S_ISFIFO(mode))
-		return "a FIFO";
-	if (S_ISCHR(mode) || S_ISBLK(mode))
-		return "a device";
-	if (S_ISSOCK(mode))
-		return "a socket";
-	return "a special file";
-}
 
 }  // namespace
 

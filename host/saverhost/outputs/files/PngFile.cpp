@@ -1,11 +1,14 @@
 #include "outputs/files/PngFile.h"
 
+#include "core/FileKind.h"
 #include "core/Size.h"
 #include "outputs/files/StagedFile.h"
 
 #include <host/Pixels.h>
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -73,18 +76,29 @@ std::string ReadFailure(const png_image& image, bool inImageData)
 
 std::unique_ptr<BBitmap> ReadPng(const std::string& path, std::string* error)
 {
-	InputFile file(std::fopen(path.c_str(), "rb"));
-	if (file.Get() == NULL) {
+	// Without blocking: a FIFO or a device is refused below, not waited on.
+	const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+	if (fd < 0) {
 		*error = std::string("cannot open: ") + std::strerror(errno);
 		return nullptr;
 	}
+	InputFile file(fdopen(fd, "rb"));
+	if (file.Get() == NULL) {
+		*error = std::string("cannot open: ") + std::strerror(errno);
+		close(fd);
+		return nullptr;
+	}
 	struct stat info;
-	if (fstat(fileno(file.Get()), &info) != 0) {
+	if (fstat(fd, &info) != 0) {
 		*error = std::string("cannot read: ") + std::strerror(errno);
 		return nullptr;
 	}
 	if (S_ISDIR(info.st_mode)) {
 		*error = "is a directory";
+		return nullptr;
+	}
+	if (!S_ISREG(info.st_mode)) {
+		*error = std::string("is ") + FileKind(info.st_mode) + ", not a regular file";
 		return nullptr;
 	}
 
