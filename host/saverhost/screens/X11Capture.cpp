@@ -2,6 +2,7 @@
 
 #include "core/StopSignals.h"
 
+#include <host/BitmapMemory.h>
 #include <host/Pixels.h>
 
 #include <X11/Xatom.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -81,14 +83,23 @@ void StoreImage(Display* display, const XImage* image, Visual* visual, int depth
 	if (visual->c_class == TrueColor
 		&& SameLayout(visual->red_mask, visual->green_mask, visual->blue_mask, image->bits_per_pixel,
 			image->byte_order == LSBFirst, space)) {
+		// The X pixel leaves the alpha byte undefined; screens are opaque. Set
+		// in the same pass as the copy, a whole pixel at a time.
+		const uint8 opaqueBytes[4] = {0, 0, 0, 255};
+		uint32 opaque;
+		std::memcpy(&opaque, opaqueBytes, 4);
 		for (int y = 0; y < image->height; y++) {
 			uint8* out = target(0, y);
-			std::memcpy(out, image->data + static_cast<size_t>(y) * image->bytes_per_line,
-				static_cast<size_t>(image->width) * bpp);
-			if (space == B_RGB32) {
-				// The X pixel leaves the alpha byte undefined; screens are opaque.
-				for (int x = 0; x < image->width; x++)
-					out[x * 4 + 3] = 255;
+			const char* in = image->data + static_cast<size_t>(y) * image->bytes_per_line;
+			if (space != B_RGB32) {
+				std::memcpy(out, in, static_cast<size_t>(image->width) * bpp);
+				continue;
+			}
+			for (int x = 0; x < image->width; x++) {
+				uint32 pixel;
+				std::memcpy(&pixel, in + x * 4, 4);
+				pixel |= opaque;
+				std::memcpy(out + x * 4, &pixel, 4);
 			}
 		}
 		return;
@@ -423,12 +434,25 @@ bool ReadDrawable(Display* display, Drawable drawable, const XRectangle& area, V
 
 	const int bitsPerPixel = BitsPerPixelOfDepth(display, depth);
 	const color_space space = ColorSpaceForVisual(visual, depth, bitsPerPixel);
-	auto bitmap = std::make_unique<BBitmap>(BRect(0, 0, area.width - 1, area.height - 1), space);
+	// Only the part inside the drawable can be read.
+	int left = std::max<int>(area.x, 0), top = std::max<int>(area.y, 0);
+	int right = std::min<int>(area.x + area.width, static_cast<int>(width));
+	int bottom = std::min<int>(area.y + area.height, static_cast<int>(height));
+	// An area wholly inside is written whole by the read.
+	const bool whole = left == area.x && top == area.y && right - left == area.width
+		&& bottom - top == area.height;
+	std::unique_ptr<BBitmap> bitmap;
+	{
+		std::optional<kits::BitmapMemoryScope> unzeroed;
+		if (whole)
+			unzeroed.emplace(kits::UnzeroedBitmapMemory());
+		bitmap = std::make_unique<BBitmap>(BRect(0, 0, area.width - 1, area.height - 1), space);
+	}
 	if (bitmap->InitCheck() != B_OK || bitmap->Bits() == NULL) {
 		*error = "not enough memory for a picture of the screen";
 		return false;
 	}
-	if (space == B_RGB32) {
+	if (space == B_RGB32 && !whole) {
 		// Opaque black where the drawable does not reach.
 		uint8* bits = static_cast<uint8*>(bitmap->Bits());
 		const int32 length = bitmap->BitsLength();
@@ -436,10 +460,6 @@ bool ReadDrawable(Display* display, Drawable drawable, const XRectangle& area, V
 			bits[i] = 255;
 	}
 
-	// Only the part inside the drawable can be read.
-	int left = std::max<int>(area.x, 0), top = std::max<int>(area.y, 0);
-	int right = std::min<int>(area.x + area.width, static_cast<int>(width));
-	int bottom = std::min<int>(area.y + area.height, static_cast<int>(height));
 	if (right > left && bottom > top) {
 		SharedImage shared;
 		if (shared.Read(display, drawable, visual, depth, left, top, right - left, bottom - top)) {
