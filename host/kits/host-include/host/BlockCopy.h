@@ -23,7 +23,8 @@ public:
 	static size_t Threshold();
 
 private:
-	bool fStream;
+	// Read only where streamed stores exist.
+	[[maybe_unused]] bool fStream;
 };
 
 }  // namespace kits
