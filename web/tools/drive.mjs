@@ -13,9 +13,8 @@
 // blocks of N frames.
 import {serve} from './serve.mjs';
 import {writeFile} from 'node:fs/promises';
-import puppeteer from 'puppeteer-core';
+import {launchChromium} from './chromium.mjs';
 
-const CHROMIUM = process.env.QK_CHROMIUM || '/usr/bin/chromium';
 const WAIT_MS = 60000;
 
 function options(argv) {
@@ -48,12 +47,8 @@ async function main() {
     process.exit(3);
   }, 4 * WAIT_MS);
   const server = await serve(o.dist);
-  const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--no-default-browser-check',
-    '--disable-extensions', '--mute-audio'];
-  if (process.getuid && process.getuid() === 0)
-    args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: CHROMIUM, headless: true, args,
-    timeout: WAIT_MS, protocolTimeout: 4 * WAIT_MS, userDataDir: undefined});
+  const browser = await launchChromium(['--no-default-browser-check', '--disable-extensions'],
+    {timeout: WAIT_MS, protocolTimeout: 4 * WAIT_MS, userDataDir: undefined});
   try {
     const page = await browser.newPage();
     const errors = [];

@@ -6,9 +6,8 @@
 //
 //   node interact.mjs --dist DIR --picture FILE.png
 import {serve} from './serve.mjs';
-import puppeteer from 'puppeteer-core';
+import {launchChromium} from './chromium.mjs';
 
-const CHROMIUM = process.env.QK_CHROMIUM || '/usr/bin/chromium';
 const WAIT_MS = 30000;
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
@@ -24,12 +23,9 @@ async function main() {
   const server = await serve(o.dist);
   // The capture is the browser's own moving test pattern, taken without
   // asking: a real screen is not there to take.
-  const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--mute-audio',
-    '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream'];
-  if (process.getuid && process.getuid() === 0)
-    args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: CHROMIUM, headless: true, args,
-    timeout: WAIT_MS, protocolTimeout: WAIT_MS, defaultViewport: {width: 320, height: 200}});
+  const browser = await launchChromium(
+    ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream'],
+    {timeout: WAIT_MS, protocolTimeout: WAIT_MS, defaultViewport: {width: 320, height: 200}});
   const seen = {errors: []};
   try {
     const page = await browser.newPage();

@@ -1,7 +1,7 @@
 // A picture of the page as it first shows, for the README:
 //   node screenshot.mjs --dist DIR --out FILE.png [--size WxH] [--wait MS]
 import {serve} from './serve.mjs';
-import puppeteer from 'puppeteer-core';
+import {launchChromium} from './chromium.mjs';
 
 const argv = process.argv.slice(2);
 const o = {size: '960x540', wait: '1500'};
@@ -9,11 +9,7 @@ for (let i = 0; i < argv.length; i += 2)
   o[argv[i].replace(/^--/, '')] = argv[i + 1];
 const [width, height] = o.size.split('x').map(Number);
 const server = await serve(o.dist);
-const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--mute-audio'];
-if (process.getuid && process.getuid() === 0)
-  args.push('--no-sandbox');
-const browser = await puppeteer.launch({executablePath: process.env.QK_CHROMIUM || '/usr/bin/chromium',
-  headless: true, args, timeout: 30000, defaultViewport: {width, height}});
+const browser = await launchChromium([], {timeout: 30000, defaultViewport: {width, height}});
 try {
   const page = await browser.newPage();
   await page.goto(`http://127.0.0.1:${server.address().port}/index.html`, {timeout: 30000});
