@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <thread>
 
 namespace saverhost {
 
@@ -13,8 +14,10 @@ namespace saverhost {
 // holders may share it (a picture read into it, then shown from it).
 class SharedSegment {
 public:
-	// A segment of at least bytes bytes, or null.
-	static std::shared_ptr<SharedSegment> Make(size_t bytes);
+	// A segment of at least bytes bytes, or null. With faultIn its pages are
+	// faulted in on another thread meanwhile (for a segment written whole
+	// soon after), which is much cheaper than a fault per page.
+	static std::shared_ptr<SharedSegment> Make(size_t bytes, bool faultIn = false);
 	~SharedSegment();
 	SharedSegment(const SharedSegment&) = delete;
 	SharedSegment& operator=(const SharedSegment&) = delete;
@@ -29,6 +32,7 @@ private:
 	int fId;
 	char* fAddress;
 	size_t fSize;
+	std::thread fFaulting;
 };
 
 }  // namespace saverhost

@@ -370,9 +370,10 @@ struct SharedImage {
 		if (image == NULL)
 			return false;
 		// Whole 64-byte blocks, so that the kits can take the segment as a
-		// bitmap's buffer.
+		// bitmap's buffer. Its pages are faulted in here while the server
+		// writes them: far cheaper than the server faulting them one by one.
 		memory = SharedSegment::Make(
-			(static_cast<size_t>(image->bytes_per_line) * height + 63) & ~size_t(63));
+			(static_cast<size_t>(image->bytes_per_line) * height + 63) & ~size_t(63), true);
 		if (!memory)
 			return false;
 		info.shmid = memory->Id();

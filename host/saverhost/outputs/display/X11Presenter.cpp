@@ -92,7 +92,7 @@ bool X11Presenter::Open(Display* display, Window window, int width, int height, 
 			// Memory already touched is much cheaper to draw into than a fresh
 			// segment, whose every page faults on first write.
 			fMemory = reuse && reuse->Size() >= fSegmentSize ? std::move(reuse)
-				: SharedSegment::Make(fSegmentSize);
+				: SharedSegment::Make(fSegmentSize, true);
 			if (fMemory) {
 				fSegment.shmid = fMemory->Id();
 				fSegment.shmaddr = fMemory->Address();
