@@ -16,14 +16,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <thread>
 
-#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -437,64 +438,64 @@ INSTANTIATE_TEST_SUITE_P(DisplayPreviewPanes, DisplayPreviewPane,
 
 // A window of another client that, like most programs, paints itself only
 // when told that it shows again (no background of its own, so that until
-// then the screen keeps what covered it), and takes its time doing so.
+// then the screen keeps what covered it), and takes its time doing so. A
+// process of its own, so that no connection is used from two threads.
 class SlowRepainter {
 public:
 	SlowRepainter(const XvfbServer& server, int x, int y, int width, int height,
 		std::chrono::milliseconds delay)
 		: fContent(MakeGrid(width, height, [](int px, int py) { return RowPattern(px + 300, py + 90, 24); }))
 	{
-		fDisplay = XOpenDisplay(server.Name().c_str());
-		if (fDisplay == NULL)
+		const std::string name = server.Name();
+		fPid = fork();
+		if (fPid == 0) {
+			prctl(PR_SET_PDEATHSIG, SIGKILL);
+			Serve(name, x, y, width, height, delay);
+			_exit(1);
+		}
+	}
+
+	~SlowRepainter()
+	{
+		if (fPid > 0) {
+			kill(fPid, SIGKILL);
+			waitpid(fPid, NULL, 0);
+		}
+	}
+
+	bool Started() const { return fPid > 0; }
+	const PixelGrid& Content() const { return fContent; }
+
+private:
+	void Serve(const std::string& name, int x, int y, int width, int height,
+		std::chrono::milliseconds delay)
+	{
+		Display* display = XOpenDisplay(name.c_str());
+		if (display == NULL)
 			return;
 		XSetWindowAttributes attributes = {};
 		attributes.override_redirect = True;
 		attributes.background_pixmap = None;
 		attributes.event_mask = ExposureMask;
-		fWindow = XCreateWindow(fDisplay, DefaultRootWindow(fDisplay), x, y, width, height, 0, CopyFromParent,
-			InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixmap | CWEventMask, &attributes);
-		XMapWindow(fDisplay, fWindow);
-		XSync(fDisplay, False);
-		fThread = std::thread([this, delay] { Serve(delay); });
-	}
-
-	~SlowRepainter()
-	{
-		fStop = true;
-		if (fThread.joinable())
-			fThread.join();
-		if (fDisplay != NULL)
-			XCloseDisplay(fDisplay);
-	}
-
-	bool Started() const { return fDisplay != NULL; }
-	const PixelGrid& Content() const { return fContent; }
-
-private:
-	void Serve(std::chrono::milliseconds delay)
-	{
-		while (!fStop) {
-			pollfd connection = {ConnectionNumber(fDisplay), POLLIN, 0};
-			if (XPending(fDisplay) == 0 && poll(&connection, 1, 20) <= 0)
-				continue;
-			bool exposed = false;
-			while (XPending(fDisplay) > 0) {
-				XEvent event;
-				XNextEvent(fDisplay, &event);
-				exposed = exposed || event.type == Expose;
-			}
-			if (!exposed)
+		Window window = XCreateWindow(display, DefaultRootWindow(display), x, y, width, height, 0,
+			CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixmap | CWEventMask,
+			&attributes);
+		XMapWindow(display, window);
+		for (;;) {
+			XEvent event;
+			XNextEvent(display, &event);
+			if (event.type != Expose)
 				continue;
 			std::this_thread::sleep_for(delay);
-			PutGrid(fDisplay, fWindow, 0, 0, fContent);
+			// Every exposure that came meanwhile is answered by this painting.
+			while (XCheckTypedWindowEvent(display, window, Expose, &event)) {
+			}
+			PutGrid(display, window, 0, 0, fContent);
 		}
 	}
 
 	PixelGrid fContent;
-	Display* fDisplay = NULL;
-	Window fWindow = None;
-	std::atomic<bool> fStop = false;
-	std::thread fThread;
+	pid_t fPid = -1;
 };
 
 // A signal while the pane is out of the way ends the run only once it is
