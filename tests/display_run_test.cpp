@@ -262,6 +262,26 @@ TEST(DisplayRun, FramesEndItAndPseudoColorCannotShowIt)
 	}
 }
 
+// Fonts that cannot be drawn do not hold a run with --fps: it says so once,
+// whether the run ends before the fonts are known or after, and still
+// prints the rate at the end.
+TEST(DisplayRun, FpsWithoutFontsSaysSoOnceAndStillCounts)
+{
+	ScratchFolder scratch;
+	WriteAll(scratch / "fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+	QK_START_XVFB(server, 160, 120, 24);
+	for (const char* frames : {"1", "30"}) {
+		SCOPED_TRACE(frames);
+		ProcessResult result = RunSaverhost({"run", "--window", "--frames", frames, "--fps", "--settings",
+			scratch / "none"}, scratch.Path(), server.Env({{"FONTCONFIG_FILE", scratch / "fonts.conf"}}));
+		EXPECT_EQ(result.status, 0) << result.err;
+		EXPECT_TRUE(IsOneSaverhostLine(result.err));
+		EXPECT_NE(result.err.find("--fps: cannot draw the frame rate (font "), std::string::npos) << result.err;
+		EXPECT_NE(result.out.find(std::string("frames per second (") + frames + " frames)"), std::string::npos)
+			<< result.out;
+	}
+}
+
 // SDL is loaded only for a window of saverhost's own: with a broken SDL
 // found first, a run into the root window still runs, and one in a window
 // says in one line that SDL cannot be loaded.
