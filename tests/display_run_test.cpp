@@ -22,6 +22,11 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <thread>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -400,6 +405,7 @@ INSTANTIATE_TEST_SUITE_P(DisplayHacks, DisplayHack,
 struct PaneCase {
 	const char* name;
 	bool screenshot;  // the dialog left a picture of the screen on its pane
+	std::vector<std::string> server = {};  // the X server's options
 };
 
 void PrintTo(const PaneCase& c, std::ostream* out)
@@ -418,7 +424,7 @@ TEST_P(DisplayPreviewPane, ShowsThePartOfTheScreenUnderThePane)
 {
 	const PaneCase& c = GetParam();
 	const int screenWidth = 400, screenHeight = 300;
-	QK_START_XVFB(server, screenWidth, screenHeight, 24);
+	QK_START_XVFB(server, screenWidth, screenHeight, 24, c.server);
 	Display* display = server.X();
 	const int width = 120, height = 90, left = 150, top = 100;
 
@@ -471,8 +477,71 @@ TEST_P(DisplayPreviewPane, ShowsThePartOfTheScreenUnderThePane)
 }
 
 INSTANTIATE_TEST_SUITE_P(DisplayPreviewPanes, DisplayPreviewPane,
-	::testing::Values(PaneCase{"ScreenshotOfTheScreen", true}, PaneCase{"NoScreenshot", false}),
+	::testing::Values(PaneCase{"ScreenshotOfTheScreen", true}, PaneCase{"NoScreenshot", false},
+		PaneCase{"NoScreenshotNoDamageExtension", false, {"-extension", "DAMAGE"}}),
 	[](const ::testing::TestParamInfo<PaneCase>& info) { return std::string(info.param.name); });
+
+// A window of another client that, like most programs, paints itself only
+// when told that it shows again (no background of its own, so that until
+// then the screen keeps what covered it), and takes its time doing so. A
+// process of its own, so that no connection is used from two threads.
+class SlowRepainter {
+public:
+	SlowRepainter(const XvfbServer& server, int x, int y, int width, int height,
+		std::chrono::milliseconds delay)
+		: fContent(MakeGrid(width, height, [](int px, int py) { return RowPattern(px + 300, py + 90, 24); }))
+	{
+		const std::string name = server.Name();
+		fPid = fork();
+		if (fPid == 0) {
+			prctl(PR_SET_PDEATHSIG, SIGKILL);
+			Serve(name, x, y, width, height, delay);
+			_exit(1);
+		}
+	}
+
+	~SlowRepainter()
+	{
+		if (fPid > 0) {
+			kill(fPid, SIGKILL);
+			waitpid(fPid, NULL, 0);
+		}
+	}
+
+	bool Started() const { return fPid > 0; }
+	const PixelGrid& Content() const { return fContent; }
+
+private:
+	void Serve(const std::string& name, int x, int y, int width, int height,
+		std::chrono::milliseconds delay)
+	{
+		Display* display = XOpenDisplay(name.c_str());
+		if (display == NULL)
+			return;
+		XSetWindowAttributes attributes = {};
+		attributes.override_redirect = True;
+		attributes.background_pixmap = None;
+		attributes.event_mask = ExposureMask;
+		Window window = XCreateWindow(display, DefaultRootWindow(display), x, y, width, height, 0,
+			CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixmap | CWEventMask,
+			&attributes);
+		XMapWindow(display, window);
+		for (;;) {
+			XEvent event;
+			XNextEvent(display, &event);
+			if (event.type != Expose)
+				continue;
+			std::this_thread::sleep_for(delay);
+			// Every exposure that came meanwhile is answered by this painting.
+			while (XCheckTypedWindowEvent(display, window, Expose, &event)) {
+			}
+			PutGrid(display, window, 0, 0, fContent);
+		}
+	}
+
+	PixelGrid fContent;
+	pid_t fPid = -1;
+};
 
 // A signal while the pane is out of the way ends the run only once it is
 // back: a window is never left unmapped.
@@ -480,6 +549,9 @@ TEST(DisplayPreviewPaneSignal, ASignalWhileThePaneIsAsideLeavesItMapped)
 {
 	QK_START_XVFB(server, 320, 240, 24);
 	Display* display = server.X();
+	// A program under the pane that is slow to paint keeps it aside a while.
+	SlowRepainter below(server, 40, 30, 100, 80, 1s);
+	ASSERT_TRUE(below.Started());
 	XSetWindowAttributes attributes = {};
 	attributes.override_redirect = True;
 	Window pane = XCreateWindow(display, server.Root(), 40, 30, 100, 80, 0, CopyFromParent, InputOutput,
@@ -502,6 +574,49 @@ TEST(DisplayPreviewPaneSignal, ASignalWhileThePaneIsAsideLeavesItMapped)
 	EXPECT_EQ(run.KilledBy(), SIGTERM) << run.Err();
 	ASSERT_TRUE(XGetWindowAttributes(display, pane, &now));
 	EXPECT_EQ(now.map_state, IsViewable);
+}
+
+// Without a picture left on the pane, what is read is what the screen shows
+// once the windows under it have painted themselves again: a program that
+// answers only after a while as well as the root, which the server paints at
+// once.
+TEST(DisplayPreviewPaneRepaint, TheWindowsUnderThePaneArePaintedAgainFirst)
+{
+	const int screenWidth = 400, screenHeight = 300;
+	QK_START_XVFB(server, screenWidth, screenHeight, 24);
+	Display* display = server.X();
+	const unsigned long rootColour = 0x2050a0;
+	XSetWindowBackground(display, server.Root(), rootColour);
+	XClearWindow(display, server.Root());
+	// The pane lies half over the program's window, half over the root.
+	const int belowLeft = 100, belowTop = 60, belowWidth = 150, belowHeight = 160;
+	SlowRepainter below(server, belowLeft, belowTop, belowWidth, belowHeight, 30ms);
+	ASSERT_TRUE(below.Started());
+	const auto painted = std::chrono::steady_clock::now() + 10s;
+	while (Screenshot(display, belowLeft, belowTop, 1, 1).At(0, 0) != below.Content().At(0, 0)
+		&& std::chrono::steady_clock::now() < painted)
+		std::this_thread::sleep_for(10ms);
+
+	const int width = 120, height = 90, left = 190, top = 100;
+	XSetWindowAttributes attributes = {};
+	attributes.override_redirect = True;
+	Window pane = XCreateWindow(display, server.Root(), left, top, width, height, 0, CopyFromParent,
+		InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+	XMapWindow(display, pane);
+	// What the screen would keep where the program has not painted yet.
+	PutGrid(display, pane, 0, 0, MakeGrid(width, height, [](int x, int y) { return RowPattern(x + 5, y + 3000, 24); }));
+	PixelGrid under = MakeGrid(width, height, [&](int x, int y) {
+		const int bx = left + x - belowLeft, by = top + y - belowTop;
+		return bx < belowWidth && by < belowHeight ? below.Content().At(bx, by) : rootColour;
+	});
+
+	ScratchFolder scratch;
+	std::ostringstream hex;
+	hex << "0x" << std::hex << pane;
+	Saverhost run({"--window-id", hex.str()}, server, scratch);
+	EXPECT_TRUE(ShowsTheWave(display, left, top, under, kAmplitude)) << run.Err();
+	run.Signal(SIGTERM);
+	EXPECT_TRUE(run.WaitExit(2s)) << run.Err();
 }
 
 // On a display --delay spaces the frames at least that far apart: the rate

@@ -1,6 +1,7 @@
 #include "screens/X11Capture.h"
 
 #include "core/StopSignals.h"
+#include "screens/UncoveredArea.h"
 
 #include <host/BitmapMemory.h>
 #include <host/Pixels.h>
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include <sys/ipc.h>
@@ -517,8 +517,8 @@ Pixmap ScreenshotOf(Display* display, Window window)
 	return screenshot;
 }
 
-// Long enough for the windows under an unmapped one to paint themselves
-// again; the server paints backgrounds at once.
+// The most the windows under an unmapped one are given to paint themselves
+// again.
 const auto kUncoverSettle = std::chrono::milliseconds(150);
 
 }  // namespace
@@ -631,9 +631,10 @@ bool ReadWindowBackdrop(Display* display, Window window, X11Picture* picture, st
 		return CaptureAreaKeeping(display, onScreen, picture, error, kept);
 	// A stop signal only takes note (the run ends later, in one place), so
 	// the window is always mapped again.
+	UncoveredArea uncovered(display, window, onScreen);
 	XUnmapWindow(display, window);
 	XSync(display, False);
-	std::this_thread::sleep_for(kUncoverSettle);
+	uncovered.WaitForRepaint(kUncoverSettle);
 	const bool read = CaptureAreaKeeping(display, onScreen, picture, error, kept);
 	XMapWindow(display, window);
 	XSync(display, False);
