@@ -2,6 +2,7 @@
 
 #include "commands/CommandSetup.h"
 #include "core/Failure.h"
+#include "core/FontCheck.h"
 #include "core/FrameLoop.h"
 #include "core/OutOfMemory.h"
 #include "core/StopSignals.h"
@@ -12,7 +13,6 @@
 #include "screens/ScreenSource.h"
 
 #include <View.h>
-#include <host/Fonts.h>
 #include <host/MainScreen.h>
 #include <host/ViewTarget.h>
 
@@ -190,6 +190,50 @@ struct RunPace {
 	bool drawFps = false;    // the frame rate over the picture
 };
 
+// --fps on a display: the frame rate is drawn from the first frame after
+// the fonts are known good, so that the check is off the first frame's path;
+// fonts that cannot be drawn are told once, as soon as that is known.
+class FpsFonts {
+public:
+	explicit FpsFonts(bool wanted)
+	{
+		if (wanted)
+			fCheck.emplace();
+	}
+
+	// Whether the rate can be drawn over this frame.
+	bool Drawable()
+	{
+		if (!fCheck)
+			return false;
+		const FontCheck::State state = fCheck->Poll();
+		if (state == FontCheck::kBad)
+			Warn();
+		return state == FontCheck::kGood;
+	}
+
+	// At the end of a run: a check that ended after the last frame is told
+	// too.
+	void Finish()
+	{
+		if (fCheck && fCheck->Wait() == FontCheck::kBad)
+			Warn();
+	}
+
+private:
+	void Warn()
+	{
+		if (fWarned)
+			return;
+		fWarned = true;
+		std::fprintf(stderr, "saverhost: --fps: cannot draw the frame rate (%s); it is printed at the end\n",
+			fCheck->Error().c_str());
+	}
+
+	std::optional<FontCheck> fCheck;
+	bool fWarned = false;
+};
+
 // Starts the saver on a view of the size the run shows; a start that
 // fails ends the command, saying whether memory ran short.
 void StartOnView(BScreenSaver& saver, BView& view, const CommandSetup& setup, const RunStage& stage,
@@ -215,7 +259,7 @@ void StartOnView(BScreenSaver& saver, BView& view, const CommandSetup& setup, co
 // its size starts the saver again at the new size. False with the reason
 // when the output failed.
 bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, const RunPace& pace,
-	MainScreenHolder& screen, LoopResult* result, std::string* error)
+	FpsFonts& fonts, MainScreenHolder& screen, LoopResult* result, std::string* error)
 {
 	FrameSink& sink = stage.Sink();
 	const Size pictureSize = SizeOf(*stage.picture.pixels);
@@ -278,7 +322,7 @@ bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, co
 		std::function<void()> afterDraw;
 		if (stage.display && pace.drawFps) {
 			overlay.emplace(*raster);
-			afterDraw = [&overlay]() { overlay->FrameDrawn(); };
+			afterDraw = [&overlay, &fonts]() { overlay->FrameDrawn(fonts.Drawable()); };
 		}
 		finished = sink.Begin(*raster, std::max(saver.TickSize(), pace.delay), error);
 		if (finished)
@@ -313,22 +357,19 @@ void Run(const RunOptions& options)
 		kDefaultScreenSize);
 	const RunFiles files = PlanRunFiles(setup, frames);
 	pace.frames = files.frames;
+	// Only a display shows the rate.
+	pace.drawFps = options.fps && setup.Plan().show;
+	FpsFonts fonts(pace.drawFps);
 	setup.ReadSettings(true);
 
 	RunStage stage = OpenStage(options, setup, files);
 	std::string error;
-	pace.drawFps = options.fps && stage.display;
-	if (pace.drawFps && !kits::CheckSystemFonts(&error)) {
-		std::fprintf(stderr, "saverhost: --fps: cannot draw the frame rate (%s); it is printed at the end\n",
-			error.c_str());
-		pace.drawFps = false;
-	}
 
 	MainScreenHolder screen;
 	kits::SetMainScreenCursor(std::move(stage.picture.cursor));
 	BScreenSaver& saver = setup.LoadSaver();
 	LoopResult result;
-	bool finished = DrawRun(saver, stage, setup, pace, screen, &result, &error);
+	bool finished = DrawRun(saver, stage, setup, pace, fonts, screen, &result, &error);
 	// Nothing is written once a stop came: an unfinished file goes with
 	// its sink, and an old one stays as it was.
 	if (finished && !StopRequested())
@@ -342,6 +383,7 @@ void Run(const RunOptions& options)
 		FailDisplayLost();
 	if (!finished)
 		FailBadInput(error);
+	fonts.Finish();
 
 	if (files.byDefault)
 		std::fprintf(stderr, "saverhost: wrote %d frames to %s\n", static_cast<int>(result.framesDrawn),
