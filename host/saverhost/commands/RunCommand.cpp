@@ -53,6 +53,29 @@ public:
 	void Set(std::unique_ptr<BBitmap> pixels) { kits::SetMainScreen(std::move(pixels)); }
 };
 
+// Runs a call once, should anything draw into a raster (none: nothing to
+// watch) before End or the end of the scope.
+class DrawGuard {
+public:
+	DrawGuard(const BBitmap* raster, std::function<void()> call) : fRaster(raster)
+	{
+		if (fRaster != nullptr)
+			kits::BeforeNextDrawInto(fRaster, std::move(call));
+	}
+	~DrawGuard() { End(); }
+	void End()
+	{
+		if (fRaster != nullptr)
+			kits::BeforeNextDrawInto(fRaster, {});
+		fRaster = nullptr;
+	}
+	DrawGuard(const DrawGuard&) = delete;
+	DrawGuard& operator=(const DrawGuard&) = delete;
+
+private:
+	const BBitmap* fRaster;
+};
+
 
 }  // namespace
 
@@ -248,8 +271,18 @@ bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, co
 	bool finished = true;
 	do {
 		const Size viewSize = stage.display ? stage.display->ViewSize() : pictureSize;
-		if (stage.kept && !stage.picture.pixels)
-			stage.picture.pixels = stage.kept->Read().pixels;
+		if (stage.kept && !stage.picture.pixels) {
+			RunScreen again = stage.kept->Read();
+			stage.picture.pixels = std::move(again.pixels);
+			stage.picture.segment = std::move(again.segment);
+		}
+		// Held here no longer than the picture: it goes with the picture or
+		// with the view made over it.
+		std::shared_ptr<SharedSegment> segment = std::move(stage.picture.segment);
+		// The saver has its snapshot once it started: from then on the main
+		// screen shows the view (over the whole screen, or when a picture that
+		// the server keeps can be read again), and the picture is let go.
+		const bool showsView = coversScreen || stage.kept;
 		// Only an existing window starts again, from the picture; other runs
 		// hand the picture over.
 		if (stage.existingWindow && !stage.kept && viewSize.width == pictureSize.width
@@ -260,6 +293,10 @@ bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, co
 		else
 			screen.Set(FitScreen(std::move(stage.picture.pixels), viewSize));
 		const BRect bounds(0, 0, viewSize.width - 1, viewSize.height - 1);
+		const BBitmap* shown = kits::MainScreenPixels();
+		if (showsView && stage.display && segment && shown != nullptr && shown->Bits() == segment->Address())
+			stage.display->OfferPictureMemory(std::move(segment));
+		segment.reset();
 
 		// The view is gone before the saver and its image: views an add-on
 		// adds to it run the add-on's code when they are deleted.
@@ -269,10 +306,15 @@ bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, co
 		auto view = std::make_unique<BView>(bounds, "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
 		kits::SetViewTarget(view.get(), raster.get());
 
+		// A view made over the picture's memory holds the picture until the
+		// saver draws into it; drawing before the snapshot is taken leaves
+		// the main screen a copy of its own first.
+		const bool overPicture = shown != nullptr && raster->Bits() == shown->Bits();
+		DrawGuard guard(overPicture ? raster.get() : nullptr, [&screen, viewSize]() {
+			screen.Set(FitScreen(*kits::MainScreenPixels(), viewSize));
+		});
 		StartOnView(saver, *view, setup, stage, viewSize);
-		// The saver has its snapshot: from now on the main screen shows the
-		// view, and a picture that the server keeps is let go here.
-		const bool showsView = coversScreen || stage.kept;
+		guard.End();
 		if (showsView)
 			kits::ShowOnMainScreen(raster.get());
 
