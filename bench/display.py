@@ -140,7 +140,8 @@ def memcpy_ms(tool, nbytes):
 
 def run_once(saverhost, display, server, frames, extra, scratch, fps_flag=True):
     """One run; without fps_flag only the time to the first frame is taken,
-    as a run starts without --fps (which reads the system's fonts first)."""
+    as a run starts without --fps (which also reads the system's fonts, beside
+    the first frames)."""
     env = dict(os.environ, DISPLAY=display, SAVERHOST_NOTE_FIRST_FRAME="1")
     command = [saverhost, "run", "--frames", str(frames)] + (["--fps"] if fps_flag else []) + [
                "--settings", os.path.join(scratch, "none.settings")] + extra
