@@ -4,6 +4,7 @@
 
 #include "outputs/files/PngFile.h"
 #include "SaverhostProcess.h"
+#include "TestFiles.h"
 #include "screens/ScreenSource.h"
 #include "XvfbDisplay.h"
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -263,6 +265,49 @@ TEST(DisplayRun, FramesEndItAndPseudoColorCannotShowIt)
 		EXPECT_TRUE(IsOneSaverhostLine(result.err));
 		EXPECT_NE(result.err.find("8-bit PseudoColor"), std::string::npos) << result.err;
 	}
+}
+
+// Fonts that cannot be drawn do not hold a run with --fps: it says so once,
+// whether the run ends before the fonts are known or after, and still
+// prints the rate at the end.
+TEST(DisplayRun, FpsWithoutFontsSaysSoOnceAndStillCounts)
+{
+	ScratchFolder scratch;
+	WriteAll(scratch / "fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+	QK_START_XVFB(server, 160, 120, 24);
+	for (const char* frames : {"1", "30"}) {
+		SCOPED_TRACE(frames);
+		ProcessResult result = RunSaverhost({"run", "--window", "--frames", frames, "--fps", "--settings",
+			scratch / "none"}, scratch.Path(), server.Env({{"FONTCONFIG_FILE", scratch / "fonts.conf"}}));
+		EXPECT_EQ(result.status, 0) << result.err;
+		EXPECT_TRUE(IsOneSaverhostLine(result.err));
+		EXPECT_NE(result.err.find("--fps: cannot draw the frame rate (font "), std::string::npos) << result.err;
+		EXPECT_NE(result.out.find(std::string("frames per second (") + frames + " frames)"), std::string::npos)
+			<< result.out;
+	}
+}
+
+// SDL is loaded only for a window of saverhost's own: with a broken SDL
+// found first, a run into the root window still runs, and one in a window
+// says in one line that SDL cannot be loaded.
+TEST(DisplayRun, SdlIsLoadedOnlyForAWindowOfItsOwn)
+{
+	ScratchFolder scratch;
+	std::filesystem::create_directory(scratch / "lib");
+	WriteAll(scratch / "lib" + "/" QK_SDL_SONAME, "not a library\n");
+	QK_START_XVFB(server, 160, 120, 24);
+	const auto env = server.Env({{"LD_LIBRARY_PATH", scratch / "lib"}});
+
+	ProcessResult root = RunSaverhost({"run", "--root", "--frames", "3", "--settings", scratch / "none"},
+		scratch.Path(), env);
+	EXPECT_EQ(root.status, 0) << root.err;
+	EXPECT_EQ(root.err, "");
+
+	ProcessResult window = RunSaverhost({"run", "--window", "--frames", "3", "--settings",
+		scratch / "none"}, scratch.Path(), env);
+	EXPECT_EQ(window.status, 2);
+	EXPECT_TRUE(IsOneSaverhostLine(window.err));
+	EXPECT_NE(window.err.find("saverhost: cannot load SDL ("), std::string::npos) << window.err;
 }
 
 // ---- As an xscreensaver hack ----
