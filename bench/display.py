@@ -29,7 +29,9 @@ import threading
 import time
 
 SCREENS = [(1920, 1080, 24), (1920, 1080, 16), (3840, 2160, 24)]
-TARGETS = ["full screen", "--root", "--window-id, screenshot", "--window-id, no screenshot"]
+# What --target picks, and the name in the table.
+TARGETS = {"full": "full screen", "root": "--root", "window-id-screenshot": "--window-id, screenshot",
+           "window-id": "--window-id, no screenshot"}
 TICKS = os.sysconf("SC_CLK_TCK")
 LOG = tempfile.TemporaryFile()  # what the X servers said, shown when one fails
 
@@ -123,13 +125,13 @@ class ExistingWindow:
         self.x.XCloseDisplay(ctypes.c_void_p(self.display))
 
 
-def target_args(name, display):
+def target_args(key, display):
     """The options of a target, and the window made for it (or None)."""
-    if name == "full screen":
+    if key == "full":
         return [], None
-    if name == "--root":
+    if key == "root":
         return ["--root"], None
-    window = ExistingWindow(display, screenshot=name.endswith(", screenshot"))
+    window = ExistingWindow(display, screenshot=key == "window-id-screenshot")
     return ["--window-id", hex(window.window)], window
 
 
@@ -140,7 +142,8 @@ def memcpy_ms(tool, nbytes):
 
 def run_once(saverhost, display, server, frames, extra, scratch, fps_flag=True):
     """One run; without fps_flag only the time to the first frame is taken,
-    as a run starts without --fps (which reads the system's fonts first)."""
+    as a run starts without --fps (which also reads the system's fonts, beside
+    the first frames)."""
     env = dict(os.environ, DISPLAY=display, SAVERHOST_NOTE_FIRST_FRAME="1")
     command = [saverhost, "run", "--frames", str(frames)] + (["--fps"] if fps_flag else []) + [
                "--settings", os.path.join(scratch, "none.settings")] + extra
@@ -195,7 +198,7 @@ def main():
     parser.add_argument("--frames", type=int, default=600)
     parser.add_argument("--runs", type=int, default=3,
                         help="runs of each case; the medians are shown")
-    parser.add_argument("--target", action="append", choices=TARGETS,
+    parser.add_argument("--target", action="append", choices=list(TARGETS),
                         help="only this target (repeatable); all by default")
     parser.add_argument("--screen", action="append", choices=[f"{w}x{h}x{d}" for w, h, d in SCREENS],
                         help="only this screen (repeatable); all by default")
@@ -216,10 +219,10 @@ def main():
             server, display = start_server(width, height, depth)
             try:
                 nbytes = width * height * (2 if depth == 16 else 4)
-                for name in TARGETS:
-                    if args.target and name not in args.target:
+                for key, name in TARGETS.items():
+                    if args.target and key not in args.target:
                         continue
-                    extra, window = target_args(name, display)
+                    extra, window = target_args(key, display)
                     runs = [run_once(saverhost, display, server, args.frames, extra, scratch)
                             for _ in range(args.runs)]
                     plain = sorted(run_once(saverhost, display, server, 20, extra, scratch,

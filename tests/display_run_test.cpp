@@ -24,6 +24,7 @@
 #include <sstream>
 #include <thread>
 
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -492,12 +493,22 @@ public:
 		: fContent(MakeGrid(width, height, [](int px, int py) { return RowPattern(px + 300, py + 90, 24); }))
 	{
 		const std::string name = server.Name();
+		int ready[2];
+		if (pipe(ready) != 0)
+			return;
 		fPid = fork();
 		if (fPid == 0) {
 			prctl(PR_SET_PDEATHSIG, SIGKILL);
-			Serve(name, x, y, width, height, delay);
+			close(ready[0]);
+			Serve(name, x, y, width, height, delay, ready[1]);
 			_exit(1);
 		}
+		close(ready[1]);
+		// Mapped before the test's windows, so that they stack above it.
+		pollfd mapped = {ready[0], POLLIN, 0};
+		char byte = 0;
+		fMapped = fPid > 0 && poll(&mapped, 1, 10000) == 1 && read(ready[0], &byte, 1) == 1;
+		close(ready[0]);
 	}
 
 	~SlowRepainter()
@@ -508,12 +519,12 @@ public:
 		}
 	}
 
-	bool Started() const { return fPid > 0; }
+	bool Started() const { return fMapped; }
 	const PixelGrid& Content() const { return fContent; }
 
 private:
 	void Serve(const std::string& name, int x, int y, int width, int height,
-		std::chrono::milliseconds delay)
+		std::chrono::milliseconds delay, int ready)
 	{
 		Display* display = XOpenDisplay(name.c_str());
 		if (display == NULL)
@@ -526,6 +537,9 @@ private:
 			CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixmap | CWEventMask,
 			&attributes);
 		XMapWindow(display, window);
+		XSync(display, False);
+		if (write(ready, "", 1) != 1)
+			return;
 		for (;;) {
 			XEvent event;
 			XNextEvent(display, &event);
@@ -541,6 +555,7 @@ private:
 
 	PixelGrid fContent;
 	pid_t fPid = -1;
+	bool fMapped = false;
 };
 
 // A signal while the pane is out of the way ends the run only once it is

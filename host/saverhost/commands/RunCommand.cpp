@@ -9,6 +9,7 @@
 #include "outputs/display/DisplayConnection.h"
 #include "outputs/display/DisplaySinks.h"
 #include "outputs/display/FpsOverlay.h"
+#include "outputs/display/SdlLibrary.h"
 #include "outputs/files/FileSinks.h"
 #include "screens/ScreenSource.h"
 
@@ -360,6 +361,10 @@ void Run(const RunOptions& options)
 	// Only a display shows the rate.
 	pace.drawFps = options.fps && setup.Plan().show;
 	FpsFonts fonts(pace.drawFps);
+	// A window of our own needs SDL only after the screen is read.
+	std::optional<SdlPreload> sdl;
+	if (setup.Plan().show && setup.Plan().target.kind != DisplayTarget::kExistingWindow)
+		sdl.emplace();
 	setup.ReadSettings(true);
 
 	RunStage stage = OpenStage(options, setup, files);

@@ -32,10 +32,13 @@ struct Library {
 };
 
 // Never unloaded: SDL leaves threads and exit handlers of its own behind.
+// Bound lazily, as a linked library would be: binding all of SDL's
+// libraries up front costs a window's start about 2 ms; every function
+// saverhost calls is looked up here.
 Library Load()
 {
 	Library library;
-	void* handle = dlopen(SAVERHOST_SDL_SONAME, RTLD_NOW | RTLD_LOCAL);
+	void* handle = dlopen(SAVERHOST_SDL_SONAME, RTLD_LAZY | RTLD_LOCAL);
 	if (handle == nullptr) {
 		const char* why = dlerror();
 		library.error = why != nullptr ? why : SAVERHOST_SDL_SONAME ": cannot be loaded";
@@ -52,9 +55,15 @@ Library Load()
 	return library;
 }
 
-const Library& Sdl()
+const Library& Loaded()
 {
 	static const Library library = Load();
+	return library;
+}
+
+const Library& Sdl()
+{
+	const Library& library = Loaded();
 	if (!library.error.empty())
 		FailBadInput("cannot load SDL (" + library.error + ")");
 	return library;
@@ -65,6 +74,15 @@ const Library& Sdl()
 void RequireSdl()
 {
 	Sdl();
+}
+
+SdlPreload::SdlPreload() : fThread([]() { Loaded(); })
+{
+}
+
+SdlPreload::~SdlPreload()
+{
+	fThread.join();
 }
 
 }  // namespace saverhost
