@@ -1,7 +1,10 @@
 """What a run on a display costs, under Xvfb: for each screen, saverhost's
 and the X server's CPU per frame, frames per second, peak RSS and the time to
-the first frame, full screen and into the root window, each next to one
-memcpy of the frame timed in the same run.
+the first frame, full screen, into the root window and into an existing
+window named by --window-id (a mapped child of the root the size of the
+screen, made here: with a _SCREENSAVER_SCREENSHOT picture on it, as
+xscreensaver's daemon leaves one, and without), each next to one memcpy of
+the frame timed in the same run.
 
 CPU per frame leaves start-up out: it is what both processes spent between
 the first frame on screen and the end of the run, over the frames drawn in
@@ -14,6 +17,8 @@ saver is started.
 """
 
 import argparse
+import ctypes
+import ctypes.util
 import os
 import re
 import select
@@ -24,7 +29,9 @@ import threading
 import time
 
 SCREENS = [(1920, 1080, 24), (1920, 1080, 16), (3840, 2160, 24)]
-TARGETS = [("full screen", []), ("--root", ["--root"])]
+# What --target picks, and the name in the table.
+TARGETS = {"full": "full screen", "root": "--root", "window-id-screenshot": "--window-id, screenshot",
+           "window-id": "--window-id, no screenshot"}
 TICKS = os.sysconf("SC_CLK_TCK")
 LOG = tempfile.TemporaryFile()  # what the X servers said, shown when one fails
 
@@ -63,6 +70,71 @@ def start_server(width, height, depth):
     return server, f":{number}"
 
 
+class ExistingWindow:
+    """A mapped window the size of the screen, child of the root, as a
+    screen saver's daemon or a preview pane hands one to a hack; with a
+    screenshot, the picture of the screen below it on the window as the
+    _SCREENSAVER_SCREENSHOT property. Kept while the connection is open."""
+
+    XA_PIXMAP = 20
+
+    def __init__(self, display, screenshot):
+        x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x = x
+        self.display = x.XOpenDisplay(display.encode())
+        if not self.display:
+            sys.exit(f"bench/display: cannot open {display} for the window")
+        d = ctypes.c_void_p(self.display)
+        ulong, uint, cint = ctypes.c_ulong, ctypes.c_uint, ctypes.c_int
+        x.XDefaultRootWindow.restype = ulong
+        x.XCreateSimpleWindow.restype = ulong
+        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ulong, cint, cint, uint, uint, uint,
+                                          ulong, ulong]
+        x.XCreatePixmap.restype = ulong
+        x.XCreatePixmap.argtypes = [ctypes.c_void_p, ulong, uint, uint, uint]
+        x.XCreateGC.restype = ctypes.c_void_p
+        x.XCreateGC.argtypes = [ctypes.c_void_p, ulong, ulong, ctypes.c_void_p]
+        x.XCopyArea.argtypes = [ctypes.c_void_p, ulong, ulong, ctypes.c_void_p, cint, cint, uint,
+                                uint, cint, cint]
+        x.XFreeGC.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x.XInternAtom.restype = ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, cint]
+        x.XChangeProperty.argtypes = [ctypes.c_void_p, ulong, ulong, ulong, cint, cint,
+                                      ctypes.c_void_p, cint]
+        x.XMapWindow.argtypes = [ctypes.c_void_p, ulong]
+        x.XSync.argtypes = [ctypes.c_void_p, cint]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        screen = x.XDefaultScreen(d)
+        width, height = x.XDisplayWidth(d, screen), x.XDisplayHeight(d, screen)
+        root = x.XDefaultRootWindow(d)
+        self.window = x.XCreateSimpleWindow(d, root, 0, 0, width, height, 0, 0, 0)
+        if screenshot:
+            pixmap = x.XCreatePixmap(d, root, width, height, x.XDefaultDepth(d, screen))
+            gc = x.XCreateGC(d, pixmap, 0, None)
+            x.XCopyArea(d, root, pixmap, gc, 0, 0, width, height, 0, 0)
+            x.XFreeGC(d, gc)
+            value = ulong(pixmap)
+            x.XChangeProperty(d, self.window, x.XInternAtom(d, b"_SCREENSAVER_SCREENSHOT", 0),
+                              self.XA_PIXMAP, 32, 0, ctypes.byref(value), 1)
+        x.XMapWindow(d, self.window)
+        x.XSync(d, 0)
+
+    def close(self):
+        self.x.XCloseDisplay(ctypes.c_void_p(self.display))
+
+
+def target_args(key, display):
+    """The options of a target, and the window made for it (or None)."""
+    if key == "full":
+        return [], None
+    if key == "root":
+        return ["--root"], None
+    window = ExistingWindow(display, screenshot=key == "window-id-screenshot")
+    return ["--window-id", hex(window.window)], window
+
+
 def memcpy_ms(tool, nbytes):
     return float(subprocess.run([tool, str(nbytes)], check=True, capture_output=True,
                                 text=True).stdout)
@@ -70,7 +142,8 @@ def memcpy_ms(tool, nbytes):
 
 def run_once(saverhost, display, server, frames, extra, scratch, fps_flag=True):
     """One run; without fps_flag only the time to the first frame is taken,
-    as a run starts without --fps (which reads the system's fonts first)."""
+    as a run starts without --fps (which also reads the system's fonts, beside
+    the first frames)."""
     env = dict(os.environ, DISPLAY=display, SAVERHOST_NOTE_FIRST_FRAME="1")
     command = [saverhost, "run", "--frames", str(frames)] + (["--fps"] if fps_flag else []) + [
                "--settings", os.path.join(scratch, "none.settings")] + extra
@@ -125,6 +198,10 @@ def main():
     parser.add_argument("--frames", type=int, default=600)
     parser.add_argument("--runs", type=int, default=3,
                         help="runs of each case; the medians are shown")
+    parser.add_argument("--target", action="append", choices=list(TARGETS),
+                        help="only this target (repeatable); all by default")
+    parser.add_argument("--screen", action="append", choices=[f"{w}x{h}x{d}" for w, h, d in SCREENS],
+                        help="only this screen (repeatable); all by default")
     args = parser.parse_args()
     saverhost = os.path.join(args.build, "bin", "saverhost")
     tool = os.path.join(args.build, "bin", "frame_memcpy")
@@ -137,15 +214,22 @@ def main():
     print("|---|---|---|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as scratch:
         for width, height, depth in SCREENS:
+            if args.screen and f"{width}x{height}x{depth}" not in args.screen:
+                continue
             server, display = start_server(width, height, depth)
             try:
                 nbytes = width * height * (2 if depth == 16 else 4)
-                for name, extra in TARGETS:
+                for key, name in TARGETS.items():
+                    if args.target and key not in args.target:
+                        continue
+                    extra, window = target_args(key, display)
                     runs = [run_once(saverhost, display, server, args.frames, extra, scratch)
                             for _ in range(args.runs)]
                     plain = sorted(run_once(saverhost, display, server, 20, extra, scratch,
                                             fps_flag=False)["first_ms"]
                                    for _ in range(args.runs))
+                    if window is not None:
+                        window.close()
                     copy = memcpy_ms(tool, nbytes)
                     median = {key: sorted(run[key] for run in runs)[len(runs) // 2]
                               for key in runs[0]}

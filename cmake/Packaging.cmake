@@ -20,6 +20,9 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 # The kits library ships in the package itself.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xscreensaver")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+# saverhost loads SDL with dlopen, which dpkg-shlibdeps does not see: at
+# least the version it was built against.
+find_package(SDL2 CONFIG REQUIRED)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libsdl2-2.0-0 (>= ${SDL2_VERSION})")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

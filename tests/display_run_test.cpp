@@ -4,6 +4,7 @@
 
 #include "outputs/files/PngFile.h"
 #include "SaverhostProcess.h"
+#include "TestFiles.h"
 #include "screens/ScreenSource.h"
 #include "XvfbDisplay.h"
 
@@ -17,9 +18,16 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <thread>
+
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -260,6 +268,49 @@ TEST(DisplayRun, FramesEndItAndPseudoColorCannotShowIt)
 	}
 }
 
+// Fonts that cannot be drawn do not hold a run with --fps: it says so once,
+// whether the run ends before the fonts are known or after, and still
+// prints the rate at the end.
+TEST(DisplayRun, FpsWithoutFontsSaysSoOnceAndStillCounts)
+{
+	ScratchFolder scratch;
+	WriteAll(scratch / "fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+	QK_START_XVFB(server, 160, 120, 24);
+	for (const char* frames : {"1", "30"}) {
+		SCOPED_TRACE(frames);
+		ProcessResult result = RunSaverhost({"run", "--window", "--frames", frames, "--fps", "--settings",
+			scratch / "none"}, scratch.Path(), server.Env({{"FONTCONFIG_FILE", scratch / "fonts.conf"}}));
+		EXPECT_EQ(result.status, 0) << result.err;
+		EXPECT_TRUE(IsOneSaverhostLine(result.err));
+		EXPECT_NE(result.err.find("--fps: cannot draw the frame rate (font "), std::string::npos) << result.err;
+		EXPECT_NE(result.out.find(std::string("frames per second (") + frames + " frames)"), std::string::npos)
+			<< result.out;
+	}
+}
+
+// SDL is loaded only for a window of saverhost's own: with a broken SDL
+// found first, a run into the root window still runs, and one in a window
+// says in one line that SDL cannot be loaded.
+TEST(DisplayRun, SdlIsLoadedOnlyForAWindowOfItsOwn)
+{
+	ScratchFolder scratch;
+	std::filesystem::create_directory(scratch / "lib");
+	WriteAll(scratch / "lib" + "/" QK_SDL_SONAME, "not a library\n");
+	QK_START_XVFB(server, 160, 120, 24);
+	const auto env = server.Env({{"LD_LIBRARY_PATH", scratch / "lib"}});
+
+	ProcessResult root = RunSaverhost({"run", "--root", "--frames", "3", "--settings", scratch / "none"},
+		scratch.Path(), env);
+	EXPECT_EQ(root.status, 0) << root.err;
+	EXPECT_EQ(root.err, "");
+
+	ProcessResult window = RunSaverhost({"run", "--window", "--frames", "3", "--settings",
+		scratch / "none"}, scratch.Path(), env);
+	EXPECT_EQ(window.status, 2);
+	EXPECT_TRUE(IsOneSaverhostLine(window.err));
+	EXPECT_NE(window.err.find("saverhost: cannot load SDL ("), std::string::npos) << window.err;
+}
+
 // ---- As an xscreensaver hack ----
 
 struct HackCase {
@@ -355,6 +406,7 @@ INSTANTIATE_TEST_SUITE_P(DisplayHacks, DisplayHack,
 struct PaneCase {
 	const char* name;
 	bool screenshot;  // the dialog left a picture of the screen on its pane
+	std::vector<std::string> server = {};  // the X server's options
 };
 
 void PrintTo(const PaneCase& c, std::ostream* out)
@@ -373,7 +425,7 @@ TEST_P(DisplayPreviewPane, ShowsThePartOfTheScreenUnderThePane)
 {
 	const PaneCase& c = GetParam();
 	const int screenWidth = 400, screenHeight = 300;
-	QK_START_XVFB(server, screenWidth, screenHeight, 24);
+	QK_START_XVFB(server, screenWidth, screenHeight, 24, c.server);
 	Display* display = server.X();
 	const int width = 120, height = 90, left = 150, top = 100;
 
@@ -426,8 +478,85 @@ TEST_P(DisplayPreviewPane, ShowsThePartOfTheScreenUnderThePane)
 }
 
 INSTANTIATE_TEST_SUITE_P(DisplayPreviewPanes, DisplayPreviewPane,
-	::testing::Values(PaneCase{"ScreenshotOfTheScreen", true}, PaneCase{"NoScreenshot", false}),
+	::testing::Values(PaneCase{"ScreenshotOfTheScreen", true}, PaneCase{"NoScreenshot", false},
+		PaneCase{"NoScreenshotNoDamageExtension", false, {"-extension", "DAMAGE"}}),
 	[](const ::testing::TestParamInfo<PaneCase>& info) { return std::string(info.param.name); });
+
+// A window of another client that, like most programs, paints itself only
+// when told that it shows again (no background of its own, so that until
+// then the screen keeps what covered it), and takes its time doing so. A
+// process of its own, so that no connection is used from two threads.
+class SlowRepainter {
+public:
+	SlowRepainter(const XvfbServer& server, int x, int y, int width, int height,
+		std::chrono::milliseconds delay)
+		: fContent(MakeGrid(width, height, [](int px, int py) { return RowPattern(px + 300, py + 90, 24); }))
+	{
+		const std::string name = server.Name();
+		int ready[2];
+		if (pipe(ready) != 0)
+			return;
+		fPid = fork();
+		if (fPid == 0) {
+			prctl(PR_SET_PDEATHSIG, SIGKILL);
+			close(ready[0]);
+			Serve(name, x, y, width, height, delay, ready[1]);
+			_exit(1);
+		}
+		close(ready[1]);
+		// Mapped before the test's windows, so that they stack above it.
+		pollfd mapped = {ready[0], POLLIN, 0};
+		char byte = 0;
+		fMapped = fPid > 0 && poll(&mapped, 1, 10000) == 1 && read(ready[0], &byte, 1) == 1;
+		close(ready[0]);
+	}
+
+	~SlowRepainter()
+	{
+		if (fPid > 0) {
+			kill(fPid, SIGKILL);
+			waitpid(fPid, NULL, 0);
+		}
+	}
+
+	bool Started() const { return fMapped; }
+	const PixelGrid& Content() const { return fContent; }
+
+private:
+	void Serve(const std::string& name, int x, int y, int width, int height,
+		std::chrono::milliseconds delay, int ready)
+	{
+		Display* display = XOpenDisplay(name.c_str());
+		if (display == NULL)
+			return;
+		XSetWindowAttributes attributes = {};
+		attributes.override_redirect = True;
+		attributes.background_pixmap = None;
+		attributes.event_mask = ExposureMask;
+		Window window = XCreateWindow(display, DefaultRootWindow(display), x, y, width, height, 0,
+			CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixmap | CWEventMask,
+			&attributes);
+		XMapWindow(display, window);
+		XSync(display, False);
+		if (write(ready, "", 1) != 1)
+			return;
+		for (;;) {
+			XEvent event;
+			XNextEvent(display, &event);
+			if (event.type != Expose)
+				continue;
+			std::this_thread::sleep_for(delay);
+			// Every exposure that came meanwhile is answered by this painting.
+			while (XCheckTypedWindowEvent(display, window, Expose, &event)) {
+			}
+			PutGrid(display, window, 0, 0, fContent);
+		}
+	}
+
+	PixelGrid fContent;
+	pid_t fPid = -1;
+	bool fMapped = false;
+};
 
 // A signal while the pane is out of the way ends the run only once it is
 // back: a window is never left unmapped.
@@ -435,6 +564,9 @@ TEST(DisplayPreviewPaneSignal, ASignalWhileThePaneIsAsideLeavesItMapped)
 {
 	QK_START_XVFB(server, 320, 240, 24);
 	Display* display = server.X();
+	// A program under the pane that is slow to paint keeps it aside a while.
+	SlowRepainter below(server, 40, 30, 100, 80, 1s);
+	ASSERT_TRUE(below.Started());
 	XSetWindowAttributes attributes = {};
 	attributes.override_redirect = True;
 	Window pane = XCreateWindow(display, server.Root(), 40, 30, 100, 80, 0, CopyFromParent, InputOutput,
@@ -457,6 +589,49 @@ TEST(DisplayPreviewPaneSignal, ASignalWhileThePaneIsAsideLeavesItMapped)
 	EXPECT_EQ(run.KilledBy(), SIGTERM) << run.Err();
 	ASSERT_TRUE(XGetWindowAttributes(display, pane, &now));
 	EXPECT_EQ(now.map_state, IsViewable);
+}
+
+// Without a picture left on the pane, what is read is what the screen shows
+// once the windows under it have painted themselves again: a program that
+// answers only after a while as well as the root, which the server paints at
+// once.
+TEST(DisplayPreviewPaneRepaint, TheWindowsUnderThePaneArePaintedAgainFirst)
+{
+	const int screenWidth = 400, screenHeight = 300;
+	QK_START_XVFB(server, screenWidth, screenHeight, 24);
+	Display* display = server.X();
+	const unsigned long rootColour = 0x2050a0;
+	XSetWindowBackground(display, server.Root(), rootColour);
+	XClearWindow(display, server.Root());
+	// The pane lies half over the program's window, half over the root.
+	const int belowLeft = 100, belowTop = 60, belowWidth = 150, belowHeight = 160;
+	SlowRepainter below(server, belowLeft, belowTop, belowWidth, belowHeight, 30ms);
+	ASSERT_TRUE(below.Started());
+	const auto painted = std::chrono::steady_clock::now() + 10s;
+	while (Screenshot(display, belowLeft, belowTop, 1, 1).At(0, 0) != below.Content().At(0, 0)
+		&& std::chrono::steady_clock::now() < painted)
+		std::this_thread::sleep_for(10ms);
+
+	const int width = 120, height = 90, left = 190, top = 100;
+	XSetWindowAttributes attributes = {};
+	attributes.override_redirect = True;
+	Window pane = XCreateWindow(display, server.Root(), left, top, width, height, 0, CopyFromParent,
+		InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+	XMapWindow(display, pane);
+	// What the screen would keep where the program has not painted yet.
+	PutGrid(display, pane, 0, 0, MakeGrid(width, height, [](int x, int y) { return RowPattern(x + 5, y + 3000, 24); }));
+	PixelGrid under = MakeGrid(width, height, [&](int x, int y) {
+		const int bx = left + x - belowLeft, by = top + y - belowTop;
+		return bx < belowWidth && by < belowHeight ? below.Content().At(bx, by) : rootColour;
+	});
+
+	ScratchFolder scratch;
+	std::ostringstream hex;
+	hex << "0x" << std::hex << pane;
+	Saverhost run({"--window-id", hex.str()}, server, scratch);
+	EXPECT_TRUE(ShowsTheWave(display, left, top, under, kAmplitude)) << run.Err();
+	run.Signal(SIGTERM);
+	EXPECT_TRUE(run.WaitExit(2s)) << run.Err();
 }
 
 // On a display --delay spaces the frames at least that far apart: the rate

@@ -150,8 +150,10 @@ TEST_F(InstalledTree, DebianPackageHoldsEveryPieceAndItsDependencies)
 	ProcessResult control = RunProgram("/usr/bin/dpkg-deb", {"--field", deb}, out.Path());
 	ASSERT_EQ(control.status, 0) << control.err;
 	EXPECT_NE(control.out.find("Package: qk-quaver\n"), std::string::npos) << control.out;
-	// Found by dpkg-shlibdeps from what the binaries link, not listed by hand.
-	for (const char* dependency : {"libc6 (", "libpng16-16", "libsdl2-2.0-0", "libx11-6", "libfreetype6"})
+	// Found by dpkg-shlibdeps from what the binaries link, not listed by hand;
+	// SDL, loaded only for a window, is listed.
+	for (const char* dependency : {"libc6 (", "libpng16-16", "libsdl2-2.0-0 (>= 2.", "libx11-6",
+			 "libxdamage1", "libfreetype6"})
 		EXPECT_NE(control.out.find(dependency), std::string::npos) << dependency << "\n" << control.out;
 	// The kits library ships inside: no package is asked for it.
 	EXPECT_EQ(control.out.find("qkkits"), std::string::npos) << control.out;

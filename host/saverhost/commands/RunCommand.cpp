@@ -2,17 +2,18 @@
 
 #include "commands/CommandSetup.h"
 #include "core/Failure.h"
+#include "core/FontCheck.h"
 #include "core/FrameLoop.h"
 #include "core/OutOfMemory.h"
 #include "core/StopSignals.h"
 #include "outputs/display/DisplayConnection.h"
 #include "outputs/display/DisplaySinks.h"
 #include "outputs/display/FpsOverlay.h"
+#include "outputs/display/SdlLibrary.h"
 #include "outputs/files/FileSinks.h"
 #include "screens/ScreenSource.h"
 
 #include <View.h>
-#include <host/Fonts.h>
 #include <host/MainScreen.h>
 #include <host/ViewTarget.h>
 
@@ -50,6 +51,29 @@ public:
 	MainScreenHolder& operator=(const MainScreenHolder&) = delete;
 
 	void Set(std::unique_ptr<BBitmap> pixels) { kits::SetMainScreen(std::move(pixels)); }
+};
+
+// Runs a call once, should anything draw into a raster (none: nothing to
+// watch) before End or the end of the scope.
+class DrawGuard {
+public:
+	DrawGuard(const BBitmap* raster, std::function<void()> call) : fRaster(raster)
+	{
+		if (fRaster != nullptr)
+			kits::BeforeNextDrawInto(fRaster, std::move(call));
+	}
+	~DrawGuard() { End(); }
+	void End()
+	{
+		if (fRaster != nullptr)
+			kits::BeforeNextDrawInto(fRaster, {});
+		fRaster = nullptr;
+	}
+	DrawGuard(const DrawGuard&) = delete;
+	DrawGuard& operator=(const DrawGuard&) = delete;
+
+private:
+	const BBitmap* fRaster;
 };
 
 
@@ -167,6 +191,50 @@ struct RunPace {
 	bool drawFps = false;    // the frame rate over the picture
 };
 
+// --fps on a display: the frame rate is drawn from the first frame after
+// the fonts are known good, so that the check is off the first frame's path;
+// fonts that cannot be drawn are told once, as soon as that is known.
+class FpsFonts {
+public:
+	explicit FpsFonts(bool wanted)
+	{
+		if (wanted)
+			fCheck.emplace();
+	}
+
+	// Whether the rate can be drawn over this frame.
+	bool Drawable()
+	{
+		if (!fCheck)
+			return false;
+		const FontCheck::State state = fCheck->Poll();
+		if (state == FontCheck::kBad)
+			Warn();
+		return state == FontCheck::kGood;
+	}
+
+	// At the end of a run: a check that ended after the last frame is told
+	// too.
+	void Finish()
+	{
+		if (fCheck && fCheck->Wait() == FontCheck::kBad)
+			Warn();
+	}
+
+private:
+	void Warn()
+	{
+		if (fWarned)
+			return;
+		fWarned = true;
+		std::fprintf(stderr, "saverhost: --fps: cannot draw the frame rate (%s); it is printed at the end\n",
+			fCheck->Error().c_str());
+	}
+
+	std::optional<FontCheck> fCheck;
+	bool fWarned = false;
+};
+
 // Starts the saver on a view of the size the run shows; a start that
 // fails ends the command, saying whether memory ran short.
 void StartOnView(BScreenSaver& saver, BView& view, const CommandSetup& setup, const RunStage& stage,
@@ -192,7 +260,7 @@ void StartOnView(BScreenSaver& saver, BView& view, const CommandSetup& setup, co
 // its size starts the saver again at the new size. False with the reason
 // when the output failed.
 bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, const RunPace& pace,
-	MainScreenHolder& screen, LoopResult* result, std::string* error)
+	FpsFonts& fonts, MainScreenHolder& screen, LoopResult* result, std::string* error)
 {
 	FrameSink& sink = stage.Sink();
 	const Size pictureSize = SizeOf(*stage.picture.pixels);
@@ -203,8 +271,18 @@ bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, co
 	bool finished = true;
 	do {
 		const Size viewSize = stage.display ? stage.display->ViewSize() : pictureSize;
-		if (stage.kept && !stage.picture.pixels)
-			stage.picture.pixels = stage.kept->Read().pixels;
+		if (stage.kept && !stage.picture.pixels) {
+			RunScreen again = stage.kept->Read();
+			stage.picture.pixels = std::move(again.pixels);
+			stage.picture.segment = std::move(again.segment);
+		}
+		// Held here no longer than the picture: it goes with the picture or
+		// with the view made over it.
+		std::shared_ptr<SharedSegment> segment = std::move(stage.picture.segment);
+		// The saver has its snapshot once it started: from then on the main
+		// screen shows the view (over the whole screen, or when a picture that
+		// the server keeps can be read again), and the picture is let go.
+		const bool showsView = coversScreen || stage.kept;
 		// Only an existing window starts again, from the picture; other runs
 		// hand the picture over.
 		if (stage.existingWindow && !stage.kept && viewSize.width == pictureSize.width
@@ -215,6 +293,10 @@ bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, co
 		else
 			screen.Set(FitScreen(std::move(stage.picture.pixels), viewSize));
 		const BRect bounds(0, 0, viewSize.width - 1, viewSize.height - 1);
+		const BBitmap* shown = kits::MainScreenPixels();
+		if (showsView && stage.display && segment && shown != nullptr && shown->Bits() == segment->Address())
+			stage.display->OfferPictureMemory(std::move(segment));
+		segment.reset();
 
 		// The view is gone before the saver and its image: views an add-on
 		// adds to it run the add-on's code when they are deleted.
@@ -224,10 +306,15 @@ bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, co
 		auto view = std::make_unique<BView>(bounds, "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
 		kits::SetViewTarget(view.get(), raster.get());
 
+		// A view made over the picture's memory holds the picture until the
+		// saver draws into it; drawing before the snapshot is taken leaves
+		// the main screen a copy of its own first.
+		const bool overPicture = shown != nullptr && raster->Bits() == shown->Bits();
+		DrawGuard guard(overPicture ? raster.get() : nullptr, [&screen, viewSize]() {
+			screen.Set(FitScreen(*kits::MainScreenPixels(), viewSize));
+		});
 		StartOnView(saver, *view, setup, stage, viewSize);
-		// The saver has its snapshot: from now on the main screen shows the
-		// view, and a picture that the server keeps is let go here.
-		const bool showsView = coversScreen || stage.kept;
+		guard.End();
 		if (showsView)
 			kits::ShowOnMainScreen(raster.get());
 
@@ -236,7 +323,7 @@ bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, co
 		std::function<void()> afterDraw;
 		if (stage.display && pace.drawFps) {
 			overlay.emplace(*raster);
-			afterDraw = [&overlay]() { overlay->FrameDrawn(); };
+			afterDraw = [&overlay, &fonts]() { overlay->FrameDrawn(fonts.Drawable()); };
 		}
 		finished = sink.Begin(*raster, std::max(saver.TickSize(), pace.delay), error);
 		if (finished)
@@ -271,22 +358,23 @@ void Run(const RunOptions& options)
 		kDefaultScreenSize);
 	const RunFiles files = PlanRunFiles(setup, frames);
 	pace.frames = files.frames;
+	// Only a display shows the rate.
+	pace.drawFps = options.fps && setup.Plan().show;
+	FpsFonts fonts(pace.drawFps);
+	// A window of our own needs SDL only after the screen is read.
+	std::optional<SdlPreload> sdl;
+	if (setup.Plan().show && setup.Plan().target.kind != DisplayTarget::kExistingWindow)
+		sdl.emplace();
 	setup.ReadSettings(true);
 
 	RunStage stage = OpenStage(options, setup, files);
 	std::string error;
-	pace.drawFps = options.fps && stage.display;
-	if (pace.drawFps && !kits::CheckSystemFonts(&error)) {
-		std::fprintf(stderr, "saverhost: --fps: cannot draw the frame rate (%s); it is printed at the end\n",
-			error.c_str());
-		pace.drawFps = false;
-	}
 
 	MainScreenHolder screen;
 	kits::SetMainScreenCursor(std::move(stage.picture.cursor));
 	BScreenSaver& saver = setup.LoadSaver();
 	LoopResult result;
-	bool finished = DrawRun(saver, stage, setup, pace, screen, &result, &error);
+	bool finished = DrawRun(saver, stage, setup, pace, fonts, screen, &result, &error);
 	// Nothing is written once a stop came: an unfinished file goes with
 	// its sink, and an old one stays as it was.
 	if (finished && !StopRequested())
@@ -300,6 +388,7 @@ void Run(const RunOptions& options)
 		FailDisplayLost();
 	if (!finished)
 		FailBadInput(error);
+	fonts.Finish();
 
 	if (files.byDefault)
 		std::fprintf(stderr, "saverhost: wrote %d frames to %s\n", static_cast<int>(result.framesDrawn),

@@ -99,6 +99,7 @@ RunScreen FromDisplay(X11Picture&& picture, const std::string& colorSpaceName)
 	screen.cursor = std::move(picture.cursor);
 	if (colorSpaceName.empty()) {
 		screen.pixels = std::move(picture.pixels);
+		screen.segment = std::move(picture.segment);
 		screen.description = "the display's " + picture.visual + " screen";
 		return screen;
 	}

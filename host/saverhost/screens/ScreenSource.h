@@ -2,6 +2,7 @@
 #define SAVERHOST_SCREEN_SOURCE_H
 
 #include "core/Size.h"
+#include "screens/SharedSegment.h"
 
 #include <Bitmap.h>
 #include <GraphicsDefs.h>
@@ -28,6 +29,8 @@ struct RunScreen {
 	std::unique_ptr<kits::Cursor> cursor;  // drawn into ReadBitmap's copy when asked
 	std::string description;               // "a screen in rgb32", "the display's 30-bit TrueColor screen"
 	int originX = 0, originY = 0;          // where on the display it was read
+	// The shared memory pixels lies in (see X11Picture), or null.
+	std::shared_ptr<SharedSegment> segment;
 };
 
 // --screen for run: "x11" is the X display's primary monitor with the

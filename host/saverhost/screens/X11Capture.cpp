@@ -1,6 +1,7 @@
 #include "screens/X11Capture.h"
 
 #include "core/StopSignals.h"
+#include "screens/UncoveredArea.h"
 
 #include <host/BitmapMemory.h>
 #include <host/Pixels.h>
@@ -16,11 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <vector>
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 namespace saverhost {
 
@@ -337,6 +335,7 @@ bool Finish(std::unique_ptr<BBitmap> bitmap, const Visual* visual, int depth, X1
 	picture->pixels = std::move(bitmap);
 	picture->cursor.reset();
 	picture->visual = DescribeVisual(visual, depth);
+	picture->segment.reset();
 	return true;
 }
 
@@ -354,7 +353,8 @@ int NoteRefusal(Display*, XErrorEvent*)
 struct SharedImage {
 	Display* display = NULL;
 	XImage* image = NULL;
-	XShmSegmentInfo segment = {};
+	XShmSegmentInfo info = {};
+	std::shared_ptr<SharedSegment> memory;
 	bool attached = false;
 
 	bool Read(Display* d, Drawable drawable, Visual* visual, int depth, int x, int y, int width,
@@ -366,52 +366,110 @@ struct SharedImage {
 		const char* noShm = std::getenv("SAVERHOST_NO_XSHM");
 		if ((noShm != NULL && noShm[0] != '\0') || !XShmQueryVersion(d, &major, &minor, &pixmaps))
 			return false;
-		image = XShmCreateImage(d, visual, depth, ZPixmap, NULL, &segment, width, height);
+		image = XShmCreateImage(d, visual, depth, ZPixmap, NULL, &info, width, height);
 		if (image == NULL)
 			return false;
-		segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height,
-			IPC_CREAT | 0600);
-		if (segment.shmid < 0)
+		// Whole 64-byte blocks, so that the kits can take the segment as a
+		// bitmap's buffer. Its pages are faulted in here while the server
+		// writes them: far cheaper than the server faulting them one by one.
+		memory = SharedSegment::Make(
+			(static_cast<size_t>(image->bytes_per_line) * height + 63) & ~size_t(63), true);
+		if (!memory)
 			return false;
-		segment.shmaddr = static_cast<char*>(shmat(segment.shmid, NULL, 0));
-		// Gone once both sides let go of it.
-		shmctl(segment.shmid, IPC_RMID, NULL);
-		if (segment.shmaddr == reinterpret_cast<char*>(-1)) {
-			segment.shmaddr = NULL;
-			return false;
-		}
-		image->data = segment.shmaddr;
-		segment.readOnly = False;
+		info.shmid = memory->Id();
+		info.shmaddr = memory->Address();
+		image->data = info.shmaddr;
+		info.readOnly = False;
 		// A handler of its own: a refusal here must not count as an error
 		// of the caller's trap, since the plain read comes next.
 		XSync(d, False);
 		gRefused = false;
 		auto previous = XSetErrorHandler(NoteRefusal);
-		attached = XShmAttach(d, &segment);
+		attached = XShmAttach(d, &info);
 		XSync(d, False);
 		attached = attached && !gRefused;
 		const bool read = attached && XShmGetImage(d, drawable, image, x, y, AllPlanes);
 		XSync(d, False);
 		XSetErrorHandler(previous);
+		Detach();
 		return read && !gRefused;
+	}
+
+	// The server is done with the segment once the read is.
+	void Detach()
+	{
+		if (!attached)
+			return;
+		auto previous = XSetErrorHandler(NoteRefusal);
+		XShmDetach(display, &info);
+		XSync(display, False);
+		XSetErrorHandler(previous);
+		attached = false;
 	}
 
 	~SharedImage()
 	{
-		if (attached) {
-			auto previous = XSetErrorHandler(NoteRefusal);
-			XShmDetach(display, &segment);
-			XSync(display, False);
-			XSetErrorHandler(previous);
-		}
-		if (segment.shmaddr != NULL)
-			shmdt(segment.shmaddr);
+		Detach();
 		if (image != NULL) {
 			image->data = NULL;
 			XDestroyImage(image);
 		}
 	}
 };
+
+// A shared segment as the one buffer of one bitmap: the bitmap keeps the
+// segment while it lives, and this goes with the bitmap.
+class SegmentPixels : public kits::BitmapMemory {
+public:
+	explicit SegmentPixels(std::shared_ptr<SharedSegment> segment) : fSegment(std::move(segment)) {}
+	void* Allocate(size_t bytes) override
+	{
+		return bytes <= fSegment->Size() ? fSegment->Address() : nullptr;
+	}
+	void Release(void*) override { delete this; }
+	// The read writes it whole.
+	bool NeedsZeroing() const override { return false; }
+
+private:
+	std::shared_ptr<SharedSegment> fSegment;
+};
+
+// The picture left where the server read it, when the image's layout is
+// the kits' one for the space (raw pixels, rows as the kits pad them);
+// null otherwise. This saves a screen-sized buffer and a copy into it.
+std::unique_ptr<BBitmap> PictureInPlace(const SharedImage& shared, Visual* visual,
+	color_space space)
+{
+	const XImage* image = shared.image;
+	const size_t bpp = bytes_per_pixel_of(space);
+	const size_t rowBytes = (static_cast<size_t>(image->width) * bpp + 3) & ~size_t(3);
+	if (visual->c_class != TrueColor
+		|| !SameLayout(visual->red_mask, visual->green_mask, visual->blue_mask, image->bits_per_pixel,
+			image->byte_order == LSBFirst, space)
+		|| rowBytes != static_cast<size_t>(image->bytes_per_line))
+		return nullptr;
+	auto* memory = new SegmentPixels(shared.memory);
+	std::unique_ptr<BBitmap> bitmap;
+	{
+		kits::BitmapMemoryScope scope(memory);
+		bitmap = std::make_unique<BBitmap>(BRect(0, 0, image->width - 1, image->height - 1), space);
+	}
+	if (bitmap->Bits() != shared.memory->Address()) {
+		// Not taken: the bitmap holds no buffer of it.
+		delete memory;
+		return nullptr;
+	}
+	if (space == B_RGB32) {
+		// The X pixel leaves the alpha byte undefined; screens are opaque.
+		uint8* bits = static_cast<uint8*>(bitmap->Bits());
+		for (int y = 0; y < image->height; y++) {
+			uint8* row = bits + static_cast<size_t>(y) * bitmap->BytesPerRow();
+			for (int x = 0; x < image->width; x++)
+				row[x * 4 + 3] = 255;
+		}
+	}
+	return bitmap;
+}
 
 }  // namespace
 
@@ -441,6 +499,20 @@ bool ReadDrawable(Display* display, Drawable drawable, const XRectangle& area, V
 	// An area wholly inside is written whole by the read.
 	const bool whole = left == area.x && top == area.y && right - left == area.width
 		&& bottom - top == area.height;
+	const bool inside = right > left && bottom > top;
+
+	SharedImage shared;
+	const bool readShared
+		= inside && shared.Read(display, drawable, visual, depth, left, top, right - left, bottom - top);
+	if (readShared && whole) {
+		std::unique_ptr<BBitmap> inPlace = PictureInPlace(shared, visual, space);
+		if (inPlace) {
+			Finish(std::move(inPlace), visual, depth, picture);
+			picture->segment = shared.memory;
+			return true;
+		}
+	}
+
 	std::unique_ptr<BBitmap> bitmap;
 	{
 		std::optional<kits::BitmapMemoryScope> unzeroed;
@@ -460,13 +532,12 @@ bool ReadDrawable(Display* display, Drawable drawable, const XRectangle& area, V
 			bits[i] = 255;
 	}
 
-	if (right > left && bottom > top) {
-		SharedImage shared;
-		if (shared.Read(display, drawable, visual, depth, left, top, right - left, bottom - top)) {
-			StoreImage(display, shared.image, visual, depth, colormap, bitmap.get(), left - area.x,
-				top - area.y);
-			return Finish(std::move(bitmap), visual, depth, picture);
-		}
+	if (readShared) {
+		StoreImage(display, shared.image, visual, depth, colormap, bitmap.get(), left - area.x,
+			top - area.y);
+		return Finish(std::move(bitmap), visual, depth, picture);
+	}
+	if (inside) {
 		XImage* image = XGetImage(display, drawable, left, top, right - left, bottom - top,
 			AllPlanes, ZPixmap);
 		if (image == NULL || trap.Caught()) {
@@ -517,8 +588,8 @@ Pixmap ScreenshotOf(Display* display, Window window)
 	return screenshot;
 }
 
-// Long enough for the windows under an unmapped one to paint themselves
-// again; the server paints backgrounds at once.
+// The most the windows under an unmapped one are given to paint themselves
+// again.
 const auto kUncoverSettle = std::chrono::milliseconds(150);
 
 }  // namespace
@@ -539,6 +610,15 @@ bool ServerPicture::Keep(Display* display, Drawable source, const XRectangle& ar
 		|| area.height == 0)
 		return false;
 	X11ErrorTrap trap(display);
+	// The root's copy covers the pixmap whole when the area lies inside it;
+	// elsewhere (a pixmap, an area off the screen) black goes under it first.
+	Window root;
+	int x, y;
+	unsigned int width = 0, height = 0, border, sourceDepth;
+	const bool covered = XGetGeometry(display, source, &root, &x, &y, &width, &height, &border,
+							 &sourceDepth)
+		&& source == root && area.x >= 0 && area.y >= 0 && area.x + area.width <= static_cast<int>(width)
+		&& area.y + area.height <= static_cast<int>(height);
 	Pixmap pixmap = XCreatePixmap(display, source, area.width, area.height, depth);
 	XGCValues values;
 	values.foreground = 0;
@@ -546,7 +626,8 @@ bool ServerPicture::Keep(Display* display, Drawable source, const XRectangle& ar
 	values.subwindow_mode = IncludeInferiors;
 	values.graphics_exposures = False;
 	GC gc = XCreateGC(display, pixmap, GCForeground | GCSubwindowMode | GCGraphicsExposures, &values);
-	XFillRectangle(display, pixmap, gc, 0, 0, area.width, area.height);
+	if (!covered)
+		XFillRectangle(display, pixmap, gc, 0, 0, area.width, area.height);
 	XCopyArea(display, source, pixmap, gc, area.x, area.y, area.width, area.height, 0, 0);
 	XFreeGC(display, gc);
 	if (trap.Caught()) {
@@ -631,9 +712,10 @@ bool ReadWindowBackdrop(Display* display, Window window, X11Picture* picture, st
 		return CaptureAreaKeeping(display, onScreen, picture, error, kept);
 	// A stop signal only takes note (the run ends later, in one place), so
 	// the window is always mapped again.
+	UncoveredArea uncovered(display, window, onScreen);
 	XUnmapWindow(display, window);
 	XSync(display, False);
-	std::this_thread::sleep_for(kUncoverSettle);
+	uncovered.WaitForRepaint(kUncoverSettle);
 	const bool read = CaptureAreaKeeping(display, onScreen, picture, error, kept);
 	XMapWindow(display, window);
 	XSync(display, False);

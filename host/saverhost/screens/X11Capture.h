@@ -5,6 +5,8 @@
 #include <GraphicsDefs.h>
 #include <host/MainScreen.h>
 
+#include "screens/SharedSegment.h"
+
 #include <X11/Xlib.h>
 
 #include <memory>
@@ -17,6 +19,10 @@ struct X11Picture {
 	std::unique_ptr<BBitmap> pixels;       // in the colour space matching the visual
 	std::unique_ptr<kits::Cursor> cursor;  // null when none was read
 	std::string visual;                    // "24-bit TrueColor", for messages
+	// The shared memory the pixels were read into and left in, when their
+	// layout is the kits' (null otherwise): an image for the same window can
+	// be shown from it instead of from a segment of its own.
+	std::shared_ptr<SharedSegment> segment;
 };
 
 // The colour space that shows a visual's pixels unchanged: 8-bit PseudoColor

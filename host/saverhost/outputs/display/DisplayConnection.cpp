@@ -5,8 +5,6 @@
 
 #include "core/StopSignals.h"
 
-#include <SDL2/SDL.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -136,12 +134,9 @@ Display* RequireDisplay()
 		return gDisplay;
 	const std::string x = EnvValue("DISPLAY");
 	gName = x.empty() ? EnvValue("WAYLAND_DISPLAY") : x;
-	// The user's own SDL_VIDEODRIVER still wins.
-#ifdef SDL_HINT_VIDEODRIVER
-	SDL_SetHint(SDL_HINT_VIDEODRIVER, x.empty() ? "wayland" : "x11");
-#else
+	// Through the environment, so that SDL is not loaded for runs that never
+	// open a window of their own; the user's own SDL_VIDEODRIVER still wins.
 	setenv("SDL_VIDEODRIVER", x.empty() ? "wayland" : "x11", 0);
-#endif
 	if (x.empty()) {
 		if (gName.empty() || !WaylandThere(gName))
 			FailBadInput("cannot open display " + Quoted(gName));

@@ -219,12 +219,18 @@ public:
 		std::string error;
 		std::unique_ptr<BBitmap> raster;
 		if (fPresenter.Open(fDisplay, fWindow, bounds.IntegerWidth() + 1, bounds.IntegerHeight() + 1,
-				&error))
+				&error, std::move(fOffered)))
 			raster = fPresenter.MakeSharedRaster(space);
+		fOffered.reset();
 		return raster ? std::move(raster) : DisplaySink::MakeRaster(bounds, space);
 	}
 
 	void BeforeDraw() override { fPresenter.AwaitImage(); }
+
+	void OfferPictureMemory(std::shared_ptr<SharedSegment> memory) override
+	{
+		fOffered = std::move(memory);
+	}
 
 	bool Begin(const BBitmap& raster, bigtime_t, std::string* error) override
 	{
@@ -285,6 +291,7 @@ private:
 	Window fWindow = 0;
 	Size fSize = {0, 0};
 	bool fResized = false;
+	std::shared_ptr<SharedSegment> fOffered;
 	X11Presenter fPresenter;
 };
 

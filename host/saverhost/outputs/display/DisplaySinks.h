@@ -4,6 +4,7 @@
 #include "core/FrameSink.h"
 #include "core/RunEnding.h"
 #include "core/Size.h"
+#include "screens/SharedSegment.h"
 
 #include <memory>
 #include <string>
@@ -47,6 +48,12 @@ public:
 	// Whether the run stopped because the window changed its size (then the
 	// saver starts again at ViewSize()).
 	virtual bool Resized() const { return false; }
+
+	// Shared memory that the run's picture lies in, offered before MakeRaster
+	// when the picture is let go once the saver has its snapshot: a sink may
+	// make the view's raster over it, so that the saver draws into memory
+	// already touched. The raster then starts with the picture in it.
+	virtual void OfferPictureMemory(std::shared_ptr<SharedSegment>) {}
 };
 
 // Opens the display sink for a main screen of the given size. Fails with a

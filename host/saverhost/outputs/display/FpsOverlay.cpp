@@ -25,7 +25,7 @@ FpsOverlay::FpsOverlay(BBitmap& raster)
 
 FpsOverlay::~FpsOverlay() = default;
 
-void FpsOverlay::FrameDrawn()
+void FpsOverlay::FrameDrawn(bool draw)
 {
 	// The first frame starts the count: the time before it is set-up.
 	const Clock::time_point now = Clock::now();
@@ -43,6 +43,8 @@ void FpsOverlay::FrameDrawn()
 			fSince = now;
 		}
 	}
+	if (!draw)
+		return;
 
 	font_height height;
 	fView->GetFontHeight(&height);

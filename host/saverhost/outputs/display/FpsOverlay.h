@@ -23,8 +23,9 @@ public:
 	FpsOverlay(const FpsOverlay&) = delete;
 	FpsOverlay& operator=(const FpsOverlay&) = delete;
 
-	// After each Draw: counts the frame and draws the figure over it.
-	void FrameDrawn();
+	// After each Draw: counts the frame, and draws the figure over it when
+	// draw is true (the fonts may not be known good yet).
+	void FrameDrawn(bool draw = true);
 
 	// The text drawn last.
 	const std::string& Text() const { return fText; }

@@ -6,6 +6,7 @@
 #include "core/StopSignals.h"
 #include "outputs/display/DisplayConnection.h"
 #include "outputs/display/DisplaySinks.h"
+#include "outputs/display/SdlLibrary.h"
 
 #include <InterfaceDefs.h>
 #include <host/Pixels.h>
@@ -79,6 +80,7 @@ SdlWindow::~SdlWindow()
 
 void SdlWindow::Open(const Placement& placement)
 {
+	RequireSdl();
 	// A screen saver must never keep the screen saver away, and saverhost
 	// handles SIGINT and SIGTERM itself.
 	SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");

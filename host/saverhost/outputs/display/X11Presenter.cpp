@@ -14,8 +14,6 @@
 #include <cstring>
 
 #include <poll.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 namespace saverhost {
 
@@ -56,7 +54,8 @@ bool X11Presenter::CanDrawOn(const Visual* visual, int depth, int bitsPerPixel, 
 	return true;
 }
 
-bool X11Presenter::Open(Display* display, Window window, int width, int height, std::string* error)
+bool X11Presenter::Open(Display* display, Window window, int width, int height, std::string* error,
+	std::shared_ptr<SharedSegment> reuse)
 {
 	Close();
 	XWindowAttributes attributes;
@@ -90,28 +89,26 @@ bool X11Presenter::Open(Display* display, Window window, int width, int height, 
 		if (fImage != NULL) {
 			// Whole 64-byte blocks, as the kits' bitmaps take them.
 			fSegmentSize = (static_cast<size_t>(fImage->bytes_per_line) * height + 63) & ~size_t(63);
-			fSegment.shmid = shmget(IPC_PRIVATE, fSegmentSize, IPC_CREAT | 0600);
-			if (fSegment.shmid >= 0) {
-				fSegment.shmaddr = static_cast<char*>(shmat(fSegment.shmid, NULL, 0));
-				if (fSegment.shmaddr != reinterpret_cast<char*>(-1)) {
-					fImage->data = fSegment.shmaddr;
-					fSegment.readOnly = False;
-					XSync(display, False);
-					gSharedMemoryFailed = false;
-					auto previous = XSetErrorHandler(NoteAttachFailure);
-					Status attached = XShmAttach(display, &fSegment);
-					XSync(display, False);
-					XSetErrorHandler(previous);
-					fShared = attached && !gSharedMemoryFailed;
-					if (!fShared) {
-						shmdt(fSegment.shmaddr);
-						fSegment.shmaddr = NULL;
-					}
-				}
-				// Gone once both sides let go of it, however the run ends.
-				shmctl(fSegment.shmid, IPC_RMID, NULL);
+			// Memory already touched is much cheaper to draw into than a fresh
+			// segment, whose every page faults on first write.
+			fMemory = reuse && reuse->Size() >= fSegmentSize ? std::move(reuse)
+				: SharedSegment::Make(fSegmentSize, true);
+			if (fMemory) {
+				fSegment.shmid = fMemory->Id();
+				fSegment.shmaddr = fMemory->Address();
+				fImage->data = fSegment.shmaddr;
+				fSegment.readOnly = False;
+				XSync(display, False);
+				gSharedMemoryFailed = false;
+				auto previous = XSetErrorHandler(NoteAttachFailure);
+				Status attached = XShmAttach(display, &fSegment);
+				XSync(display, False);
+				XSetErrorHandler(previous);
+				fShared = attached && !gSharedMemoryFailed;
 			}
 			if (!fShared) {
+				fMemory.reset();
+				fSegment.shmaddr = NULL;
 				fImage->data = NULL;
 				XDestroyImage(fImage);
 				fImage = nullptr;
@@ -164,7 +161,8 @@ void X11Presenter::DestroyImage()
 		AwaitImage();
 		XShmDetach(fDisplay, &fSegment);
 		XSync(fDisplay, False);
-		shmdt(fSegment.shmaddr);
+		fMemory.reset();
+		fSegment.shmaddr = NULL;
 		fImage->data = NULL;
 	}
 	XDestroyImage(fImage);  // frees a plain image's data too

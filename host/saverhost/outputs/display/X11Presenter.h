@@ -1,6 +1,8 @@
 #ifndef SAVERHOST_X11_PRESENTER_H
 #define SAVERHOST_X11_PRESENTER_H
 
+#include "screens/SharedSegment.h"
+
 #include <Bitmap.h>
 #include <host/BitmapMemory.h>
 
@@ -33,7 +35,11 @@ public:
 
 	// Prepares an image of the given size for the window; false with a reason
 	// when the window's visual cannot be drawn on or the image cannot be made.
-	bool Open(Display* display, Window window, int width, int height, std::string* error);
+	// A shared segment given in reuse (one a picture of this window's screen
+	// was read into) becomes the image's memory when it is large enough: the
+	// image then starts with what the segment holds, not black.
+	bool Open(Display* display, Window window, int width, int height, std::string* error,
+		std::shared_ptr<SharedSegment> reuse = nullptr);
 	void Close();
 	bool IsOpen() const { return fImage != nullptr; }
 	int Width() const { return fImage != nullptr ? fImage->width : 0; }
@@ -64,7 +70,8 @@ public:
 
 private:
 	// The shared image as the kits' bitmap memory: handed out once, never
-	// freed by a bitmap, already zero.
+	// freed by a bitmap, zero when fresh, or holding what the reused segment
+	// held (written whole by the saver before it is shown).
 	class SegmentMemory : public kits::BitmapMemory {
 	public:
 		void* block = nullptr;
@@ -84,6 +91,7 @@ private:
 	GC fGC = nullptr;
 	XImage* fImage = nullptr;
 	XShmSegmentInfo fSegment = {};
+	std::shared_ptr<SharedSegment> fMemory;
 	size_t fSegmentSize = 0;
 	SegmentMemory fSegmentMemory;
 	bool fShared = false;
