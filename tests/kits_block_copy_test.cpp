@@ -1,8 +1,13 @@
 #include <host/BlockCopy.h>
+#include <host/CacheSize.h>
+
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -33,6 +38,45 @@ TEST(BlockCopy, StreamedCopyMatchesEveryAlignmentAndLength)
 			}
 		}
 	}
+}
+
+// Where to stream from is decided by the last-level cache as the kernel
+// describes it: the highest level of a data or unified cache wins,
+// instruction caches and unreadable sizes do not count.
+TEST(BlockCopy, CacheSizeIsTheHighestDataLevelTheKernelDescribes)
+{
+	struct Cache {
+		const char* level;
+		const char* type;
+		const char* size;
+	};
+	struct Case {
+		const char* name;
+		std::vector<Cache> caches;
+		size_t bytes;
+	};
+	const Case cases[] = {
+		{"three levels", {{"1", "Data", "32K"}, {"1", "Instruction", "32K"}, {"2", "Unified", "512K"},
+			{"3", "Unified", "32768K\n"}}, size_t(32) << 20},
+		{"an instruction cache above the rest", {{"2", "Unified", "1M"}, {"3", "Instruction", "64M"}},
+			size_t(1) << 20},
+		{"a size in bytes", {{"2", "Data", "4096"}}, 4096},
+		{"an unreadable size", {{"1", "Data", "32K"}, {"3", "Unified", "lots"}}, size_t(32) << 10},
+		{"none described", {}, 0},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		qktest::ScratchFolder folder;
+		for (size_t i = 0; i < c.caches.size(); i++) {
+			const std::string entry = "index" + std::to_string(i);
+			std::filesystem::create_directory(folder / entry);
+			folder.Write(entry + "/level", std::string(c.caches[i].level) + "\n");
+			folder.Write(entry + "/type", std::string(c.caches[i].type) + "\n");
+			folder.Write(entry + "/size", c.caches[i].size);
+		}
+		EXPECT_EQ(kits::CacheBytesIn(folder.Path().c_str()), c.bytes);
+	}
+	EXPECT_EQ(kits::CacheBytesIn("/nonexistent/cache"), 0u);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include <host/BlockCopy.h>
+#include <host/CacheSize.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,19 +21,14 @@ size_t ReadThreshold()
 		if (end != given && *end == '\0')
 			return value == 0 ? SIZE_MAX : static_cast<size_t>(value);
 	}
-	long cache = 0;
-#if defined(_SC_LEVEL3_CACHE_SIZE)
-	cache = sysconf(_SC_LEVEL3_CACHE_SIZE);
-	if (cache <= 0)
-		cache = sysconf(_SC_LEVEL2_CACHE_SIZE);
-#endif
-	if (cache <= 0)
-		cache = long(32) << 20;  // unknown: the cache of a common desktop processor
+	size_t cache = LastLevelCacheBytes();
+	if (cache == 0)
+		cache = size_t(32) << 20;  // unknown: the cache of a common desktop processor
 	// A frame goes through three buffers of its size (the snapshot, the work
 	// bitmap, the view); once they fill more than half the cache, a copy
 	// that keeps the view out of it leaves the other two there, which
 	// measures faster. Below that, cached stores are faster.
-	return static_cast<size_t>(cache) / 6;
+	return cache / 6;
 }
 
 #if defined(__SSE2__)
