@@ -124,4 +124,21 @@ INSTANTIATE_TEST_SUITE_P(DisplayFramesCases, DisplayFrames,
 		FramesCase{"RootRead16", 16, "rgb16", true, true}),
 	[](const ::testing::TestParamInfo<FramesCase>& info) { return std::string(info.param.name); });
 
+// A run over the root shows the view from the memory the root was read
+// into; a saver that draws into its view before it reads the screen still
+// reads the screen, not its own drawing.
+TEST(DisplayFramesRootRead, ASaverDrawingBeforeItReadsTheScreenReadsTheScreen)
+{
+	const int width = 160, height = 100;
+	QK_START_XVFB(server, width, height, 24);
+	const PixelGrid root = MakeGrid(width, height, [](int x, int y) { return RowPattern(x, y, 24); });
+	PutGrid(server.X(), DefaultRootWindow(server.X()), 0, 0, root);
+	ScratchFolder scratch;
+	ProcessResult shown = RunSaverhost({"run", QK_EARLY_DRAW_SAVER_PATH, "--root", "--frames", "3",
+										   "--settings", scratch / "none.settings"},
+		scratch.Path(), server.Env());
+	ASSERT_EQ(shown.status, 0) << shown.err;
+	EXPECT_EQ(Screenshot(server.X(), 0, 0, width, height).pixels, root.pixels);
+}
+
 }  // namespace

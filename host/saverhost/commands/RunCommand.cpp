@@ -176,7 +176,12 @@ RunStage OpenStage(const RunOptions& options, const CommandSetup& setup, const R
 			target.originY = stage.picture.originY;
 			const Size screenSize = plan.target.kind == DisplayTarget::kWindow
 				&& plan.windowSize.width > 0 ? plan.windowSize : SizeOf(*stage.picture.pixels);
-			stage.display = MakeDisplaySink(target, screenSize);
+			// Over the whole screen the view takes the picture's memory once
+			// the saver has its snapshot (see DrawRun).
+			const bool sameSize = screenSize.width == SizeOf(*stage.picture.pixels).width
+				&& screenSize.height == SizeOf(*stage.picture.pixels).height;
+			stage.display = MakeDisplaySink(target, screenSize,
+				sameSize ? stage.picture.segment : nullptr);
 		}
 	}
 	if (files.output)

@@ -59,11 +59,11 @@ void WaitWithEvents(Clock::time_point deadline, const RunEnding& ending, Pump pu
 // ordinary window.
 class SdlWindowSink : public DisplaySink {
 public:
-	SdlWindowSink(const DisplayTarget& target, Size screenSize)
+	SdlWindowSink(const DisplayTarget& target, Size screenSize, std::shared_ptr<SharedSegment> memory)
 		: fSize(screenSize),
 		  fEnding(target.kind == DisplayTarget::kFullScreen ? RunEnding::kScreenSaver
 			: RunEnding::kWindow),
-		  fWindow(Placement(target, screenSize))
+		  fWindow(Placement(target, screenSize, std::move(memory)))
 	{
 	}
 
@@ -122,9 +122,11 @@ public:
 	}
 
 private:
-	static SdlWindow::Placement Placement(const DisplayTarget& target, Size size)
+	static SdlWindow::Placement Placement(const DisplayTarget& target, Size size,
+		std::shared_ptr<SharedSegment> memory)
 	{
 		SdlWindow::Placement placement;
+		placement.memory = std::move(memory);
 		placement.title = target.title;
 		placement.size = size;
 		placement.fullScreen = target.kind == DisplayTarget::kFullScreen;
@@ -307,11 +309,14 @@ bool HaveDisplay()
 	return HaveX11Display() || EnvSet("WAYLAND_DISPLAY");
 }
 
-std::unique_ptr<DisplaySink> MakeDisplaySink(const DisplayTarget& target, Size screenSize)
+std::unique_ptr<DisplaySink> MakeDisplaySink(const DisplayTarget& target, Size screenSize,
+	std::shared_ptr<SharedSegment> pictureMemory)
 {
 	if (target.kind == DisplayTarget::kExistingWindow)
 		return std::make_unique<ExistingWindowSink>(target);
-	return std::make_unique<SdlWindowSink>(target, screenSize);
+	if (target.kind != DisplayTarget::kFullScreen)
+		pictureMemory.reset();
+	return std::make_unique<SdlWindowSink>(target, screenSize, std::move(pictureMemory));
 }
 
 }  // namespace saverhost

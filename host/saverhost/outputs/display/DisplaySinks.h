@@ -57,8 +57,11 @@ public:
 };
 
 // Opens the display sink for a main screen of the given size. Fails with a
-// Failure (exit 1) when the display cannot be drawn on.
-std::unique_ptr<DisplaySink> MakeDisplaySink(const DisplayTarget& target, Size screenSize);
+// Failure (exit 1) when the display cannot be drawn on. Full screen, the
+// shared memory that the main screen's picture lies in may be given: the
+// window is then shown from it (see DisplaySink::OfferPictureMemory).
+std::unique_ptr<DisplaySink> MakeDisplaySink(const DisplayTarget& target, Size screenSize,
+	std::shared_ptr<SharedSegment> pictureMemory = nullptr);
 
 }  // namespace saverhost
 

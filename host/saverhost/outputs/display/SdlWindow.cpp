@@ -143,7 +143,8 @@ void SdlWindow::Open(const Placement& placement)
 		WatchDisplay(info.info.x11.display);
 	if (fDisplay != NULL && x11) {
 		std::string error;
-		if (!fPresenter.Open(fDisplay, info.info.x11.window, fSize.width, fSize.height, &error))
+		if (!fPresenter.Open(fDisplay, info.info.x11.window, fSize.width, fSize.height, &error,
+				placement.memory))
 			FailAddon("cannot show it here: " + error + "; try --out FILE");
 		return;
 	}

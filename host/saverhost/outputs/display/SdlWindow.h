@@ -26,6 +26,9 @@ public:
 		Size size = {0, 0};            // of the pictures, and of an ordinary window
 		bool fullScreen = false;
 		int originX = 0, originY = 0;  // full screen: a point of the monitor to cover
+		// Shared memory the pictures may be shown from (see
+		// X11Presenter::Open's reuse), or null.
+		std::shared_ptr<SharedSegment> memory;
 	};
 
 	// Opens the window hidden; a Failure (exit 1) when the display cannot
