@@ -22,6 +22,7 @@
 #include <Message.h>
 #include <View.h>
 #include <host/BitmapMemory.h>
+#include <host/BlockCopy.h>
 #include <host/MainScreen.h>
 #include <host/ViewTarget.h>
 
@@ -433,6 +434,9 @@ void RegisterFor(FrameSize size, color_space space, const Placement& placement)
 
 int main(int argc, char** argv)
 {
+	// The kits look up the processor's cache on their first copy into a
+	// view: done here, so that those file reads fall in no timed frame.
+	(void)kits::BlockCopy::Threshold();
 	for (const FrameSize& size : kSizes) {
 		for (color_space space : kSpaces) {
 			for (const Placement& placement : kPlacements) {

@@ -17,9 +17,10 @@ colour space and placement:
   frame/twocopies the whole Draw against two memcpys through the same three
                   buffers (snapshot, work bitmap, view): the least a frame moves
   literal/rotate  the element-by-element loop against the row rotation
-then the worst placement of each, and whether the goals hold at 1920x1080
-(rotate/memcpy <= 1.2, frame/memcpy <= 2.2, literal/rotate >= 3), with a
-verdict per goal. Exits 0 when it ran, whatever the verdicts (a missed goal
+then the worst placement of each, and whether the goals hold: at 1920x1080
+rotate/memcpy <= 1.2, frame/memcpy <= 2.2 and literal/rotate >= 3, at
+3840x2160 rotate/memcpy <= 1.2 and frame/memcpy <= 2.5, with a verdict per
+goal. Exits 0 when it ran, whatever the verdicts (a missed goal
 on a busy machine is a measurement, not a broken command); with --check, 1
 when a goal does not hold. Exits 2 when the benchmark could not be run.
 """
@@ -31,11 +32,13 @@ import statistics
 import subprocess
 import sys
 
-GOAL_SIZE = "1920x1080"
+# (size, ratio): sense and limit
 GOALS = {
-    "rotate/memcpy": ("<=", 1.2),
-    "frame/memcpy": ("<=", 2.2),
-    "literal/rotate": (">=", 3.0),
+    ("1920x1080", "rotate/memcpy"): ("<=", 1.2),
+    ("1920x1080", "frame/memcpy"): ("<=", 2.2),
+    ("1920x1080", "literal/rotate"): (">=", 3.0),
+    ("3840x2160", "rotate/memcpy"): ("<=", 1.2),
+    ("3840x2160", "frame/memcpy"): ("<=", 2.5),
 }
 # name, case over memcpy, divided by this case over memcpy (None: by 1)
 RATIOS = [
@@ -90,8 +93,8 @@ def collect(report):
     return median(ratios), median(times)
 
 
-def holds(name, value):
-    sense, limit = GOALS[name]
+def holds(goal, value):
+    sense, limit = GOALS[goal]
     return value <= limit if sense == "<=" else value >= limit
 
 
@@ -150,13 +153,13 @@ def main():
 
     print()
     failed = False
-    for name, (sense, limit) in GOALS.items():
-        measured = [(v, space) for (size, space, n), v in worst.items() if size == GOAL_SIZE and n == name]
+    for (goal_size, name), (sense, limit) in GOALS.items():
+        measured = [(v, space) for (size, space, n), v in worst.items() if size == goal_size and n == name]
         if not measured:
             verdict = "not measured"
             failed = True
         else:
-            missed = [(v, space) for v, space in measured if not holds(name, v)]
+            missed = [(v, space) for v, space in measured if not holds((goal_size, name), v)]
             pick = max if sense == "<=" else min
             v, space = pick(measured)
             if missed:
@@ -164,7 +167,7 @@ def main():
                 verdict = "MISSED (%s)" % ", ".join("%.2f in %s" % m for m in sorted(missed))
             else:
                 verdict = "holds (worst %.2f, %s)" % (v, space)
-        print("goal at %s: %s %s %.1f for every placement: %s" % (GOAL_SIZE, name, sense, limit, verdict))
+        print("goal at %s: %s %s %.1f for every placement: %s" % (goal_size, name, sense, limit, verdict))
     if not failed:
         print("every goal holds")
     elif args.check:

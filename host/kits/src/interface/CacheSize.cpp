@@ -2,37 +2,49 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <cstring>
 #include <unistd.h>
 
 namespace kits {
 
 namespace {
 
-// The first line of a small file, without its line end; empty if unreadable.
-std::string FirstLine(const std::string& path)
+// The first line of folder/index<index>/<name> without its line end, in
+// line; false if unreadable. Fixed buffers: the first copy into a view
+// looks this up, and a frame allocates nothing.
+bool ReadEntry(const char* folder, int index, const char* name, char (&line)[64])
 {
-	std::string line;
-	if (FILE* file = std::fopen(path.c_str(), "re")) {
-		char buffer[64];
-		if (std::fgets(buffer, sizeof buffer, file) != NULL)
-			line = buffer;
-		std::fclose(file);
-	}
-	while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-		line.pop_back();
-	return line;
+	char path[512];
+	int length = std::snprintf(path, sizeof path, "%s/index%d/%s", folder, index, name);
+	if (length < 0 || static_cast<size_t>(length) >= sizeof path)
+		return false;
+	FILE* file = std::fopen(path, "re");
+	if (file == NULL)
+		return false;
+	const bool read = std::fgets(line, sizeof line, file) != NULL;
+	std::fclose(file);
+	if (!read)
+		return false;
+	line[std::strcspn(line, "\r\n")] = '\0';
+	return true;
 }
 
 // "32768K", "32M" or a plain count of bytes; 0 for anything else.
-size_t SizeOf(const std::string& text)
+size_t SizeOf(const char* text)
 {
-	if (text.empty() || text[0] < '0' || text[0] > '9')
+	if (text[0] < '0' || text[0] > '9')
 		return 0;
 	char* end = nullptr;
-	unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-	std::string unit(end);
-	int shift = unit == "" ? 0 : unit == "K" ? 10 : unit == "M" ? 20 : unit == "G" ? 30 : -1;
+	unsigned long long value = std::strtoull(text, &end, 10);
+	int shift = -1;
+	if (std::strcmp(end, "") == 0)
+		shift = 0;
+	else if (std::strcmp(end, "K") == 0)
+		shift = 10;
+	else if (std::strcmp(end, "M") == 0)
+		shift = 20;
+	else if (std::strcmp(end, "G") == 0)
+		shift = 30;
 	if (shift < 0 || value > (~0ull >> shift))
 		return 0;
 	return static_cast<size_t>(value << shift);
@@ -46,15 +58,14 @@ size_t CacheBytesIn(const char* folder)
 	long bestLevel = -1;
 	// A processor has a handful of caches; the first missing index ends them.
 	for (int index = 0; index < 16; index++) {
-		const std::string entry = std::string(folder) + "/index" + std::to_string(index) + "/";
-		const std::string level = FirstLine(entry + "level");
-		if (level.empty())
+		char level[64], type[64], size[64];
+		if (!ReadEntry(folder, index, "level", level))
 			break;
-		const std::string type = FirstLine(entry + "type");
-		if (type != "Unified" && type != "Data")
+		if (!ReadEntry(folder, index, "type", type)
+			|| (std::strcmp(type, "Unified") != 0 && std::strcmp(type, "Data") != 0))
 			continue;
-		const long n = std::strtol(level.c_str(), nullptr, 10);
-		const size_t bytes = SizeOf(FirstLine(entry + "size"));
+		const long n = std::strtol(level, nullptr, 10);
+		const size_t bytes = ReadEntry(folder, index, "size", size) ? SizeOf(size) : 0;
 		if (bytes > 0 && n > bestLevel) {
 			best = bytes;
 			bestLevel = n;
