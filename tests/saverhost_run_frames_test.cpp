@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,15 +45,16 @@ class SaverhostRunFrames : public ::testing::TestWithParam<SpaceCase> {};
 
 // The built add-on on the small test card with kWave, in a colour space.
 qktest::ProcessResult RunWave(const qktest::ScratchFolder& scratch, const char* space,
-	const std::string& out)
+	const std::string& out, std::map<std::string, std::string> env = {})
 {
+	env["XDG_CONFIG_HOME"] = scratch / "config";
 	return qktest::RunSaverhost(
 		{"run", QK_ADDON_PATH, "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
 			"--color-space", space, "--frames", std::to_string(kFrames), "--out", out,
 			"--set", "amplitude=" + std::to_string(kWave.amplitude),
 			"--set", "frequency=" + std::to_string(kWave.frequency),
 			"--set", "pause=" + std::to_string(kWave.pause)},
-		scratch.Path(), {{"XDG_CONFIG_HOME", scratch / "config"}});
+		scratch.Path(), env);
 }
 
 }  // namespace
@@ -80,6 +82,22 @@ TEST_P(SaverhostRunFrames, EachFrameIsTheTestCardWithItsRowsRotated)
 	}
 	EXPECT_GE(moving, 8);
 	EXPECT_FALSE(std::filesystem::exists(scratch / "config"));
+}
+
+// Large frames reach the view through streamed stores; forced for every
+// size, the frames are the same, padded rows included.
+TEST_P(SaverhostRunFrames, StreamedCopiesIntoTheViewDrawTheSameFrames)
+{
+	const SpaceCase& c = GetParam();
+	qktest::ScratchFolder scratch;
+	qktest::ProcessResult result = RunWave(scratch, c.name, "frames/", {{"KITS_STREAM_BYTES", "1"}});
+	ASSERT_EQ(result.status, 0) << result.err;
+	std::unique_ptr<BBitmap> screen = qktest::HostScreen(kWidth, kHeight, c.space);
+	for (int32 frame = 0; frame < kFrames; frame++) {
+		EXPECT_TRUE(qktest::FrameMatches(scratch / ("frames/" + FrameName(frame)), *screen, kWave,
+			frame))
+			<< c.name << " frame " << frame;
+	}
 }
 
 // A 10 ms tick is faster than viewers play: the GIF keeps every second
