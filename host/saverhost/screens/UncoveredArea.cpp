@@ -49,22 +49,25 @@ private:
 	int (*fPrevious)(Display*, XErrorEvent*);
 };
 
-void Subtract(Region region, const XRectangle& rectangle)
+// The region with one rectangle taken out of it (XSubtractRegion) or with
+// only what lies inside the rectangle kept (XIntersectRegion).
+void Combine(Region region, const XRectangle& rectangle, int (*operation)(Region, Region, Region))
 {
 	Region part = XCreateRegion();
 	XRectangle copy = rectangle;
 	XUnionRectWithRegion(&copy, part, part);
-	XSubtractRegion(region, part, region);
+	operation(region, part, region);
 	XDestroyRegion(part);
+}
+
+void Subtract(Region region, const XRectangle& rectangle)
+{
+	Combine(region, rectangle, XSubtractRegion);
 }
 
 void Clip(Region region, const XRectangle& rectangle)
 {
-	Region part = XCreateRegion();
-	XRectangle copy = rectangle;
-	XUnionRectWithRegion(&copy, part, part);
-	XIntersectRegion(region, part, region);
-	XDestroyRegion(part);
+	Combine(region, rectangle, XIntersectRegion);
 }
 
 XRectangle Rect(int x, int y, int width, int height)

@@ -1,6 +1,7 @@
 #include "screens/X11Capture.h"
 
 #include "core/StopSignals.h"
+#include "screens/SharedXImage.h"
 #include "screens/UncoveredArea.h"
 
 #include <host/BitmapMemory.h>
@@ -352,43 +353,23 @@ int NoteRefusal(Display*, XErrorEvent*)
 // Any refusal leaves the plain read to the caller.
 struct SharedImage {
 	Display* display = NULL;
-	XImage* image = NULL;
-	XShmSegmentInfo info = {};
-	std::shared_ptr<SharedSegment> memory;
+	SharedXImage shm;
 	bool attached = false;
 
 	bool Read(Display* d, Drawable drawable, Visual* visual, int depth, int x, int y, int width,
 		int height)
 	{
 		display = d;
-		int major, minor;
-		Bool pixmaps;
-		const char* noShm = std::getenv("SAVERHOST_NO_XSHM");
-		if ((noShm != NULL && noShm[0] != '\0') || !XShmQueryVersion(d, &major, &minor, &pixmaps))
+		// Its pages are faulted in while the server writes them: far cheaper
+		// than the server faulting them one by one.
+		attached = AttachSharedXImage(d, visual, depth, width, height, nullptr, &shm);
+		if (!attached)
 			return false;
-		image = XShmCreateImage(d, visual, depth, ZPixmap, NULL, &info, width, height);
-		if (image == NULL)
-			return false;
-		// Whole 64-byte blocks, so that the kits can take the segment as a
-		// bitmap's buffer. Its pages are faulted in here while the server
-		// writes them: far cheaper than the server faulting them one by one.
-		memory = SharedSegment::Make(
-			(static_cast<size_t>(image->bytes_per_line) * height + 63) & ~size_t(63), true);
-		if (!memory)
-			return false;
-		info.shmid = memory->Id();
-		info.shmaddr = memory->Address();
-		image->data = info.shmaddr;
-		info.readOnly = False;
 		// A handler of its own: a refusal here must not count as an error
 		// of the caller's trap, since the plain read comes next.
-		XSync(d, False);
 		gRefused = false;
 		auto previous = XSetErrorHandler(NoteRefusal);
-		attached = XShmAttach(d, &info);
-		XSync(d, False);
-		attached = attached && !gRefused;
-		const bool read = attached && XShmGetImage(d, drawable, image, x, y, AllPlanes);
+		const bool read = XShmGetImage(d, drawable, shm.image, x, y, AllPlanes);
 		XSync(d, False);
 		XSetErrorHandler(previous);
 		Detach();
@@ -401,7 +382,7 @@ struct SharedImage {
 		if (!attached)
 			return;
 		auto previous = XSetErrorHandler(NoteRefusal);
-		XShmDetach(display, &info);
+		XShmDetach(display, &shm.info);
 		XSync(display, False);
 		XSetErrorHandler(previous);
 		attached = false;
@@ -410,10 +391,7 @@ struct SharedImage {
 	~SharedImage()
 	{
 		Detach();
-		if (image != NULL) {
-			image->data = NULL;
-			XDestroyImage(image);
-		}
+		DestroySharedXImage(&shm);
 	}
 };
 
@@ -440,7 +418,7 @@ private:
 std::unique_ptr<BBitmap> PictureInPlace(const SharedImage& shared, Visual* visual,
 	color_space space)
 {
-	const XImage* image = shared.image;
+	const XImage* image = shared.shm.image;
 	const size_t bpp = bytes_per_pixel_of(space);
 	const size_t rowBytes = (static_cast<size_t>(image->width) * bpp + 3) & ~size_t(3);
 	if (visual->c_class != TrueColor
@@ -448,13 +426,13 @@ std::unique_ptr<BBitmap> PictureInPlace(const SharedImage& shared, Visual* visua
 			image->byte_order == LSBFirst, space)
 		|| rowBytes != static_cast<size_t>(image->bytes_per_line))
 		return nullptr;
-	auto* memory = new SegmentPixels(shared.memory);
+	auto* memory = new SegmentPixels(shared.shm.memory);
 	std::unique_ptr<BBitmap> bitmap;
 	{
 		kits::BitmapMemoryScope scope(memory);
 		bitmap = std::make_unique<BBitmap>(BRect(0, 0, image->width - 1, image->height - 1), space);
 	}
-	if (bitmap->Bits() != shared.memory->Address()) {
+	if (bitmap->Bits() != shared.shm.memory->Address()) {
 		// Not taken: the bitmap holds no buffer of it.
 		delete memory;
 		return nullptr;
@@ -508,7 +486,7 @@ bool ReadDrawable(Display* display, Drawable drawable, const XRectangle& area, V
 		std::unique_ptr<BBitmap> inPlace = PictureInPlace(shared, visual, space);
 		if (inPlace) {
 			Finish(std::move(inPlace), visual, depth, picture);
-			picture->segment = shared.memory;
+			picture->segment = shared.shm.memory;
 			return true;
 		}
 	}
@@ -533,7 +511,7 @@ bool ReadDrawable(Display* display, Drawable drawable, const XRectangle& area, V
 	}
 
 	if (readShared) {
-		StoreImage(display, shared.image, visual, depth, colormap, bitmap.get(), left - area.x,
+		StoreImage(display, shared.shm.image, visual, depth, colormap, bitmap.get(), left - area.x,
 			top - area.y);
 		return Finish(std::move(bitmap), visual, depth, picture);
 	}

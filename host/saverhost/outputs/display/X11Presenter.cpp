@@ -19,14 +19,6 @@ namespace saverhost {
 
 namespace {
 
-bool gSharedMemoryFailed = false;
-
-int NoteAttachFailure(Display*, XErrorEvent*)
-{
-	gSharedMemoryFailed = true;
-	return 0;
-}
-
 // How long a put's completion is waited for before the image is taken as
 // free again: far beyond any frame, short enough that nothing hangs.
 const auto kCompletionTimeout = std::chrono::seconds(2);
@@ -80,41 +72,10 @@ bool X11Presenter::Open(Display* display, Window window, int width, int height, 
 
 	// Shared memory only works with a server on this machine, and may be
 	// refused; the plain image is the fallback either way.
-	int major, minor;
-	Bool pixmaps;
-	const char* noShm = std::getenv("SAVERHOST_NO_XSHM");
-	if ((noShm == NULL || noShm[0] == '\0') && XShmQueryVersion(display, &major, &minor, &pixmaps)) {
-		fImage = XShmCreateImage(display, attributes.visual, attributes.depth, ZPixmap, NULL,
-			&fSegment, width, height);
-		if (fImage != NULL) {
-			// Whole 64-byte blocks, as the kits' bitmaps take them.
-			fSegmentSize = (static_cast<size_t>(fImage->bytes_per_line) * height + 63) & ~size_t(63);
-			// Memory already touched is much cheaper to draw into than a fresh
-			// segment, whose every page faults on first write.
-			fMemory = reuse && reuse->Size() >= fSegmentSize ? std::move(reuse)
-				: SharedSegment::Make(fSegmentSize, true);
-			if (fMemory) {
-				fSegment.shmid = fMemory->Id();
-				fSegment.shmaddr = fMemory->Address();
-				fImage->data = fSegment.shmaddr;
-				fSegment.readOnly = False;
-				XSync(display, False);
-				gSharedMemoryFailed = false;
-				auto previous = XSetErrorHandler(NoteAttachFailure);
-				Status attached = XShmAttach(display, &fSegment);
-				XSync(display, False);
-				XSetErrorHandler(previous);
-				fShared = attached && !gSharedMemoryFailed;
-			}
-			if (!fShared) {
-				fMemory.reset();
-				fSegment.shmaddr = NULL;
-				fImage->data = NULL;
-				XDestroyImage(fImage);
-				fImage = nullptr;
-			}
-		}
-	}
+	fShared = AttachSharedXImage(display, attributes.visual, attributes.depth, width, height,
+		std::move(reuse), &fShm);
+	if (fShared)
+		fImage = fShm.image;
 	if (fImage == nullptr) {
 		fImage = XCreateImage(display, attributes.visual, attributes.depth, ZPixmap, 0, NULL,
 			width, height, 32, 0);
@@ -159,13 +120,12 @@ void X11Presenter::DestroyImage()
 		return;
 	if (fShared) {
 		AwaitImage();
-		XShmDetach(fDisplay, &fSegment);
+		XShmDetach(fDisplay, &fShm.info);
 		XSync(fDisplay, False);
-		fMemory.reset();
-		fSegment.shmaddr = NULL;
-		fImage->data = NULL;
+		DestroySharedXImage(&fShm);
+	} else {
+		XDestroyImage(fImage);  // frees the plain image's data too
 	}
-	XDestroyImage(fImage);  // frees a plain image's data too
 	fImage = nullptr;
 	fShared = false;
 }
@@ -206,14 +166,14 @@ std::unique_ptr<BBitmap> X11Presenter::MakeSharedRaster(color_space space)
 		& ~size_t(3);
 	if (rowBytes != static_cast<size_t>(fImage->bytes_per_line))
 		return nullptr;
-	fSegmentMemory.block = fSegment.shmaddr;
-	fSegmentMemory.size = fSegmentSize;
+	fSegmentMemory.block = fShm.info.shmaddr;
+	fSegmentMemory.size = fShm.bytes;
 	std::unique_ptr<BBitmap> raster;
 	{
 		kits::BitmapMemoryScope scope(&fSegmentMemory);
 		raster = std::make_unique<BBitmap>(BRect(0, 0, fImage->width - 1, fImage->height - 1), space);
 	}
-	if (raster->Bits() != fSegment.shmaddr)
+	if (raster->Bits() != fShm.info.shmaddr)
 		return nullptr;
 	return raster;
 }

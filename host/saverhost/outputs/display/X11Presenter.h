@@ -1,7 +1,7 @@
 #ifndef SAVERHOST_X11_PRESENTER_H
 #define SAVERHOST_X11_PRESENTER_H
 
-#include "screens/SharedSegment.h"
+#include "screens/SharedXImage.h"
 
 #include <Bitmap.h>
 #include <host/BitmapMemory.h>
@@ -90,9 +90,7 @@ private:
 	Window fWindow = 0;
 	GC fGC = nullptr;
 	XImage* fImage = nullptr;
-	XShmSegmentInfo fSegment = {};
-	std::shared_ptr<SharedSegment> fMemory;
-	size_t fSegmentSize = 0;
+	SharedXImage fShm;
 	SegmentMemory fSegmentMemory;
 	bool fShared = false;
 	int fCompletionType = 0;

@@ -1,0 +1,42 @@
+#ifndef SAVERHOST_SHARED_X_IMAGE_H
+#define SAVERHOST_SHARED_X_IMAGE_H
+
+#include "screens/SharedSegment.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace saverhost {
+
+// An image whose pixels are a shared segment the X server has attached
+// (MIT-SHM), for reads and puts that skip the socket. It stays where it
+// was made: the image points at its info.
+struct SharedXImage {
+	SharedXImage() = default;
+	SharedXImage(const SharedXImage&) = delete;
+	SharedXImage& operator=(const SharedXImage&) = delete;
+
+	XImage* image = nullptr;  // its data is the segment's
+	XShmSegmentInfo info = {};
+	std::shared_ptr<SharedSegment> memory;
+	size_t bytes = 0;  // the image's rows, in whole 64-byte blocks
+};
+
+// Makes and attaches one of width x height, in a segment of whole 64-byte
+// blocks (so that the kits can take it as a bitmap's buffer); reuse is taken
+// when it is large enough, else a fresh segment has its pages faulted in on
+// another thread. False, with nothing left behind, when the server has no
+// shared memory (or SAVERHOST_NO_XSHM is set) or refuses it; the refusal
+// goes to a handler of its own, not to the caller's.
+bool AttachSharedXImage(Display* display, Visual* visual, int depth, int width, int height,
+	std::shared_ptr<SharedSegment> reuse, SharedXImage* shared);
+
+// The image without its pixels, which go with the segment's last holder.
+void DestroySharedXImage(SharedXImage* shared);
+
+}  // namespace saverhost
+
+#endif
