@@ -1,5 +1,9 @@
 #include "screens/SharedXImage.h"
 
+#include "screens/X11Capture.h"
+
+#include <host/BitmapMemory.h>
+
 #include <X11/Xutil.h>
 
 #include <cstdlib>
@@ -15,6 +19,23 @@ int NoteRefusal(Display*, XErrorEvent*)
 	gRefused = true;
 	return 0;
 }
+
+// A shared segment as the one buffer of one bitmap: the bitmap keeps the
+// segment while it lives, and this goes with the bitmap.
+class SegmentPixels : public kits::BitmapMemory {
+public:
+	explicit SegmentPixels(std::shared_ptr<SharedSegment> segment) : fSegment(std::move(segment)) {}
+	void* Allocate(size_t bytes) override
+	{
+		return bytes <= fSegment->Size() ? fSegment->Address() : nullptr;
+	}
+	void Release(void*) override { delete this; }
+	// Whoever writes into the image writes it whole.
+	bool NeedsZeroing() const override { return false; }
+
+private:
+	std::shared_ptr<SharedSegment> fSegment;
+};
 
 }  // namespace
 
@@ -64,6 +85,32 @@ void DestroySharedXImage(SharedXImage* shared)
 	shared->info = XShmSegmentInfo();
 	shared->memory.reset();
 	shared->bytes = 0;
+}
+
+std::unique_ptr<BBitmap> BitmapOverSharedXImage(const SharedXImage& shared, unsigned long redMask,
+	unsigned long greenMask, unsigned long blueMask, color_space space)
+{
+	const XImage* image = shared.image;
+	if (image == nullptr || !shared.memory
+		|| !SameLayout(redMask, greenMask, blueMask, image->bits_per_pixel, image->byte_order == LSBFirst,
+			space))
+		return nullptr;
+	// The kits' rows are padded to 4 bytes.
+	const size_t rowBytes = (static_cast<size_t>(image->width) * bytes_per_pixel_of(space) + 3) & ~size_t(3);
+	if (rowBytes != static_cast<size_t>(image->bytes_per_line))
+		return nullptr;
+	auto* memory = new SegmentPixels(shared.memory);
+	std::unique_ptr<BBitmap> bitmap;
+	{
+		kits::BitmapMemoryScope scope(memory);
+		bitmap = std::make_unique<BBitmap>(BRect(0, 0, image->width - 1, image->height - 1), space);
+	}
+	if (bitmap->Bits() != shared.memory->Address()) {
+		// Not taken: the bitmap holds no buffer of it.
+		delete memory;
+		return nullptr;
+	}
+	return bitmap;
 }
 
 }  // namespace saverhost

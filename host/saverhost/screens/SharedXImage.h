@@ -3,6 +3,9 @@
 
 #include "screens/SharedSegment.h"
 
+#include <Bitmap.h>
+#include <GraphicsDefs.h>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 
@@ -36,6 +39,13 @@ bool AttachSharedXImage(Display* display, Visual* visual, int depth, int width, 
 
 // The image without its pixels, which go with the segment's last holder.
 void DestroySharedXImage(SharedXImage* shared);
+
+// A bitmap in space whose buffer is the image's pixels (it holds the segment
+// while it lives), when those are the kits' pixels of space for TrueColor
+// masks like these and the image's rows are padded as the kits pad theirs;
+// else null. This saves a screen-sized buffer and a copy into it.
+std::unique_ptr<BBitmap> BitmapOverSharedXImage(const SharedXImage& shared, unsigned long redMask,
+	unsigned long greenMask, unsigned long blueMask, color_space space);
 
 }  // namespace saverhost
 

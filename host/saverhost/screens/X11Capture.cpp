@@ -395,54 +395,23 @@ struct SharedImage {
 	}
 };
 
-// A shared segment as the one buffer of one bitmap: the bitmap keeps the
-// segment while it lives, and this goes with the bitmap.
-class SegmentPixels : public kits::BitmapMemory {
-public:
-	explicit SegmentPixels(std::shared_ptr<SharedSegment> segment) : fSegment(std::move(segment)) {}
-	void* Allocate(size_t bytes) override
-	{
-		return bytes <= fSegment->Size() ? fSegment->Address() : nullptr;
-	}
-	void Release(void*) override { delete this; }
-	// The read writes it whole.
-	bool NeedsZeroing() const override { return false; }
-
-private:
-	std::shared_ptr<SharedSegment> fSegment;
-};
-
 // The picture left where the server read it, when the image's layout is
-// the kits' one for the space (raw pixels, rows as the kits pad them);
-// null otherwise. This saves a screen-sized buffer and a copy into it.
+// the kits' one for the space; null otherwise.
 std::unique_ptr<BBitmap> PictureInPlace(const SharedImage& shared, Visual* visual,
 	color_space space)
 {
-	const XImage* image = shared.shm.image;
-	const size_t bpp = bytes_per_pixel_of(space);
-	const size_t rowBytes = (static_cast<size_t>(image->width) * bpp + 3) & ~size_t(3);
-	if (visual->c_class != TrueColor
-		|| !SameLayout(visual->red_mask, visual->green_mask, visual->blue_mask, image->bits_per_pixel,
-			image->byte_order == LSBFirst, space)
-		|| rowBytes != static_cast<size_t>(image->bytes_per_line))
+	if (visual->c_class != TrueColor)
 		return nullptr;
-	auto* memory = new SegmentPixels(shared.shm.memory);
-	std::unique_ptr<BBitmap> bitmap;
-	{
-		kits::BitmapMemoryScope scope(memory);
-		bitmap = std::make_unique<BBitmap>(BRect(0, 0, image->width - 1, image->height - 1), space);
-	}
-	if (bitmap->Bits() != shared.shm.memory->Address()) {
-		// Not taken: the bitmap holds no buffer of it.
-		delete memory;
-		return nullptr;
-	}
-	if (space == B_RGB32) {
+	std::unique_ptr<BBitmap> bitmap = BitmapOverSharedXImage(shared.shm, visual->red_mask,
+		visual->green_mask, visual->blue_mask, space);
+	if (bitmap && space == B_RGB32) {
 		// The X pixel leaves the alpha byte undefined; screens are opaque.
 		uint8* bits = static_cast<uint8*>(bitmap->Bits());
-		for (int y = 0; y < image->height; y++) {
-			uint8* row = bits + static_cast<size_t>(y) * bitmap->BytesPerRow();
-			for (int x = 0; x < image->width; x++)
+		const int32 width = kits::WidthOf(*bitmap), height = kits::HeightOf(*bitmap);
+		const size_t stride = bitmap->BytesPerRow();
+		for (int32 y = 0; y < height; y++) {
+			uint8* row = bits + static_cast<size_t>(y) * stride;
+			for (int32 x = 0; x < width; x++)
 				row[x * 4 + 3] = 255;
 		}
 	}

@@ -159,23 +159,9 @@ bool X11Presenter::SameLayout(color_space space) const
 
 std::unique_ptr<BBitmap> X11Presenter::MakeSharedRaster(color_space space)
 {
-	if (!fShared || !SameLayout(space))
+	if (!fShared)
 		return nullptr;
-	// The kits' rows are padded to 4 bytes, as the server's are here.
-	const size_t rowBytes = (static_cast<size_t>(fImage->width) * (fImage->bits_per_pixel / 8) + 3)
-		& ~size_t(3);
-	if (rowBytes != static_cast<size_t>(fImage->bytes_per_line))
-		return nullptr;
-	fSegmentMemory.block = fShm.info.shmaddr;
-	fSegmentMemory.size = fShm.bytes;
-	std::unique_ptr<BBitmap> raster;
-	{
-		kits::BitmapMemoryScope scope(&fSegmentMemory);
-		raster = std::make_unique<BBitmap>(BRect(0, 0, fImage->width - 1, fImage->height - 1), space);
-	}
-	if (raster->Bits() != fShm.info.shmaddr)
-		return nullptr;
-	return raster;
+	return BitmapOverSharedXImage(fShm, fRedMask, fGreenMask, fBlueMask, space);
 }
 
 void X11Presenter::Convert(const BBitmap& raster)

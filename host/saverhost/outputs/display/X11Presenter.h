@@ -4,7 +4,6 @@
 #include "screens/SharedXImage.h"
 
 #include <Bitmap.h>
-#include <host/BitmapMemory.h>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
@@ -72,15 +71,6 @@ private:
 	// The shared image as the kits' bitmap memory: handed out once, never
 	// freed by a bitmap, zero when fresh, or holding what the reused segment
 	// held (written whole by the saver before it is shown).
-	class SegmentMemory : public kits::BitmapMemory {
-	public:
-		void* block = nullptr;
-		size_t size = 0;
-		void* Allocate(size_t bytes) override { return bytes <= size ? block : nullptr; }
-		void Release(void*) override {}
-		bool NeedsZeroing() const override { return false; }
-	};
-
 	bool SameLayout(color_space space) const;
 	void Convert(const BBitmap& raster);
 	void DestroyImage();
@@ -91,7 +81,6 @@ private:
 	GC fGC = nullptr;
 	XImage* fImage = nullptr;
 	SharedXImage fShm;
-	SegmentMemory fSegmentMemory;
 	bool fShared = false;
 	int fCompletionType = 0;
 	bool fPending = false;   // a put whose completion has not come yet
