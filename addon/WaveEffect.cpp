@@ -4,6 +4,7 @@
 #include "RowCopy.h"
 #include "WaveEffect.h"
 
+#include <RowBands.h>
 #include <Screen.h>
 
 #include <algorithm>
@@ -12,26 +13,50 @@
 
 static const double kPi = 3.141592653589793;
 
+// One rotation pass, as the rows' bands see it.
+template <typename Pixel>
+struct QK_RotatePass {
+	const Pixel* source;
+	Pixel* target;
+	const QK_RowShape* shape;
+	const int32* offsets;
+	int32 count;
+};
+
+// Rows [first, end) of a pass. Each row reads its own source row and writes
+// its own target row only, so bands may run at the same time.
+template <typename Pixel>
+static void rotate_band(void* data, int32 first, int32 end)
+{
+	const QK_RotatePass<Pixel>& pass = *static_cast<const QK_RotatePass<Pixel>*>(data);
+	const QK_RowShape& shape = *pass.shape;
+	const int32 n = shape.sourceStride;
+	const int32 count = pass.count;
+	for (int32 r = first; r < end; r++) {
+		const Pixel* from = qk_row(pass.source, shape.sourceStride, shape.rows, r);
+		Pixel* to = qk_row(pass.target, shape.targetStride, shape.rows, r);
+		int32 o = pass.offsets[r] % n;
+		if (o < 0)
+			o += n;
+		// Two block copies: the row's tail from o, then its head.
+		int32 split = std::min(count, n - o);
+		qk_copy_span(to, from + o, static_cast<size_t>(split) * sizeof(Pixel));
+		if (count > split)
+			qk_copy_span(to + split, from, static_cast<size_t>(count - split) * sizeof(Pixel));
+	}
+}
+
 template <typename Pixel>
 static void rotate_rows_of(const Pixel* source, Pixel* target, const QK_RowShape& shape,
 	const int32* offsets)
 {
 	const int32 n = shape.sourceStride;
-	if (n <= 0)
+	if (n <= 0 || shape.targetStride <= 0 || shape.rows <= 0)
 		return;
-	const int32 count = std::min(n, shape.targetStride);
-	for (int32 r = 0; r < shape.rows; r++) {
-		const Pixel* from = qk_row(source, shape.sourceStride, shape.rows, r);
-		Pixel* to = qk_row(target, shape.targetStride, shape.rows, r);
-		int32 o = offsets[r] % n;
-		if (o < 0)
-			o += n;
-		// Two block copies: the row's tail from o, then its head.
-		int32 first = std::min(count, n - o);
-		qk_copy_span(to, from + o, static_cast<size_t>(first) * sizeof(Pixel));
-		if (count > first)
-			qk_copy_span(to + first, from, static_cast<size_t>(count - first) * sizeof(Pixel));
-	}
+	QK_RotatePass<Pixel> pass = {source, target, &shape, offsets, std::min(n, shape.targetStride)};
+	// A row reads count pixels and writes as many.
+	run_row_bands(shape.rows, 2 * static_cast<size_t>(pass.count) * sizeof(Pixel),
+		rotate_band<Pixel>, &pass);
 }
 
 void qk_rotate_rows(const uint8* source, uint8* target, const QK_RowShape& shape,

@@ -10,10 +10,15 @@ CPU per frame leaves start-up out: it is what both processes spent between
 the first frame on screen and the end of the run, over the frames drawn in
 between. The time to the first frame runs from just before the process is
 started to the moment saverhost has seen the server draw it (saverhost notes
-that moment with SAVERHOST_NOTE_FIRST_FRAME set). RSS is the peak of the
-whole run. The runs measured pass --fps, to read the frame rate; the last
-column is the time to the first frame of a run without it, as a screen
-saver is started.
+that moment with SAVERHOST_NOTE_FIRST_FRAME set); its median and 95th
+percentile over the runs are shown. RSS is the peak of the whole run. The
+runs go without --fps, as a screen saver is started; --fps passes it to
+every run, to see what drawing the rate costs.
+
+The memcpy unit is measured as bench/ratios measures its floor (frame_memcpy:
+two buffers of the frame's size, repetitions in one process), before and
+after each case's runs; the median of those repetitions is the unit, shown
+with their range.
 """
 
 import argparse
@@ -28,7 +33,10 @@ import tempfile
 import threading
 import time
 
-SCREENS = [(1920, 1080, 24), (1920, 1080, 16), (3840, 2160, 24)]
+import machine
+
+# The screens sold today, from full HD to 8K.
+SCREENS = [(1920, 1080, 24), (1920, 1080, 16), (3840, 2160, 24), (5120, 2880, 24), (7680, 4320, 24)]
 # What --target picks, and the name in the table.
 TARGETS = {"full": "full screen", "root": "--root", "window-id-screenshot": "--window-id, screenshot",
            "window-id": "--window-id, no screenshot"}
@@ -136,59 +144,70 @@ def target_args(key, display):
 
 
 def memcpy_ms(tool, nbytes):
-    return float(subprocess.run([tool, str(nbytes)], check=True, capture_output=True,
-                                text=True).stdout)
+    """The time per copy of each of frame_memcpy's repetitions, in ms."""
+    return [float(value) for value in subprocess.run([tool, str(nbytes)], check=True,
+                                                     capture_output=True, text=True).stdout.split()]
 
 
-def run_once(saverhost, display, server, frames, extra, scratch, fps_flag=True):
-    """One run; without fps_flag only the time to the first frame is taken,
-    as a run starts without --fps (which also reads the system's fonts, beside
-    the first frames)."""
+def median(values):
+    ordered = sorted(values)
+    middle = len(ordered) // 2
+    return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
+
+
+def percentile95(values):
+    """The nearest-rank 95th percentile: the 19th of 20."""
+    ordered = sorted(values)
+    return ordered[max(0, -(-95 * len(ordered) // 100) - 1)]
+
+
+def run_once(saverhost, display, server, frames, extra, scratch, fps_flag):
+    """One run of the given number of frames, measured."""
     env = dict(os.environ, DISPLAY=display, SAVERHOST_NOTE_FIRST_FRAME="1")
     command = [saverhost, "run", "--frames", str(frames)] + (["--fps"] if fps_flag else []) + [
                "--settings", os.path.join(scratch, "none.settings")] + extra
-    server_before = cpu_seconds(server.pid)
     started = time.time_ns()
     process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, text=True)
     killer = threading.Timer(120, process.kill)
     killer.start()
-    first_ns = None
+    first_ns = last_ns = None
     at_first = None
     errors = []
     for line in process.stderr:
-        found = re.match(r"saverhost: note: first frame on screen at (\d+) ns", line)
-        if found and first_ns is None:
-            first_ns = int(found.group(1))
+        found = re.match(r"saverhost: note: (first|last) frame on screen at (\d+) ns", line)
+        if found and found.group(1) == "first" and first_ns is None:
+            first_ns = int(found.group(2))
             at_first = (cpu_seconds(process.pid), cpu_seconds(server.pid))
+        elif found and found.group(1) == "last":
+            last_ns = int(found.group(2))
         elif not found:
             errors.append(line.rstrip())
-    output = process.stdout.read()
+    # Where saverhost does not note its last frame, the end of its output
+    # stands for it (the tear-down after it is a few ms of a run of seconds).
+    if last_ns is None:
+        last_ns = time.time_ns()
+    process.stdout.read()
     _, status, usage = os.wait4(process.pid, 0)
     process.returncode = os.waitstatus_to_exitcode(status)
     killer.cancel()
     server_after = cpu_seconds(server.pid)
-    fps = re.search(r"([\d.]+) frames per second \((\d+) frames\)", output)
     if server.poll() is not None:
         LOG.seek(0)
         said = " / ".join(LOG.read().decode(errors="replace").strip().splitlines()[-5:])
         sys.exit(f"bench/display: the X server on {display} ended during the run "
                  f"(status {server.returncode}): {said}")
-    if process.returncode != 0 or first_ns is None or (fps is None and fps_flag):
+    if process.returncode != 0 or first_ns is None:
         sys.exit(f"bench/display: {' '.join(extra) or 'full screen'} on {display} failed "
                  f"(status {process.returncode}): {' / '.join(errors)}")
-    if not fps_flag:
-        return {"first_ms": (first_ns - started) / 1e6}
-    drawn = int(fps.group(2))
     own = usage.ru_utime + usage.ru_stime - at_first[0]
     xserver = server_after - at_first[1]
     return {
-        "fps": float(fps.group(1)),
-        "own_ms": 1000 * own / (drawn - 1),
-        "server_ms": 1000 * xserver / (drawn - 1),
+        "fps": (frames - 1) / ((last_ns - first_ns) / 1e9),
+        "own_ms": 1000 * own / (frames - 1),
+        "server_ms": 1000 * xserver / (frames - 1),
         "rss_mb": usage.ru_maxrss / 1024,
         "first_ms": (first_ns - started) / 1e6,
-        "startup_server_ms": 1000 * (at_first[1] - server_before),
     }
 
 
@@ -197,20 +216,28 @@ def main():
     parser.add_argument("--build", default="build")
     parser.add_argument("--frames", type=int, default=600)
     parser.add_argument("--runs", type=int, default=3,
-                        help="runs of each case; the medians are shown")
+                        help="runs of each case; the medians are shown, and the first frame's "
+                             "95th percentile")
+    parser.add_argument("--fps", action="store_true",
+                        help="pass --fps to every run (the rate drawn on the frames)")
     parser.add_argument("--target", action="append", choices=list(TARGETS),
                         help="only this target (repeatable); all by default")
     parser.add_argument("--screen", action="append", choices=[f"{w}x{h}x{d}" for w, h, d in SCREENS],
                         help="only this screen (repeatable); all by default")
     args = parser.parse_args()
+    if args.frames < 2 or args.runs < 1:
+        parser.error("--frames must be at least 2 and --runs at least 1")
     saverhost = os.path.join(args.build, "bin", "saverhost")
     tool = os.path.join(args.build, "bin", "frame_memcpy")
     for needed in (saverhost, tool):
         if not os.access(needed, os.X_OK):
             sys.exit(f"bench/display: no {needed} (build first)")
 
+    print(machine.describe())
+    print(f"{args.runs} runs of {args.frames} frames a case, {'with' if args.fps else 'without'} --fps")
+    print()
     print("| screen | target | frames/s | saverhost ms/frame | X server ms/frame | "
-          "CPU/frame in memcpys | memcpy ms | RSS MB | first frame ms | without --fps |")
+          "CPU/frame in memcpys | memcpy ms (range) | RSS MB | first frame ms | first frame p95 |")
     print("|---|---|---|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as scratch:
         for width, height, depth in SCREENS:
@@ -222,22 +249,21 @@ def main():
                 for key, name in TARGETS.items():
                     if args.target and key not in args.target:
                         continue
+                    copies = memcpy_ms(tool, nbytes)
                     extra, window = target_args(key, display)
-                    runs = [run_once(saverhost, display, server, args.frames, extra, scratch)
+                    runs = [run_once(saverhost, display, server, args.frames, extra, scratch, args.fps)
                             for _ in range(args.runs)]
-                    plain = sorted(run_once(saverhost, display, server, 20, extra, scratch,
-                                            fps_flag=False)["first_ms"]
-                                   for _ in range(args.runs))
                     if window is not None:
                         window.close()
-                    copy = memcpy_ms(tool, nbytes)
-                    median = {key: sorted(run[key] for run in runs)[len(runs) // 2]
-                              for key in runs[0]}
-                    total = median["own_ms"] + median["server_ms"]
-                    print(f"| {width}x{height}x{depth} | {name} | {median['fps']:.1f} | "
-                          f"{median['own_ms']:.2f} | {median['server_ms']:.2f} | "
-                          f"{total / copy:.1f} | {copy:.2f} | {median['rss_mb']:.0f} | "
-                          f"{median['first_ms']:.0f} | {plain[len(plain) // 2]:.0f} |", flush=True)
+                    copies += memcpy_ms(tool, nbytes)
+                    middle = {key: median([run[key] for run in runs]) for key in runs[0]}
+                    copy = median(copies)
+                    total = middle["own_ms"] + middle["server_ms"]
+                    print(f"| {width}x{height}x{depth} | {name} | {middle['fps']:.1f} | "
+                          f"{middle['own_ms']:.2f} | {middle['server_ms']:.2f} | "
+                          f"{total / copy:.1f} | {copy:.2f} ({min(copies):.2f}–{max(copies):.2f}) | "
+                          f"{middle['rss_mb']:.0f} | {middle['first_ms']:.0f} | "
+                          f"{percentile95([run['first_ms'] for run in runs]):.0f} |", flush=True)
             finally:
                 # Ended so that it cleans up its socket and lock.
                 server.terminate()
@@ -246,6 +272,8 @@ def main():
                 except subprocess.TimeoutExpired:
                     server.kill()
                     server.wait()
+    print()
+    print(f"load average at the end: {' '.join(f'{v:.1f}' for v in os.getloadavg())}")
 
 
 if __name__ == "__main__":

@@ -1,9 +1,11 @@
 // The yardstick of bench/display: how long one memcpy of a frame of the
-// given size takes on this machine, in milliseconds: the median of many,
-// between buffers that were touched first (no page fault is timed) and that
-// take turns, so that together they are well beyond any processor's cache,
-// as a run's frames are; "hot" times one pair over and over instead.
-//   frame_memcpy BYTES [hot]
+// given size takes on this machine, in milliseconds, measured as
+// bench/ratios measures its floor: two buffers of the frame's size, touched
+// first (no page fault is timed), one copied into the other over and over;
+// repetitions of at least 50 ms of copies each, in this one process. Prints
+// each repetition's time per copy, fastest first, so that a caller can show
+// their median and how far they spread.
+//   frame_memcpy BYTES [REPETITIONS]
 
 #include <algorithm>
 #include <chrono>
@@ -12,46 +14,57 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+bool ParseCount(const char* text, unsigned long long* value)
+{
+	char* end = nullptr;
+	*value = std::strtoull(text, &end, 10);
+	return end != text && *end == '\0' && *value > 0 && text[0] != '-';
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-	if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp(argv[2], "hot") != 0)) {
-		std::fprintf(stderr, "usage: frame_memcpy BYTES [hot]\n");
+	unsigned long long bytes = 0, repetitions = 9;
+	if (argc < 2 || argc > 3 || !ParseCount(argv[1], &bytes)
+		|| (argc == 3 && (!ParseCount(argv[2], &repetitions) || repetitions > 1000))) {
+		std::fprintf(stderr, "usage: frame_memcpy BYTES [REPETITIONS]  (both positive; at most 1000 repetitions)\n");
 		return 2;
 	}
-	const size_t bytes = std::strtoull(argv[1], NULL, 10);
-	if (bytes == 0) {
-		std::fprintf(stderr, "frame_memcpy: %s: expected a positive number of bytes\n", argv[1]);
-		return 2;
+	const size_t rounded = (bytes + 4095) / 4096 * 4096;
+	char* from = static_cast<char*>(std::aligned_alloc(4096, rounded));
+	char* to = static_cast<char*>(std::aligned_alloc(4096, rounded));
+	if (from == NULL || to == NULL) {
+		std::fprintf(stderr, "frame_memcpy: not enough memory for two buffers of %llu bytes\n", bytes);
+		return 1;
 	}
-	const bool hot = argc == 3;
-	const size_t rounded = (bytes + 63) / 64 * 64;
-	const size_t kBeyondCaches = size_t(512) << 20;
-	const size_t count = hot ? 2 : std::max<size_t>(4, kBeyondCaches / rounded);
-	std::vector<char*> buffers;
-	for (size_t i = 0; i < count; i++) {
-		char* buffer = static_cast<char*>(std::aligned_alloc(64, rounded));
-		if (buffer == NULL) {
-			std::fprintf(stderr, "frame_memcpy: not enough memory\n");
-			return 1;
-		}
-		std::memset(buffer, static_cast<int>(i), rounded);
-		buffers.push_back(buffer);
-	}
+	std::memset(from, 1, rounded);
+	std::memset(to, 2, rounded);
 
+	using Clock = std::chrono::steady_clock;
+	const auto kLeast = std::chrono::milliseconds(50);
 	std::vector<double> times;
-	for (size_t i = 0; i < 61; i++) {
-		char* from = buffers[(2 * i) % count];
-		char* to = buffers[(2 * i + 1) % count];
-		const auto start = std::chrono::steady_clock::now();
-		std::memcpy(to, from, bytes);
-		const auto end = std::chrono::steady_clock::now();
-		// Reading the copy keeps the compiler from dropping it.
-		from[i % bytes] = to[(i * 4099) % bytes];
-		times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+	std::memcpy(to, from, bytes);
+	for (unsigned long long r = 0; r < repetitions; r++) {
+		int copies = 0;
+		const Clock::time_point start = Clock::now();
+		Clock::time_point now = start;
+		while (copies < 3 || now - start < kLeast) {
+			std::memcpy(to, from, bytes);
+			// Reading the copy keeps the compiler from dropping it.
+			from[copies % bytes] = static_cast<char>(to[(copies * 4099ull) % bytes] + 1);
+			copies++;
+			now = Clock::now();
+		}
+		times.push_back(std::chrono::duration<double, std::milli>(now - start).count() / copies);
 	}
-	std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-	std::printf("%.3f\n", times[times.size() / 2]);
-	for (char* buffer : buffers)
-		std::free(buffer);
+	std::sort(times.begin(), times.end());
+	for (size_t i = 0; i < times.size(); i++)
+		std::printf(i == 0 ? "%.3f" : " %.3f", times[i]);
+	std::printf("\n");
+	std::free(from);
+	std::free(to);
 	return 0;
 }

@@ -25,6 +25,7 @@
 #include <host/BlockCopy.h>
 #include <host/MainScreen.h>
 #include <host/ViewTarget.h>
+#include <host/WorkerPool.h>
 
 #include <benchmark/benchmark.h>
 
@@ -437,6 +438,9 @@ int main(int argc, char** argv)
 	// The kits look up the processor's cache on their first copy into a
 	// view: done here, so that those file reads fall in no timed frame.
 	(void)kits::BlockCopy::Threshold();
+	// The same for the kits' worker threads, started by the first job that
+	// wants them.
+	kits::ForEachBand(64, 64 * kits::BytesPerThread(), [](size_t, size_t) {});
 	for (const FrameSize& size : kSizes) {
 		for (color_space space : kSpaces) {
 			for (const Placement& placement : kPlacements) {

@@ -2,10 +2,13 @@
 """Runs the frame benchmark and prints its ratios.
 
 Usage: python3 bench/ratios.py [--binary PATH] [--repetitions N] [--min-time S]
-                               [-- benchmark options]
+                               [--workers] [-- benchmark options]
 (bash bench/ratios builds the benchmark first, then runs this.)
 
-Runs quaver_bench (repetitions interleaved at random, JSON output). Each timed
+Runs quaver_bench (repetitions interleaved at random, JSON output), with the
+kits held to the calling thread (KITS_THREADS=1): the ratios compare what one
+thread does with one memcpy, whatever the kits' workers would take on at the
+larger frames (--workers lets them, to see what a run does). Each timed
 case measures itself against a memcpy of the same frame on the same buffers,
 in alternating blocks, and reports the median ratio of its pairs; this script
 takes the median of that over the repetitions and prints, per frame size,
@@ -32,6 +35,8 @@ import statistics
 import subprocess
 import sys
 
+import machine
+
 # (size, ratio): sense and limit
 GOALS = {
     ("1920x1080", "rotate/memcpy"): ("<=", 1.2),
@@ -55,7 +60,7 @@ def default_binary():
     return os.path.join(root, "build", "bin", "quaver_bench")
 
 
-def run(binary, repetitions, min_time, extra):
+def run(binary, repetitions, min_time, extra, workers):
     command = [
         binary,
         "--benchmark_format=json",
@@ -65,8 +70,11 @@ def run(binary, repetitions, min_time, extra):
     ] + extra
     if sys.stderr.isatty():
         print("ratios: running %s (a few minutes)" % " ".join(command), file=sys.stderr)
+    env = dict(os.environ)
+    if not workers:
+        env["KITS_THREADS"] = "1"
     try:
-        done = subprocess.run(command, stdout=subprocess.PIPE, check=True)
+        done = subprocess.run(command, stdout=subprocess.PIPE, check=True, env=env)
     except (OSError, subprocess.CalledProcessError) as error:
         print("ratios: cannot run %s: %s" % (binary, error), file=sys.stderr)
         sys.exit(2)
@@ -109,10 +117,15 @@ def main():
     parser.add_argument("--min-time", type=float, default=0.05,
                         help="seconds of timed frames per case and run")
     parser.add_argument("--check", action="store_true", help="exit with status 1 when a goal does not hold")
+    parser.add_argument("--workers", action="store_true",
+                        help="let the kits share large frames out over their worker threads")
     parser.add_argument("extra", nargs="*", help="further options for the benchmark")
     args = parser.parse_args()
 
-    ratios, times = collect(run(args.binary, args.repetitions, args.min_time, args.extra))
+    print(machine.describe())
+    print("kits: %s" % ("worker threads as a run has them" if args.workers else "one thread (KITS_THREADS=1)"))
+    print()
+    ratios, times = collect(run(args.binary, args.repetitions, args.min_time, args.extra, args.workers))
     cases = sorted({key[1:] for key in ratios}, key=case_order)
     if not cases:
         print("ratios: the benchmark reported no cases", file=sys.stderr)

@@ -4,6 +4,8 @@
 #include "WaveModel.h"
 #include "WaveEffect.h"
 
+#include <host/WorkerPool.h>
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -156,6 +158,28 @@ TEST(WaveAnimation, FramesMatchTheWaveInEveryPixelSize)
 			ASSERT_EQ(RasterBytes(run.out.raster), expected) << space << " frame " << frame;
 		}
 	}
+}
+
+// A frame large enough for the kits to share its rows and its copy into the
+// view out over their worker threads is the same frame, byte for byte.
+TEST(WaveAnimation, FramesSharedOutOverTheWorkersMatchTheWave)
+{
+	const int32 width = 2050;
+	// Both the rotation and the copy read and write 8 bytes a pixel.
+	const int32 height = static_cast<int32>(2 * kits::BytesPerThread() / (size_t(width) * 8) + 5);
+	SaverRun run(width, height, B_RGB32, 20, 3, 1);
+	ASSERT_EQ(run.saver->StartSaver(&run.out.view, false), B_OK);
+	BBitmap& snapshot = *run.saver->screenBitmap;
+	// Frame 3 moves rows by up to 3 pixels either way, each by its own amount.
+	const int32 frame = 3;
+	for (int32 f = 0; f <= frame; f++)
+		run.saver->Draw(&run.out.view, f);
+	std::vector<int32> offsets(height);
+	for (int32 r = 0; r < height; r++)
+		offsets[r] = ModelOffset(qktest::WaveSettings{20, 3, 1}, frame + 1, r);
+	const std::vector<uint8> expected = ExpectedFrame(snapshot, height, offsets);
+	EXPECT_TRUE(RasterBytes(*run.saver->workBitmap) == expected);
+	EXPECT_TRUE(RasterBytes(run.out.raster) == expected);
 }
 
 TEST(WaveAnimation, PaddingRotatesIntoViewAtTheRowEdge)

@@ -1,4 +1,5 @@
 #include <host/Pixels.h>
+#include <host/WorkerPool.h>
 
 #include <InterfaceDefs.h>
 
@@ -125,16 +126,20 @@ void ConvertBitmap(const BBitmap& src, BBitmap& dst)
 		return;
 	int32 width = std::min(src.Bounds().IntegerWidth(), dst.Bounds().IntegerWidth()) + 1;
 	int32 height = std::min(src.Bounds().IntegerHeight(), dst.Bounds().IntegerHeight()) + 1;
-	color_space from = src.ColorSpace(), to = dst.ColorSpace();
-	size_t bpp = bytes_per_pixel_of(to);
-	for (int32 y = 0; y < height; y++) {
-		if (from == to) {
-			std::memcpy(PixelAddress(dst, 0, y), PixelAddress(src, 0, y), width * bpp);
-			continue;
+	const color_space from = src.ColorSpace(), to = dst.ColorSpace();
+	const size_t bpp = bytes_per_pixel_of(to);
+	const size_t touched = static_cast<size_t>(height)
+		* (static_cast<size_t>(width) * (bpp + bytes_per_pixel_of(from)));
+	ForEachBand(static_cast<size_t>(height), touched, [&](size_t first, size_t end) {
+		for (int32 y = static_cast<int32>(first); y < static_cast<int32>(end); y++) {
+			if (from == to) {
+				std::memcpy(PixelAddress(dst, 0, y), PixelAddress(src, 0, y), width * bpp);
+				continue;
+			}
+			for (int32 x = 0; x < width; x++)
+				PackPixel(UnpackPixel(PixelAddress(src, x, y), from), to, PixelAddress(dst, x, y));
 		}
-		for (int32 x = 0; x < width; x++)
-			PackPixel(UnpackPixel(PixelAddress(src, x, y), from), to, PixelAddress(dst, x, y));
-	}
+	});
 }
 
 }  // namespace kits

@@ -3,6 +3,7 @@
 #include <Bitmap.h>
 #include <host/MainScreen.h>
 #include <host/Pixels.h>
+#include <host/WorkerPool.h>
 
 #include <algorithm>
 #include <cstring>
@@ -135,21 +136,25 @@ status_t BScreen::ReadBitmap(BBitmap* bitmap, bool drawCursor, BRect* bounds)
 	int32 left = static_cast<int32>(area.left), top = static_cast<int32>(area.top);
 	int32 width = std::min(area.IntegerWidth(), bitmap->Bounds().IntegerWidth()) + 1;
 	int32 height = std::min(area.IntegerHeight(), bitmap->Bounds().IntegerHeight()) + 1;
-	size_t bpp = bytes_per_pixel_of(source.ColorSpace());
-	bool sameSpace = source.ColorSpace() == bitmap->ColorSpace();
-	for (int32 y = 0; y < height; y++) {
-		if (sameSpace) {
-			// Raw pixels: a palette index must stay the index it was.
-			const uint8* src = static_cast<const uint8*>(source.Bits())
-				+ static_cast<size_t>(top + y) * source.BytesPerRow() + left * bpp;
-			uint8* dst = static_cast<uint8*>(bitmap->Bits())
-				+ static_cast<size_t>(y) * bitmap->BytesPerRow();
-			std::memcpy(dst, src, width * bpp);
-			continue;
+	const size_t bpp = bytes_per_pixel_of(source.ColorSpace());
+	const bool sameSpace = source.ColorSpace() == bitmap->ColorSpace();
+	const size_t touched = static_cast<size_t>(height)
+		* (static_cast<size_t>(width) * (bpp + bytes_per_pixel_of(bitmap->ColorSpace())));
+	kits::ForEachBand(static_cast<size_t>(height), touched, [&](size_t first, size_t end) {
+		for (int32 y = static_cast<int32>(first); y < static_cast<int32>(end); y++) {
+			if (sameSpace) {
+				// Raw pixels: a palette index must stay the index it was.
+				const uint8* src = static_cast<const uint8*>(source.Bits())
+					+ static_cast<size_t>(top + y) * source.BytesPerRow() + left * bpp;
+				uint8* dst = static_cast<uint8*>(bitmap->Bits())
+					+ static_cast<size_t>(y) * bitmap->BytesPerRow();
+				std::memcpy(dst, src, width * bpp);
+				continue;
+			}
+			for (int32 x = 0; x < width; x++)
+				kits::SetPixelAt(*bitmap, x, y, kits::PixelAt(source, left + x, top + y));
 		}
-		for (int32 x = 0; x < width; x++)
-			kits::SetPixelAt(*bitmap, x, y, kits::PixelAt(source, left + x, top + y));
-	}
+	});
 	if (drawCursor && screen.cursor)
 		DrawCursor(*screen.cursor, bitmap, BPoint(left, top));
 	return B_OK;

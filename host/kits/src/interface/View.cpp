@@ -6,6 +6,7 @@
 #include <Window.h>
 
 #include <host/BlockCopy.h>
+#include <host/WorkerPool.h>
 #include "FontRenderer.h"
 
 #include <algorithm>
@@ -594,30 +595,38 @@ void BView::DrawBitmap(const BBitmap* bitmap, BPoint where)
 		&& (fDrawingMode == B_OP_COPY || (fDrawingMode == B_OP_OVER && from != B_CMAP8
 			&& from != B_RGB32 && from != B_RGBA32));
 
+	uint8* const dstTop = PixelAddress(raster, left, top, dstBpp);
+	const uint8* const srcTop = srcBits + (top - y0) * srcStride + (left - x0) * srcBpp;
+	const size_t rows = static_cast<size_t>(bottom - top + 1);
+	const size_t rowBytes = static_cast<size_t>(right - left + 1) * dstBpp;
 	if (plainCopy && left == 0 && right == width - 1 && x0 == 0 && srcStride == dstStride
 		&& right == raster->Bounds().IntegerWidth()) {
-		// The bitmap covers whole raster rows: one block copy.
-		const size_t bytes = static_cast<size_t>(bottom - top + 1) * dstStride;
-		const kits::BlockCopy copy(bytes);
-		copy.Copy(PixelAddress(raster, 0, top, dstBpp), srcBits + (top - y0) * srcStride, bytes);
-		copy.Finish();
+		// The bitmap covers whole raster rows: each band is one block copy.
+		const kits::BlockCopy copy(rows * dstStride);
+		kits::ForEachBand(rows, 2 * rows * dstStride, [&](size_t first, size_t end) {
+			copy.Copy(dstTop + first * dstStride, srcTop + first * srcStride, (end - first) * dstStride);
+			copy.Finish();
+		});
 		return;
 	}
-	const size_t rowBytes = static_cast<size_t>(right - left + 1) * dstBpp;
-	const kits::BlockCopy copy(plainCopy ? rowBytes * static_cast<size_t>(bottom - top + 1) : 0);
-	for (int32 y = top; y <= bottom; y++) {
-		const uint8* src = srcBits + (y - y0) * srcStride + (left - x0) * srcBpp;
-		uint8* dst = PixelAddress(raster, left, y, dstBpp);
-		if (plainCopy) {
-			copy.Copy(dst, src, rowBytes);
-			continue;
+	const kits::BlockCopy copy(plainCopy ? rowBytes * rows : 0);
+	const drawing_mode mode = fDrawingMode;
+	const size_t touched = rows * (static_cast<size_t>(right - left + 1) * srcBpp + rowBytes);
+	// Rows apart from one another: a pixel's result depends on it and on
+	// what lies under it only.
+	kits::ForEachBand(rows, touched, [&](size_t first, size_t end) {
+		for (size_t y = first; y < end; y++) {
+			const uint8* src = srcTop + y * srcStride;
+			uint8* dst = dstTop + y * dstStride;
+			if (plainCopy) {
+				copy.Copy(dst, src, rowBytes);
+				continue;
+			}
+			for (int32 x = left; x <= right; x++, src += srcBpp, dst += dstBpp)
+				PutPixel(dst, to, kits::UnpackPixel(src, from), kits::IsTransparent(src, from), mode);
 		}
-		for (int32 x = left; x <= right; x++, src += srcBpp, dst += dstBpp) {
-			PutPixel(dst, to, kits::UnpackPixel(src, from), kits::IsTransparent(src, from),
-				fDrawingMode);
-		}
-	}
-	copy.Finish();
+		copy.Finish();
+	});
 }
 
 void BView::DrawBitmapAsync(const BBitmap* bitmap)

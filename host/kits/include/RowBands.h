@@ -1,0 +1,21 @@
+#ifndef _ROW_BANDS_H
+#define _ROW_BANDS_H
+
+#include <SupportDefs.h>
+
+// The kits' own addition to the platform: a loop over rows that do not
+// depend on one another, handed to the kits' worker threads where it is
+// large enough to be worth them.
+
+// Works on the rows [firstRow, endRow).
+typedef void (*row_band_hook)(void* data, int32 firstRow, int32 endRow);
+
+// Calls hook over bands of consecutive rows that together cover [0, rows)
+// once each, some of them on other threads at the same time, and returns
+// once all are done. bytesPerRow is the memory one row reads and writes, from
+// which the kits decide how many threads the loop is worth: a small one runs
+// on the calling thread alone, in order. hook must not throw, and no row may
+// write what another row reads or writes.
+void run_row_bands(int32 rows, size_t bytesPerRow, row_band_hook hook, void* data);
+
+#endif
