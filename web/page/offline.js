@@ -55,6 +55,12 @@ function fileOf(request) {
   return file in MANIFEST.files ? file : null;
 }
 
+// After a request that the network left unanswered, the next ones go to
+// the copy at once for a while, so that a stalled server costs one wait
+// for the whole page, not one for each of its files.
+let stalledUntil = 0;
+const STALL_MS = 30000;
+
 async function answer(request, file) {
   const copy = await caches.open(CACHE).then((cache) => cache.match(file));
   const abort = new AbortController();
@@ -62,6 +68,16 @@ async function answer(request, file) {
     signal: abort.signal});
   if (!copy)
     return network;
+  if (Date.now() < stalledUntil) {
+    // Still asked, so that an answer ends the stall for the next load.
+    const giveUp = setTimeout(() => abort.abort(), STALL_MS);
+    network.then((response) => {
+      clearTimeout(giveUp);
+      if (response.ok)
+        stalledUntil = 0;
+    }, () => {});
+    return copy;
+  }
   let timer;
   const late = new Promise((done) => {
     timer = setTimeout(done, PATIENCE_MS, null);
@@ -70,6 +86,7 @@ async function answer(request, file) {
     const response = await Promise.race([network, late]);
     if (response)
       return response;
+    stalledUntil = Date.now() + STALL_MS;
     abort.abort();
   } catch {
     // No network: the copy.

@@ -17,13 +17,17 @@ const TYPES = {
 };
 
 // Starts serving root on 127.0.0.1:port (0: a free one); resolves to the
-// server once it listens. A test may set server.stall to a function of the
-// request that says whether to accept it and never answer.
+// server once it listens. A test may set server.hold to a function of the
+// request giving how many milliseconds to wait before answering it
+// (Infinity: accept it and never answer, as a stalled host does).
 export function serve(root, port = 0) {
   const base = resolve(root);
   const server = createServer(async (request, response) => {
-    if (server.stall && server.stall(request))
+    const hold = server.hold ? server.hold(request) : 0;
+    if (hold === Infinity)
       return;
+    if (hold > 0)
+      await new Promise((done) => setTimeout(done, hold));
     let path;
     try {
       path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
