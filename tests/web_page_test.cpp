@@ -322,6 +322,7 @@ TEST_P(WebPageInUse, ThePageAsAPersonUsesIt)
 	EXPECT_NE(seen.find("\"picture\":{\"size\":[320,200],\"otherPixels\":0,\"said\":\"\","
 		"\"pressed\":\"pick\"}"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"snapshot\":{\"dialogPixels\":0,\"said\":\"\"}"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"resizing\":true"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"amplitude\":{\"value\":22,\"text\":\"22 pixels\",\"name\":\"Amplitude:\","
 		"\"saved\":22,\"restarted\":true,\"focused\":true,\"focusedAfterResize\":true}"),
 		std::string::npos) << seen;
@@ -466,30 +467,44 @@ TEST(WebPageContract, BadQueriesSayWhatIsWrong)
 		{"size=16384x16384&frames=3", {}, "a screen of 16384x16384 needs"},
 	};
 	qktest::ScratchFolder dir;
+	std::vector<std::string> args = {kWeb + "/tools/drive.mjs", "--dist", kWeb + "/dist", "--titles"};
+	std::vector<std::string> reasons;
 	for (const Case& c : cases) {
 		std::string query = c.query ? c.query : "size=4x4&frames=" + nines;
 		if (query.rfind("screen=", 0) != 0)
 			query = "screen=testcard&" + query;
-		query += "&bare=1";
-		SCOPED_TRACE(query);
+		args.insert(args.end(), {"--query", query + "&bare=1"});
 		std::string reason = c.reason ? c.reason : "";
 		if (!c.saverhost.empty()) {
-			std::vector<std::string> args = {"run", QK_ADDON_PATH, "--screen", "testcard", "--out",
+			std::vector<std::string> run = {"run", QK_ADDON_PATH, "--screen", "testcard", "--out",
 				"none", "--settings", dir / "none.settings"};
-			args.insert(args.end(), c.saverhost.begin(), c.saverhost.end());
-			qktest::ProcessResult run = qktest::RunSaverhost(args, dir.Path());
-			ASSERT_EQ(run.status, 2) << run.err;
-			ASSERT_TRUE(qktest::IsOneSaverhostLine(run.err));
-			reason = run.err.substr(std::strlen("saverhost: "));
+			run.insert(run.end(), c.saverhost.begin(), c.saverhost.end());
+			qktest::ProcessResult refused = qktest::RunSaverhost(run, dir.Path());
+			ASSERT_EQ(refused.status, 2) << query << ": " << refused.err;
+			ASSERT_TRUE(qktest::IsOneSaverhostLine(refused.err));
+			reason = refused.err.substr(std::strlen("saverhost: "));
 			reason.pop_back();
 		}
-		qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
-			{kWeb + "/tools/drive.mjs", "--dist", kWeb + "/dist", "--query", query, "--out",
-				dir / "canvas.rgba"},
-			dir.Path());
-		EXPECT_EQ(result.status, 1) << result.err;
-		EXPECT_NE(result.err.find("the page says \"error: " + reason), std::string::npos)
-			<< result.err;
+		reasons.push_back(reason);
+	}
+	qktest::ProcessResult result = qktest::RunProgram(QK_NODE, args, dir.Path());
+	ASSERT_EQ(result.status, 0) << result.err;
+	// {"titles":["...","..."]}: no title has a double quote in it.
+	std::vector<std::string> titles;
+	const std::string prefix = "{\"titles\":[\"";
+	ASSERT_EQ(result.out.rfind(prefix, 0), 0u) << result.out;
+	const std::string list = result.out.substr(prefix.size(), result.out.find("\"]}") - prefix.size());
+	for (size_t from = 0;;) {
+		const size_t comma = list.find("\",\"", from);
+		titles.push_back(list.substr(from, comma == std::string::npos ? comma : comma - from));
+		if (comma == std::string::npos)
+			break;
+		from = comma + 3;
+	}
+	ASSERT_EQ(titles.size(), reasons.size()) << result.out;
+	for (size_t i = 0; i < reasons.size(); i++) {
+		SCOPED_TRACE(args[5 + 2 * i]);
+		EXPECT_EQ(titles[i].rfind("error: " + reasons[i], 0), 0u) << titles[i];
 	}
 }
 

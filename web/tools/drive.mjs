@@ -8,6 +8,10 @@
 // prints one JSON line: the title, the canvas's place and whether anything
 // else shows.
 //
+//   node drive.mjs --dist DIR --titles --query Q1 --query Q2 ...
+// loads each query in turn in one browser and prints one JSON line: the
+// title each one ended with ("done N" or "error: ...").
+//
 //   node drive.mjs --dist DIR --query '...' --responsive MS
 // loads the query, waits MS and prints one JSON line: the title then and
 // how long the page took to answer (a page drawing a huge count of frames
@@ -23,13 +27,20 @@ import {launchBrowser} from './browser.mjs';
 const WAIT_MS = 60000;
 
 function options(argv) {
-  const o = {then: []};
+  const o = {then: [], queries: []};
   for (let i = 0; i < argv.length; i += 2) {
     const [key, value] = [argv[i], argv[i + 1]];
+    if (key === '--titles') {
+      o.titles = true;
+      i--;
+      continue;
+    }
     if (value === undefined)
       throw new Error(`${key} needs a value`);
     if (key === '--then')
       o.then.push(value);
+    else if (key === '--query')
+      o.queries.push(value);
     else
       o[key.replace(/^--/, '')] = value;
   }
@@ -69,6 +80,18 @@ async function main() {
       console.log(JSON.stringify(result));
       return;
     }
+    if (o.titles) {
+      const titles = [];
+      for (const query of o.queries) {
+        await page.goto(`${base}?${query}`, {timeout: WAIT_MS});
+        await page.waitForFunction(() => /^(done|error)/.test(document.title),
+          {timeout: WAIT_MS, polling: 20});
+        titles.push(await page.title());
+      }
+      console.log(JSON.stringify({titles}));
+      return;
+    }
+    o.query = o.queries[0];
     await page.goto(`${base}?${o.query}`, {timeout: WAIT_MS});
     if (o.responsive) {
       await new Promise((done) => setTimeout(done, Number(o.responsive)));

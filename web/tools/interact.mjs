@@ -186,7 +186,10 @@ async function main() {
         restarted: framesThen > 20 && window.quaver.frames() < framesThen,
         focused: document.activeElement === s};
     }, framesThen);
+    // While the window grows, the last frame fills it, scaled.
     await page.setViewport({width: 330, height: 200});
+    seen.resizing = await page.evaluate(() =>
+      document.getElementById('wave').getBoundingClientRect().width === innerWidth);
     await page.waitForFunction(() => document.getElementById('wave').width === 330,
       {timeout: WAIT_MS});
     seen.amplitude.focusedAfterResize = await page.evaluate(() =>

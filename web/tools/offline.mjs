@@ -6,7 +6,7 @@
 //
 //   node offline.mjs --dist DIR --template web/page/offline.js --work DIR
 import {serve} from './serve.mjs';
-import {launchBrowser} from './browser.mjs';
+import {launchChromium} from './chromium.mjs';
 import {execFileSync} from 'node:child_process';
 import {cp, readFile, readdir, utimes, writeFile} from 'node:fs/promises';
 import {dirname, join, resolve} from 'node:path';
@@ -44,7 +44,7 @@ async function main() {
   await age(site, 86400);
   let server = await serve(site);
   const port = server.address().port;
-  const browser = await launchBrowser('chromium', [],
+  const browser = await launchChromium([],
     {timeout: WAIT_MS, protocolTimeout: WAIT_MS, defaultViewport: {width: 320, height: 200}});
   const seen = {errors: []};
   const build = () => page.evaluate(() => [window.qkBuild || 'one',

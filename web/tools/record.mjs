@@ -5,7 +5,7 @@
 //
 //   node record.mjs --dist DIR --seconds N --out DIR
 import {serve} from './serve.mjs';
-import {launchBrowser} from './browser.mjs';
+import {launchChromium} from './chromium.mjs';
 import {readFile, readdir, rm} from 'node:fs/promises';
 import {join, resolve} from 'node:path';
 
@@ -35,7 +35,7 @@ async function main() {
     process.exit(3);
   }, 4 * WAIT_MS);
   const server = await serve(o.dist);
-  const browser = await launchBrowser('chromium', [],
+  const browser = await launchChromium([],
     {timeout: WAIT_MS, protocolTimeout: WAIT_MS, defaultViewport: {width: 320, height: 200}});
   const seen = {errors: [], clips: []};
   try {

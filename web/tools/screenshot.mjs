@@ -4,7 +4,7 @@
 // --scale is the display's density (2: a phone's); --credits opens the
 // credits first.
 import {serve} from './serve.mjs';
-import {launchBrowser} from './browser.mjs';
+import {launchChromium} from './chromium.mjs';
 
 const argv = process.argv.slice(2);
 const o = {size: '960x540', wait: '1500', scheme: 'dark', scale: '1'};
@@ -17,7 +17,7 @@ for (let i = 0; i < argv.length; i++) {
 }
 const [width, height] = o.size.split('x').map(Number);
 const server = await serve(o.dist);
-const browser = await launchBrowser('chromium', [], {timeout: 30000,
+const browser = await launchChromium([], {timeout: 30000,
   defaultViewport: {width, height, deviceScaleFactor: Number(o.scale)}});
 try {
   const page = await browser.newPage();
