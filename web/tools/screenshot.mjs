@@ -1,8 +1,9 @@
 // A picture of the page as it first shows, for the README:
 //   node screenshot.mjs --dist DIR --out FILE.png [--size WxH] [--wait MS]
-//       [--scheme dark|light] [--scale N] [--credits]
-// --scale is the display's density (2: a phone's); --credits opens the
-// credits first.
+//       [--scheme dark|light] [--scale N] [--frame N] [--credits]
+// --scale is the display's density (2: a phone's); --frame waits for the
+// wave's frame N (28: the first swell's peak with the default settings)
+// rather than for a time; --credits opens the credits first.
 import {serve} from './serve.mjs';
 import {launchChromium} from './chromium.mjs';
 
@@ -26,7 +27,11 @@ try {
   await page.waitForFunction(() => window.quaver && window.quaver.frames() > 0, {timeout: 30000});
   if (o.credits)
     await page.click('#show-credits');
-  await new Promise((done) => setTimeout(done, Number(o.wait)));
+  if (o.frame)
+    await page.waitForFunction((n) => window.quaver.frames() >= n, {timeout: 30000, polling: 'raf'},
+      Number(o.frame));
+  else
+    await new Promise((done) => setTimeout(done, Number(o.wait)));
   await page.screenshot({path: o.out});
 } finally {
   await browser.close();
