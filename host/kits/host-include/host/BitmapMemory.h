@@ -53,6 +53,14 @@ BitmapMemory* CurrentBitmapMemory();
 size_t BitmapShortfall();
 void ResetBitmapShortfall();
 
+// The kits' own buffers of large bitmaps start in small pages, whose first
+// touch costs the same every time; once the host has its first frame on
+// screen it calls this, and those made so far move to huge pages where the
+// system has them (not where they are turned off), on a thread of their
+// own, so that the long run of frames pays fewer misses of the processor's
+// address cache. Later bitmaps start small again, until the next call.
+void SettleBitmapPages();
+
 }  // namespace kits
 
 #endif

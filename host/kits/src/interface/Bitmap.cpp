@@ -2,50 +2,17 @@
 
 #include <host/BitmapMemory.h>
 
+#include "BitmapPages.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
-#include <sys/mman.h>
-
 // Rows start on 64-byte boundaries when the stride allows it; the buffer
 // itself always does.
 static const size_t kBufferAlignment = 64;
-
-// Buffers of a few screen rows and more come straight from the system: zero
-// already, and in huge pages where the system offers them, so that a
-// screen-sized buffer costs a few page faults instead of thousands.
-static const size_t kHugePage = size_t(2) << 20;
-
-static size_t MappedLength(size_t bytes)
-{
-	return (bytes + kHugePage - 1) / kHugePage * kHugePage;
-}
-
-static void* MapBlock(size_t bytes)
-{
-#if !defined(__linux__) || defined(__EMSCRIPTEN__)
-	// Elsewhere mappings cannot be trimmed; plain blocks do.
-	(void)bytes;
-	return NULL;
-#endif
-	const size_t length = MappedLength(bytes);
-	void* mapped = mmap(NULL, length + kHugePage, PROT_READ | PROT_WRITE,
-		MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-	if (mapped == MAP_FAILED)
-		return NULL;
-	// Only what lies on huge-page boundaries is kept.
-	const uintptr_t base = reinterpret_cast<uintptr_t>(mapped);
-	const uintptr_t start = (base + kHugePage - 1) / kHugePage * kHugePage;
-	if (start > base)
-		munmap(mapped, start - base);
-	if (start - base < kHugePage)
-		munmap(reinterpret_cast<void*>(start + length), kHugePage - (start - base));
-	madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
-	return reinterpret_cast<void*>(start);
-}
 
 namespace {
 
@@ -135,8 +102,10 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
 	kits::BitmapMemory* memory = tScoped != NULL ? tScoped : gMemory.load();
 	const bool plain = memory == NULL || memory == kits::UnzeroedBitmapMemory();
 	void* block = NULL;
-	if (plain && allocated >= kHugePage) {
-		block = MapBlock(allocated);
+	// Buffers of a few screen rows and more come straight from the system:
+	// zero already, with no copy of the C library's to keep.
+	if (plain && allocated >= kits::kMappedBitmapBytes) {
+		block = kits::MapBitmapBlock(allocated);
 		fMapped = block != NULL;
 	}
 	if (fMapped)
@@ -161,7 +130,7 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
 BBitmap::~BBitmap()
 {
 	if (fMapped)
-		munmap(fBlock, MappedLength((fLength + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment));
+		kits::UnmapBitmapBlock(fBlock, (fLength + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment);
 	else if (fMemory != NULL)
 		fMemory->Release(fBlock);
 	else
