@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What a run on a display costs, under Xvfb: for each screen, saverhost's
 and the X server's CPU per frame, frames per second, peak RSS and the time to
 the first frame, full screen, into the root window and into an existing

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs the frame benchmark and prints its ratios.
 
 Usage: python3 bench/ratios.py [--binary PATH] [--repetitions N] [--min-time S]

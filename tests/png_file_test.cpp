@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "outputs/files/PngFile.h"
 #include "screens/TestCard.h"
 #include "image_test_support.h"

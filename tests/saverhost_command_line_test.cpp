@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bad command lines and bad input, run against the built saverhost: each
 // ends with its exit status and one "saverhost:" line on standard error.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/TestCard.h"
 #include "image_test_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page in a real browser: the add-on and the kits built to WebAssembly,
 // loaded by headless Chromium from a plain loopback server. Its canvas after
 // N frames must be, pixel for pixel, saverhost's last frame of the same run.

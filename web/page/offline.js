@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeps the page's files so that it works offline once loaded: each answer
 // from the network refreshes the copy, and the copy answers when there is
 // no network.

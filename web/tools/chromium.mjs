@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system's Chromium, as every tool of the page starts it: headless and
 // quiet, sandboxed unless run as root (where the sandbox refuses to start).
 import puppeteer from 'puppeteer-core';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain static server for web/dist/: files with their types and nothing
 // else (no special headers), on the loopback address only.
 import {createServer} from 'node:http';
