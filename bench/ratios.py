@@ -53,7 +53,7 @@ RATIOS = [
 
 def default_binary():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    return os.path.join(root, "build", "bin", "quaver_bench")
+    return os.path.join(root, "build-bench", "bin", "quaver_bench")
 
 
 def run(binary, repetitions, min_time, extra):
