@@ -1,7 +1,7 @@
 // PNG pictures used as the screen: any bytes give a picture within the
 // size limits, or a reason; never a read or a write out of bounds.
 
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 
 #include <cstdint>
 #include <cstdlib>

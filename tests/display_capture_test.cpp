@@ -3,7 +3,7 @@
 // when there is nothing to capture.
 
 #include "SaverhostProcess.h"
-#include "screens/X11Capture.h"
+#include "x11/X11Capture.h"
 #include "XvfbDisplay.h"
 
 #include <Bitmap.h>

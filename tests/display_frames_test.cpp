@@ -2,7 +2,7 @@
 // back after a run holds exactly the last frame that --out writes for the
 // same screen, whichever way the pixels reach the server.
 
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 #include "SaverhostProcess.h"
 #include "XvfbDisplay.h"
 

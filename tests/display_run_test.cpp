@@ -2,10 +2,10 @@
 // ordinary window, and in an existing window as an xscreensaver hack; what
 // ends each of them.
 
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 #include "SaverhostProcess.h"
 #include "TestFiles.h"
-#include "screens/ScreenSource.h"
+#include "sources/ScreenSource.h"
 #include "XvfbDisplay.h"
 
 #include <Bitmap.h>

@@ -1,6 +1,6 @@
 #include "outputs/files/GifAnimation.h"
 #include "GifDecode.h"
-#include "screens/TestCard.h"
+#include <shared/TestCard.h>
 #include "image_test_support.h"
 
 #include <InterfaceDefs.h>
@@ -165,7 +165,7 @@ TEST_P(GifColours, FramesDecodeCloseToTheirSource)
 {
 	qktest::ScratchFolder folder;
 	std::string path = folder / "card.gif";
-	auto card = saverhost::MakeTestCard(321, 181);  // odd width pads 16- and 24-bit rows
+	auto card = shared::MakeTestCard(321, 181);  // odd width pads 16- and 24-bit rows
 	BBitmap screen(card->Bounds(), GetParam());
 	kits::ConvertBitmap(*card, screen);
 
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(ColorSpaces, GifColours,
 TEST(GifAnimation, FailedRunLeavesNoFile)
 {
 	qktest::ScratchFolder folder;
-	auto card = saverhost::MakeTestCard(640, 360);
+	auto card = shared::MakeTestCard(640, 360);
 	std::string error;
 	{
 		// The file system fills up partway through the run.
@@ -238,7 +238,7 @@ TEST(GifAnimation, UnfinishedOrEmptyRunWritesNothing)
 	qktest::ScratchFolder folder;
 	std::string path = folder / "run.gif";
 	qktest::WriteAll(path, "the old contents");
-	auto card = saverhost::MakeTestCard(64, 48);
+	auto card = shared::MakeTestCard(64, 48);
 	std::string error;
 	{
 		saverhost::GifAnimation gif(path, 64, 48, 10000);
@@ -252,7 +252,7 @@ TEST(GifAnimation, UnfinishedOrEmptyRunWritesNothing)
 	}
 	{
 		saverhost::GifAnimation gif(path, 64, 48, 10000);
-		auto wrongSize = saverhost::MakeTestCard(65, 48);
+		auto wrongSize = shared::MakeTestCard(65, 48);
 		EXPECT_FALSE(gif.AddFrame(*wrongSize, &error));
 		EXPECT_NE(error.find("65x48"), std::string::npos) << error;
 	}

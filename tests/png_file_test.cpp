@@ -1,5 +1,5 @@
-#include "outputs/files/PngFile.h"
-#include "screens/TestCard.h"
+#include "io/PngFile.h"
+#include <shared/TestCard.h>
 #include "image_test_support.h"
 
 #include <host/BitmapMemory.h>
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(ColorSpaces, PngRoundTrip,
 TEST(PngFile, TestCardRoundTripsAtFullSize)
 {
 	qktest::ScratchFolder folder;
-	auto card = saverhost::MakeTestCard(1280, 720);
+	auto card = shared::MakeTestCard(1280, 720);
 	std::string error;
 	ASSERT_TRUE(saverhost::WritePng(*card, folder / "card.png", &error)) << error;
 	auto read = saverhost::ReadPng(folder / "card.png", &error);
@@ -183,7 +183,7 @@ TEST(PngFile, ReadsEveryColourTypeAndDepth)
 TEST(PngFile, BadInputsGiveAReason)
 {
 	qktest::ScratchFolder folder;
-	auto card = saverhost::MakeTestCard(64, 48);
+	auto card = shared::MakeTestCard(64, 48);
 	std::string error;
 	ASSERT_TRUE(saverhost::WritePng(*card, folder / "good.png", &error)) << error;
 	std::string good = qktest::ReadAll(folder / "good.png");
@@ -313,7 +313,7 @@ TEST(PngFile, FailedWriteKeepsTheOldFile)
 	qktest::ScratchFolder folder;
 	std::string path = folder / "keep.png";
 	qktest::WriteAll(path, "the old contents");
-	auto card = saverhost::MakeTestCard(1280, 720);
+	auto card = shared::MakeTestCard(1280, 720);
 	std::string error;
 	{
 		// The file system fills up partway through the new file.

@@ -2,7 +2,7 @@
 // the controls moved on the command line, and the settings stored for the
 // next run.
 
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 #include "SaverhostFrames.h"
 
 #include <host/Pixels.h>

@@ -1,7 +1,7 @@
 // saverhost preview as a user runs it: the built add-on, or a copy of it
 // elsewhere, drawn into the preview view and written as a PNG.
 
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 #include "PreviewPicture.h"
 #include "SaverhostProcess.h"
 

@@ -2,7 +2,7 @@
 // symbolic links, never over what is not a file, and within name limits;
 // what a killed run left is cleared by the next one.
 
-#include "outputs/files/StagedFile.h"
+#include "io/StagedFile.h"
 
 #include "SaverhostProcess.h"
 #include "image_test_support.h"

@@ -9,7 +9,7 @@
 #include "SaverhostFrames.h"
 #include "Settings.h"
 #include "core/ConfigPanel.h"
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 #include "image_test_support.h"
 
 #include <Slider.h>

@@ -1,7 +1,7 @@
 #include "PageRun.h"
 
 #include "BuiltInAddOn.h"
-#include "Rgba.h"
+#include <shared/Rgba.h>
 
 #include <Slider.h>
 #include <TabView.h>
@@ -102,7 +102,7 @@ int32 PageRun::DrawNext()
 	kits::DeliverLooperMessages();
 	const int32 frame = fFrame++;
 	fSaver->Draw(fView.get(), frame);
-	ToRgba(*fRaster, &fRgba);
+	shared::ToRgba(*fRaster, &fRgba);
 	return frame;
 }
 
@@ -178,7 +178,7 @@ std::vector<uint8> PageRun::RenderCredits(int32* width, int32* height)
 		kits::RenderWindow(fPanel);
 	}
 	const BBitmap* raster = kits::WindowRaster(fPanel);
-	ToRgba(*raster, &rgba);
+	shared::ToRgba(*raster, &rgba);
 	*width = kits::WidthOf(*raster);
 	*height = kits::HeightOf(*raster);
 	fPanel->Unlock();

@@ -2,8 +2,8 @@
 
 #include "commands/SettingSwitches.h"
 #include "core/Failure.h"
-#include "outputs/files/FileNames.h"
-#include "outputs/files/PngFile.h"
+#include "io/FileNames.h"
+#include "io/PngFile.h"
 #include "settings/SettingsStore.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "commands/DisplayOptions.h"
 
 #include "core/Failure.h"
-#include "outputs/display/DisplayConnection.h"
+#include "x11/DisplayConnection.h"
 
 #include <cerrno>
 #include <cstdlib>

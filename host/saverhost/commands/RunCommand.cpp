@@ -6,12 +6,12 @@
 #include "core/FrameLoop.h"
 #include "core/OutOfMemory.h"
 #include "core/StopSignals.h"
-#include "outputs/display/DisplayConnection.h"
+#include "x11/DisplayConnection.h"
 #include "outputs/display/DisplaySinks.h"
 #include "outputs/display/FpsOverlay.h"
-#include "outputs/display/SdlLibrary.h"
+#include "sdl/SdlLibrary.h"
 #include "outputs/files/FileSinks.h"
-#include "screens/ScreenSource.h"
+#include "sources/ScreenSource.h"
 
 #include <View.h>
 #include <host/MainScreen.h>
@@ -283,7 +283,7 @@ bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, co
 		}
 		// Held here no longer than the picture: it goes with the picture or
 		// with the view made over it.
-		std::shared_ptr<SharedSegment> segment = std::move(stage.picture.segment);
+		std::shared_ptr<ShmSegment> segment = std::move(stage.picture.segment);
 		// The saver has its snapshot once it started: from then on the main
 		// screen shows the view (over the whole screen, or when a picture that
 		// the server keeps can be read again), and the picture is let go.

@@ -1,7 +1,7 @@
 #include "settings/SettingsStore.h"
 
-#include "core/FileKind.h"
-#include "outputs/files/StagedFile.h"
+#include "io/FileKind.h"
+#include "io/StagedFile.h"
 
 #include <TypeConstants.h>
 

@@ -3,10 +3,10 @@
 #include "core/Environment.h"
 #include "core/Failure.h"
 #include "core/StopSignals.h"
-#include "outputs/display/DisplayConnection.h"
-#include "outputs/display/SdlWindow.h"
-#include "outputs/display/X11Presenter.h"
-#include "screens/X11Capture.h"
+#include "x11/DisplayConnection.h"
+#include "sdl/SdlWindow.h"
+#include "x11/X11Presenter.h"
+#include "x11/X11Capture.h"
 
 #include <SDL2/SDL.h>
 
@@ -59,7 +59,7 @@ void WaitWithEvents(Clock::time_point deadline, const RunEnding& ending, Pump pu
 // ordinary window.
 class SdlWindowSink : public DisplaySink {
 public:
-	SdlWindowSink(const DisplayTarget& target, Size screenSize, std::shared_ptr<SharedSegment> memory)
+	SdlWindowSink(const DisplayTarget& target, Size screenSize, std::shared_ptr<ShmSegment> memory)
 		: fSize(screenSize),
 		  fEnding(target.kind == DisplayTarget::kFullScreen ? RunEnding::kScreenSaver
 			: RunEnding::kWindow),
@@ -123,7 +123,7 @@ public:
 
 private:
 	static SdlWindow::Placement Placement(const DisplayTarget& target, Size size,
-		std::shared_ptr<SharedSegment> memory)
+		std::shared_ptr<ShmSegment> memory)
 	{
 		SdlWindow::Placement placement;
 		placement.memory = std::move(memory);
@@ -229,7 +229,7 @@ public:
 
 	void BeforeDraw() override { fPresenter.AwaitImage(); }
 
-	void OfferPictureMemory(std::shared_ptr<SharedSegment> memory) override
+	void OfferPictureMemory(std::shared_ptr<ShmSegment> memory) override
 	{
 		fOffered = std::move(memory);
 	}
@@ -293,7 +293,7 @@ private:
 	Window fWindow = 0;
 	Size fSize = {0, 0};
 	bool fResized = false;
-	std::shared_ptr<SharedSegment> fOffered;
+	std::shared_ptr<ShmSegment> fOffered;
 	X11Presenter fPresenter;
 };
 
@@ -310,7 +310,7 @@ bool HaveDisplay()
 }
 
 std::unique_ptr<DisplaySink> MakeDisplaySink(const DisplayTarget& target, Size screenSize,
-	std::shared_ptr<SharedSegment> pictureMemory)
+	std::shared_ptr<ShmSegment> pictureMemory)
 {
 	if (target.kind == DisplayTarget::kExistingWindow)
 		return std::make_unique<ExistingWindowSink>(target);

@@ -4,7 +4,7 @@
 #include "core/FrameSink.h"
 #include "core/RunEnding.h"
 #include "core/Size.h"
-#include "screens/SharedSegment.h"
+#include "x11/ShmSegment.h"
 
 #include <memory>
 #include <string>
@@ -53,7 +53,7 @@ public:
 	// when the picture is let go once the saver has its snapshot: a sink may
 	// make the view's raster over it, so that the saver draws into memory
 	// already touched. The raster then starts with the picture in it.
-	virtual void OfferPictureMemory(std::shared_ptr<SharedSegment>) {}
+	virtual void OfferPictureMemory(std::shared_ptr<ShmSegment>) {}
 };
 
 // Opens the display sink for a main screen of the given size. Fails with a
@@ -61,7 +61,7 @@ public:
 // shared memory that the main screen's picture lies in may be given: the
 // window is then shown from it (see DisplaySink::OfferPictureMemory).
 std::unique_ptr<DisplaySink> MakeDisplaySink(const DisplayTarget& target, Size screenSize,
-	std::shared_ptr<SharedSegment> pictureMemory = nullptr);
+	std::shared_ptr<ShmSegment> pictureMemory = nullptr);
 
 }  // namespace saverhost
 

@@ -6,9 +6,9 @@
 #include "core/FrameLoop.h"
 #include "core/PreviewDraw.h"
 #include "core/StopSignals.h"
-#include "outputs/display/DisplayConnection.h"
+#include "x11/DisplayConnection.h"
 #include "outputs/display/DisplaySinks.h"
-#include "outputs/display/SdlWindow.h"
+#include "sdl/SdlWindow.h"
 
 #include <AppDefs.h>
 #include <InterfaceDefs.h>

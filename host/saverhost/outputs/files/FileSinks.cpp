@@ -1,9 +1,9 @@
 #include "outputs/files/FileSinks.h"
 
 #include "core/Failure.h"
-#include "outputs/files/FileNames.h"
+#include "io/FileNames.h"
 #include "outputs/files/GifAnimation.h"
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 
 #include <host/Pixels.h>
 

@@ -1,7 +1,7 @@
 #include "outputs/files/GifAnimation.h"
 
 #include "outputs/files/ColorQuantizer.h"
-#include "outputs/files/StagedFile.h"
+#include "io/StagedFile.h"
 
 #include <InterfaceDefs.h>
 #include <host/Pixels.h>

@@ -2,7 +2,7 @@
 #define SAVERHOST_SDL_WINDOW_H
 
 #include "core/Size.h"
-#include "outputs/display/X11Presenter.h"
+#include "x11/X11Presenter.h"
 
 #include <Bitmap.h>
 
@@ -28,7 +28,7 @@ public:
 		int originX = 0, originY = 0;  // full screen: a point of the monitor to cover
 		// Shared memory the pictures may be shown from (see
 		// X11Presenter::Open's reuse), or null.
-		std::shared_ptr<SharedSegment> memory;
+		std::shared_ptr<ShmSegment> memory;
 	};
 
 	// Opens the window hidden; a Failure (exit 1) when the display cannot

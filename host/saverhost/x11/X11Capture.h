@@ -5,7 +5,7 @@
 #include <GraphicsDefs.h>
 #include <host/MainScreen.h>
 
-#include "screens/SharedSegment.h"
+#include "x11/ShmSegment.h"
 
 #include <X11/Xlib.h>
 
@@ -22,7 +22,7 @@ struct X11Picture {
 	// The shared memory the pixels were read into and left in, when their
 	// layout is the kits' (null otherwise): an image for the same window can
 	// be shown from it instead of from a segment of its own.
-	std::shared_ptr<SharedSegment> segment;
+	std::shared_ptr<ShmSegment> segment;
 };
 
 // The colour space that shows a visual's pixels unchanged: 8-bit PseudoColor

@@ -1,14 +1,14 @@
-#include "screens/ScreenSource.h"
+#include "sources/ScreenSource.h"
 
 #include "core/Environment.h"
 #include "core/Failure.h"
 #include "core/OutOfMemory.h"
 #include "core/StopSignals.h"
-#include "outputs/display/DisplayConnection.h"
-#include "outputs/files/PngFile.h"
-#include "screens/TestCard.h"
+#include "x11/DisplayConnection.h"
+#include "io/PngFile.h"
+#include <shared/TestCard.h>
 
-#include "screens/X11Capture.h"
+#include "x11/X11Capture.h"
 
 #include <host/BitmapMemory.h>
 #include <host/Pixels.h>
@@ -60,7 +60,7 @@ std::unique_ptr<BBitmap> MakeScreen(const std::string& source, Size testCardSize
 {
 	std::unique_ptr<BBitmap> picture;
 	if (source == "testcard")
-		picture = MakeTestCard(testCardSize.width, testCardSize.height);
+		picture = shared::MakeTestCard(testCardSize.width, testCardSize.height);
 	else {
 		std::string error;
 		picture = ReadPng(source, &error);

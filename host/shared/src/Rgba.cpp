@@ -1,4 +1,4 @@
-#include "Rgba.h"
+#include <shared/Rgba.h>
 
 #include <host/Pixels.h>
 
@@ -8,7 +8,7 @@
 // The rgb32 swap below reads a pixel's bytes as one little-endian word.
 static_assert(std::endian::native == std::endian::little);
 
-namespace web {
+namespace shared {
 
 void ToRgba(const BBitmap& raster, std::vector<uint8>* rgba)
 {
@@ -41,4 +41,4 @@ void ToRgba(const BBitmap& raster, std::vector<uint8>* rgba)
 	}
 }
 
-}  // namespace web
+}  // namespace shared

@@ -1,7 +1,7 @@
 #ifndef SAVERHOST_X11_PRESENTER_H
 #define SAVERHOST_X11_PRESENTER_H
 
-#include "screens/SharedXImage.h"
+#include "x11/ShmImage.h"
 
 #include <Bitmap.h>
 
@@ -38,7 +38,7 @@ public:
 	// was read into) becomes the image's memory when it is large enough: the
 	// image then starts with what the segment holds, not black.
 	bool Open(Display* display, Window window, int width, int height, std::string* error,
-		std::shared_ptr<SharedSegment> reuse = nullptr);
+		std::shared_ptr<ShmSegment> reuse = nullptr);
 	void Close();
 	bool IsOpen() const { return fImage != nullptr; }
 	int Width() const { return fImage != nullptr ? fImage->width : 0; }
@@ -80,7 +80,7 @@ private:
 	Window fWindow = 0;
 	GC fGC = nullptr;
 	XImage* fImage = nullptr;
-	SharedXImage fShm;
+	ShmImage fShm;
 	bool fShared = false;
 	int fCompletionType = 0;
 	bool fPending = false;   // a put whose completion has not come yet

@@ -2,7 +2,7 @@
 #define SAVERHOST_SCREEN_SOURCE_H
 
 #include "core/Size.h"
-#include "screens/SharedSegment.h"
+#include "x11/ShmSegment.h"
 
 #include <Bitmap.h>
 #include <GraphicsDefs.h>
@@ -30,7 +30,7 @@ struct RunScreen {
 	std::string description;               // "a screen in rgb32", "the display's 30-bit TrueColor screen"
 	int originX = 0, originY = 0;          // where on the display it was read
 	// The shared memory pixels lies in (see X11Picture), or null.
-	std::shared_ptr<SharedSegment> segment;
+	std::shared_ptr<ShmSegment> segment;
 };
 
 // --screen for run: "x11" is the X display's primary monitor with the

@@ -1,4 +1,4 @@
-#include "screens/UncoveredArea.h"
+#include "x11/UncoveredArea.h"
 
 #include "core/StopSignals.h"
 

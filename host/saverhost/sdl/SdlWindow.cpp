@@ -1,17 +1,17 @@
 // Before Xlib, whose Status macro would clash with Failure::Status.
 #include "core/Failure.h"
 
-#include "outputs/display/SdlWindow.h"
+#include "sdl/SdlWindow.h"
 
 #include "core/StopSignals.h"
-#include "outputs/display/DisplayConnection.h"
+#include "x11/DisplayConnection.h"
 #include "outputs/display/DisplaySinks.h"
-#include "outputs/display/SdlLibrary.h"
+#include "sdl/SdlLibrary.h"
 
 #include <InterfaceDefs.h>
 #include <host/Pixels.h>
 
-#include "screens/X11Capture.h"
+#include "x11/X11Capture.h"
 
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>

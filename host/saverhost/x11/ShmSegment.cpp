@@ -1,4 +1,4 @@
-#include "screens/SharedSegment.h"
+#include "x11/ShmSegment.h"
 
 #include <system_error>
 
@@ -12,7 +12,7 @@
 
 namespace saverhost {
 
-std::shared_ptr<SharedSegment> SharedSegment::Make(size_t bytes, bool faultIn)
+std::shared_ptr<ShmSegment> ShmSegment::Make(size_t bytes, bool faultIn)
 {
 	const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
 	if (id < 0)
@@ -22,7 +22,7 @@ std::shared_ptr<SharedSegment> SharedSegment::Make(size_t bytes, bool faultIn)
 	shmctl(id, IPC_RMID, NULL);
 	if (address == reinterpret_cast<void*>(-1))
 		return nullptr;
-	std::shared_ptr<SharedSegment> segment(new SharedSegment(id, static_cast<char*>(address), bytes));
+	std::shared_ptr<ShmSegment> segment(new ShmSegment(id, static_cast<char*>(address), bytes));
 	if (faultIn) {
 		// Only the page tables change: what this thread writes meanwhile
 		// stays as written. Without a thread to spare, pages fault in as
@@ -37,7 +37,7 @@ std::shared_ptr<SharedSegment> SharedSegment::Make(size_t bytes, bool faultIn)
 	return segment;
 }
 
-SharedSegment::~SharedSegment()
+ShmSegment::~ShmSegment()
 {
 	if (fFaulting.joinable())
 		fFaulting.join();

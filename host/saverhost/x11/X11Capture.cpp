@@ -1,8 +1,8 @@
-#include "screens/X11Capture.h"
+#include "x11/X11Capture.h"
 
 #include "core/StopSignals.h"
-#include "screens/SharedXImage.h"
-#include "screens/UncoveredArea.h"
+#include "x11/ShmImage.h"
+#include "x11/UncoveredArea.h"
 
 #include <host/BitmapMemory.h>
 #include <host/Pixels.h>
@@ -353,7 +353,7 @@ int NoteRefusal(Display*, XErrorEvent*)
 // Any refusal leaves the plain read to the caller.
 struct SharedImage {
 	Display* display = NULL;
-	SharedXImage shm;
+	ShmImage shm;
 	bool attached = false;
 
 	bool Read(Display* d, Drawable drawable, Visual* visual, int depth, int x, int y, int width,
@@ -362,7 +362,7 @@ struct SharedImage {
 		display = d;
 		// Its pages are faulted in while the server writes them: far cheaper
 		// than the server faulting them one by one.
-		attached = AttachSharedXImage(d, visual, depth, width, height, nullptr, &shm);
+		attached = AttachShmImage(d, visual, depth, width, height, nullptr, &shm);
 		if (!attached)
 			return false;
 		// A handler of its own: a refusal here must not count as an error
@@ -391,7 +391,7 @@ struct SharedImage {
 	~SharedImage()
 	{
 		Detach();
-		DestroySharedXImage(&shm);
+		DestroyShmImage(&shm);
 	}
 };
 
@@ -402,7 +402,7 @@ std::unique_ptr<BBitmap> PictureInPlace(const SharedImage& shared, Visual* visua
 {
 	if (visual->c_class != TrueColor)
 		return nullptr;
-	std::unique_ptr<BBitmap> bitmap = BitmapOverSharedXImage(shared.shm, visual->red_mask,
+	std::unique_ptr<BBitmap> bitmap = BitmapOverShmImage(shared.shm, visual->red_mask,
 		visual->green_mask, visual->blue_mask, space);
 	if (bitmap && space == B_RGB32) {
 		// The X pixel leaves the alpha byte undefined; screens are opaque.

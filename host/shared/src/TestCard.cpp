@@ -1,4 +1,4 @@
-#include "screens/TestCard.h"
+#include <shared/TestCard.h>
 
 #include <host/BitmapMemory.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-namespace saverhost {
+namespace shared {
 
 namespace {
 
@@ -294,4 +294,4 @@ std::unique_ptr<BBitmap> MakeTestCard(int32 width, int32 height)
 	return card;
 }
 
-}  // namespace saverhost
+}  // namespace shared

@@ -1,4 +1,4 @@
-#include "outputs/display/SdlLibrary.h"
+#include "sdl/SdlLibrary.h"
 
 #include "core/Failure.h"
 

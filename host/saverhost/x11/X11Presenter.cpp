@@ -1,7 +1,7 @@
-#include "outputs/display/X11Presenter.h"
+#include "x11/X11Presenter.h"
 
 #include "core/StopSignals.h"
-#include "screens/X11Capture.h"
+#include "x11/X11Capture.h"
 
 #include <InterfaceDefs.h>
 #include <host/Pixels.h>
@@ -47,7 +47,7 @@ bool X11Presenter::CanDrawOn(const Visual* visual, int depth, int bitsPerPixel, 
 }
 
 bool X11Presenter::Open(Display* display, Window window, int width, int height, std::string* error,
-	std::shared_ptr<SharedSegment> reuse)
+	std::shared_ptr<ShmSegment> reuse)
 {
 	Close();
 	XWindowAttributes attributes;
@@ -72,7 +72,7 @@ bool X11Presenter::Open(Display* display, Window window, int width, int height, 
 
 	// Shared memory only works with a server on this machine, and may be
 	// refused; the plain image is the fallback either way.
-	fShared = AttachSharedXImage(display, attributes.visual, attributes.depth, width, height,
+	fShared = AttachShmImage(display, attributes.visual, attributes.depth, width, height,
 		std::move(reuse), &fShm);
 	if (fShared)
 		fImage = fShm.image;
@@ -122,7 +122,7 @@ void X11Presenter::DestroyImage()
 		AwaitImage();
 		XShmDetach(fDisplay, &fShm.info);
 		XSync(fDisplay, False);
-		DestroySharedXImage(&fShm);
+		DestroyShmImage(&fShm);
 	} else {
 		XDestroyImage(fImage);  // frees the plain image's data too
 	}
@@ -161,7 +161,7 @@ std::unique_ptr<BBitmap> X11Presenter::MakeSharedRaster(color_space space)
 {
 	if (!fShared)
 		return nullptr;
-	return BitmapOverSharedXImage(fShm, fRedMask, fGreenMask, fBlueMask, space);
+	return BitmapOverShmImage(fShm, fRedMask, fGreenMask, fBlueMask, space);
 }
 
 void X11Presenter::Convert(const BBitmap& raster)

@@ -1,6 +1,6 @@
-#include "screens/SharedXImage.h"
+#include "x11/ShmImage.h"
 
-#include "screens/X11Capture.h"
+#include "x11/X11Capture.h"
 
 #include <host/BitmapMemory.h>
 
@@ -24,7 +24,7 @@ int NoteRefusal(Display*, XErrorEvent*)
 // segment while it lives, and this goes with the bitmap.
 class SegmentPixels : public kits::BitmapMemory {
 public:
-	explicit SegmentPixels(std::shared_ptr<SharedSegment> segment) : fSegment(std::move(segment)) {}
+	explicit SegmentPixels(std::shared_ptr<ShmSegment> segment) : fSegment(std::move(segment)) {}
 	void* Allocate(size_t bytes) override
 	{
 		return bytes <= fSegment->Size() ? fSegment->Address() : nullptr;
@@ -34,15 +34,15 @@ public:
 	bool NeedsZeroing() const override { return false; }
 
 private:
-	std::shared_ptr<SharedSegment> fSegment;
+	std::shared_ptr<ShmSegment> fSegment;
 };
 
 }  // namespace
 
-bool AttachSharedXImage(Display* display, Visual* visual, int depth, int width, int height,
-	std::shared_ptr<SharedSegment> reuse, SharedXImage* shared)
+bool AttachShmImage(Display* display, Visual* visual, int depth, int width, int height,
+	std::shared_ptr<ShmSegment> reuse, ShmImage* shared)
 {
-	DestroySharedXImage(shared);
+	DestroyShmImage(shared);
 	int major, minor;
 	Bool pixmaps;
 	const char* noShm = std::getenv("SAVERHOST_NO_XSHM");
@@ -55,7 +55,7 @@ bool AttachSharedXImage(Display* display, Visual* visual, int depth, int width, 
 	// Memory already touched is much cheaper to write than a fresh segment,
 	// whose every page faults on first write.
 	shared->memory = reuse && reuse->Size() >= shared->bytes ? std::move(reuse)
-		: SharedSegment::Make(shared->bytes, true);
+		: ShmSegment::Make(shared->bytes, true);
 	bool attached = false;
 	if (shared->memory) {
 		shared->info.shmid = shared->memory->Id();
@@ -71,11 +71,11 @@ bool AttachSharedXImage(Display* display, Visual* visual, int depth, int width, 
 		attached = attached && !gRefused;
 	}
 	if (!attached)
-		DestroySharedXImage(shared);
+		DestroyShmImage(shared);
 	return attached;
 }
 
-void DestroySharedXImage(SharedXImage* shared)
+void DestroyShmImage(ShmImage* shared)
 {
 	if (shared->image != NULL) {
 		shared->image->data = NULL;
@@ -87,7 +87,7 @@ void DestroySharedXImage(SharedXImage* shared)
 	shared->bytes = 0;
 }
 
-std::unique_ptr<BBitmap> BitmapOverSharedXImage(const SharedXImage& shared, unsigned long redMask,
+std::unique_ptr<BBitmap> BitmapOverShmImage(const ShmImage& shared, unsigned long redMask,
 	unsigned long greenMask, unsigned long blueMask, color_space space)
 {
 	const XImage* image = shared.image;

@@ -1,7 +1,7 @@
 // Before Xlib, whose Status macro would clash with Failure::Status.
 #include "core/Failure.h"
 
-#include "outputs/display/DisplayConnection.h"
+#include "x11/DisplayConnection.h"
 
 #include "core/StopSignals.h"
 

@@ -1,8 +1,8 @@
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 
-#include "core/FileKind.h"
+#include "io/FileKind.h"
 #include "core/Size.h"
-#include "outputs/files/StagedFile.h"
+#include "io/StagedFile.h"
 
 #include <host/Pixels.h>
 

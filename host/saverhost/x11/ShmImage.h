@@ -1,7 +1,7 @@
-#ifndef SAVERHOST_SHARED_X_IMAGE_H
-#define SAVERHOST_SHARED_X_IMAGE_H
+#ifndef SAVERHOST_X11_SHM_IMAGE_H
+#define SAVERHOST_X11_SHM_IMAGE_H
 
-#include "screens/SharedSegment.h"
+#include "x11/ShmSegment.h"
 
 #include <Bitmap.h>
 #include <GraphicsDefs.h>
@@ -17,14 +17,14 @@ namespace saverhost {
 // An image whose pixels are a shared segment the X server has attached
 // (MIT-SHM), for reads and puts that skip the socket. It stays where it
 // was made: the image points at its info.
-struct SharedXImage {
-	SharedXImage() = default;
-	SharedXImage(const SharedXImage&) = delete;
-	SharedXImage& operator=(const SharedXImage&) = delete;
+struct ShmImage {
+	ShmImage() = default;
+	ShmImage(const ShmImage&) = delete;
+	ShmImage& operator=(const ShmImage&) = delete;
 
 	XImage* image = nullptr;  // its data is the segment's
 	XShmSegmentInfo info = {};
-	std::shared_ptr<SharedSegment> memory;
+	std::shared_ptr<ShmSegment> memory;
 	size_t bytes = 0;  // the image's rows, in whole 64-byte blocks
 };
 
@@ -34,17 +34,17 @@ struct SharedXImage {
 // another thread. False, with nothing left behind, when the server has no
 // shared memory (or SAVERHOST_NO_XSHM is set) or refuses it; the refusal
 // goes to a handler of its own, not to the caller's.
-bool AttachSharedXImage(Display* display, Visual* visual, int depth, int width, int height,
-	std::shared_ptr<SharedSegment> reuse, SharedXImage* shared);
+bool AttachShmImage(Display* display, Visual* visual, int depth, int width, int height,
+	std::shared_ptr<ShmSegment> reuse, ShmImage* shared);
 
 // The image without its pixels, which go with the segment's last holder.
-void DestroySharedXImage(SharedXImage* shared);
+void DestroyShmImage(ShmImage* shared);
 
 // A bitmap in space whose buffer is the image's pixels (it holds the segment
 // while it lives), when those are the kits' pixels of space for TrueColor
 // masks like these and the image's rows are padded as the kits pad theirs;
 // else null. This saves a screen-sized buffer and a copy into it.
-std::unique_ptr<BBitmap> BitmapOverSharedXImage(const SharedXImage& shared, unsigned long redMask,
+std::unique_ptr<BBitmap> BitmapOverShmImage(const ShmImage& shared, unsigned long redMask,
 	unsigned long greenMask, unsigned long blueMask, color_space space);
 
 }  // namespace saverhost

@@ -1,4 +1,4 @@
-#include "outputs/files/StagedFile.h"
+#include "io/StagedFile.h"
 
 #include "core/StopSignals.h"
 

@@ -1,11 +1,11 @@
-#ifndef SAVERHOST_TEST_CARD_H
-#define SAVERHOST_TEST_CARD_H
+#ifndef SHARED_TEST_CARD_H
+#define SHARED_TEST_CARD_H
 
 #include <Bitmap.h>
 
 #include <memory>
 
-namespace saverhost {
+namespace shared {
 
 // The built-in screen picture: colour bars, ramps, a fine burst pattern, a
 // grid, a ring with a centre cross, four discs and a frame border, all
@@ -14,6 +14,6 @@ namespace saverhost {
 // B_RGB32; null when the size is not positive or too large to allocate.
 std::unique_ptr<BBitmap> MakeTestCard(int32 width, int32 height);
 
-}  // namespace saverhost
+}  // namespace shared
 
 #endif

@@ -1,5 +1,5 @@
-#ifndef SAVERHOST_SHARED_SEGMENT_H
-#define SAVERHOST_SHARED_SEGMENT_H
+#ifndef SAVERHOST_X11_SHM_SEGMENT_H
+#define SAVERHOST_X11_SHM_SEGMENT_H
 
 #include <cstddef>
 #include <memory>
@@ -12,22 +12,22 @@ namespace saverhost {
 // soon as it is made, so it goes once every process let go of it, however
 // the run ends. Whoever attaches it to a server detaches it again; several
 // holders may share it (a picture read into it, then shown from it).
-class SharedSegment {
+class ShmSegment {
 public:
 	// A segment of at least bytes bytes, or null. With faultIn its pages are
 	// faulted in on another thread meanwhile (for a segment written whole
 	// soon after), which is much cheaper than a fault per page.
-	static std::shared_ptr<SharedSegment> Make(size_t bytes, bool faultIn = false);
-	~SharedSegment();
-	SharedSegment(const SharedSegment&) = delete;
-	SharedSegment& operator=(const SharedSegment&) = delete;
+	static std::shared_ptr<ShmSegment> Make(size_t bytes, bool faultIn = false);
+	~ShmSegment();
+	ShmSegment(const ShmSegment&) = delete;
+	ShmSegment& operator=(const ShmSegment&) = delete;
 
 	int Id() const { return fId; }
 	char* Address() const { return fAddress; }
 	size_t Size() const { return fSize; }
 
 private:
-	SharedSegment(int id, char* address, size_t size) : fId(id), fAddress(address), fSize(size) {}
+	ShmSegment(int id, char* address, size_t size) : fId(id), fAddress(address), fSize(size) {}
 
 	int fId;
 	char* fAddress;
