@@ -11,7 +11,7 @@
 #include <InterfaceDefs.h>
 #include <host/Pixels.h>
 
-#include "x11/X11Capture.h"
+#include "x11/ErrorTrap.h"
 
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -46,7 +46,7 @@ bool HasWindowManager(Display* display)
 		int format;
 		unsigned long count, after;
 		unsigned char* data = NULL;
-		X11ErrorTrap trap(display);
+		ErrorTrap trap(display);
 		const bool read = XGetWindowProperty(display, holder, check, 0, 1, False, XA_WINDOW, &type,
 			&format, &count, &after, &data) == Success && !trap.Caught() && type == XA_WINDOW
 			&& format == 32 && count == 1;
@@ -142,10 +142,11 @@ void SdlWindow::Open(const Placement& placement)
 	if (x11)
 		WatchDisplay(info.info.x11.display);
 	if (fDisplay != NULL && x11) {
-		std::string error;
-		if (!fPresenter.Open(fDisplay, info.info.x11.window, fSize.width, fSize.height, &error,
-				placement.memory))
-			FailAddon("cannot show it here: " + error + "; try --out FILE");
+		try {
+			fPresenter.Open(fDisplay, info.info.x11.window, fSize.width, fSize.height, placement.memory);
+		} catch (const Failure& failure) {
+			FailAddon(std::string("cannot show it here: ") + failure.what() + "; try --out FILE");
+		}
 		return;
 	}
 	if (fDisplay != NULL)

@@ -8,13 +8,17 @@
 #include "io/PngFile.h"
 #include <shared/TestCard.h>
 
-#include "x11/X11Capture.h"
+#include "x11/Monitors.h"
+#include "x11/ScreenRead.h"
+#include "x11/ServerPicture.h"
+#include "x11/WindowBackdrop.h"
 
 #include <host/BitmapMemory.h>
 #include <host/Pixels.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace saverhost {
 
@@ -128,13 +132,17 @@ RunScreen MakeRunScreen(const std::string& source, Size testCardSize,
 				: "there is no X display (DISPLAY is not set)";
 		else {
 			Display* display = RequireDisplay();
-			X11Picture picture;
-			bool captured = CaptureScreen(display, &picture, &why);
+			std::optional<X11Picture> picture;
+			try {
+				picture = CaptureScreen(display);
+			} catch (const Failure& failure) {
+				why = failure.what();
+			}
 			XRectangle monitor = PrimaryMonitor(display);
 			if (DisplayLost())
 				FailDisplayLost();
-			if (captured) {
-				RunScreen screen = FromDisplay(std::move(picture), colorSpaceName);
+			if (picture) {
+				RunScreen screen = FromDisplay(std::move(*picture), colorSpaceName);
 				screen.originX = monitor.x;
 				screen.originY = monitor.y;
 				return screen;
@@ -161,14 +169,16 @@ public:
 
 	RunScreen Read() const override
 	{
-		X11Picture picture;
-		std::string error;
-		if (!fPicture.Read(&picture, &error)) {
+		std::optional<X11Picture> picture;
+		try {
+			picture = fPicture.Read();
+		} catch (const Failure& failure) {
 			if (DisplayLost())
 				FailDisplayLost();
-			FailAddon("cannot read the screen under window " + std::to_string(fWindow) + " again: " + error);
+			FailAddon("cannot read the screen under window " + std::to_string(fWindow) + " again: "
+				+ failure.what());
 		}
-		return FromDisplay(std::move(picture), fColorSpaceName);
+		return FromDisplay(std::move(*picture), fColorSpaceName);
 	}
 
 	ServerPicture fPicture;
@@ -186,15 +196,15 @@ RunScreen MakeWindowScreen(unsigned long windowId, const std::string& colorSpace
 	Display* display = RequireDisplay();
 	Window window = windowId != 0 ? windowId : DefaultRootWindow(display);
 	auto server = kept != nullptr ? std::make_unique<ServerWindowScreen>(window, colorSpaceName) : nullptr;
-	X11Picture picture;
-	std::string error;
-	bool read = ReadWindowBackdrop(display, window, &picture, &error, uncover,
-		server ? &server->fPicture : nullptr);
-	if (!read)
-		FailAddon("cannot read the screen under window " + std::to_string(window) + ": " + error);
+	std::optional<X11Picture> picture;
+	try {
+		picture = ReadWindowBackdrop(display, window, uncover, server ? &server->fPicture : nullptr);
+	} catch (const Failure& failure) {
+		FailAddon("cannot read the screen under window " + std::to_string(window) + ": " + failure.what());
+	}
 	if (server && server->fPicture.Kept())
 		*kept = std::move(server);
-	return FromDisplay(std::move(picture), colorSpaceName);
+	return FromDisplay(std::move(*picture), colorSpaceName);
 }
 
 RunScreen MakeWindowScreen(unsigned long windowId, const std::string& colorSpaceName, bool uncover)

@@ -1,6 +1,7 @@
 #include "x11/ShmImage.h"
 
-#include "x11/X11Capture.h"
+#include "x11/ErrorTrap.h"
+#include "x11/PixelFormats.h"
 
 #include <host/BitmapMemory.h>
 
@@ -11,14 +12,6 @@
 namespace saverhost {
 
 namespace {
-
-bool gRefused = false;
-
-int NoteRefusal(Display*, XErrorEvent*)
-{
-	gRefused = true;
-	return 0;
-}
 
 // A shared segment as the one buffer of one bitmap: the bitmap keeps the
 // segment while it lives, and this goes with the bitmap.
@@ -46,10 +39,10 @@ bool AttachShmImage(Display* display, Visual* visual, int depth, int width, int 
 	int major, minor;
 	Bool pixmaps;
 	const char* noShm = std::getenv("SAVERHOST_NO_XSHM");
-	if ((noShm != NULL && noShm[0] != '\0') || !XShmQueryVersion(display, &major, &minor, &pixmaps))
+	if ((noShm != nullptr && noShm[0] != '\0') || !XShmQueryVersion(display, &major, &minor, &pixmaps))
 		return false;
-	shared->image = XShmCreateImage(display, visual, depth, ZPixmap, NULL, &shared->info, width, height);
-	if (shared->image == NULL)
+	shared->image = XShmCreateImage(display, visual, depth, ZPixmap, nullptr, &shared->info, width, height);
+	if (shared->image == nullptr)
 		return false;
 	shared->bytes = (static_cast<size_t>(shared->image->bytes_per_line) * height + 63) & ~size_t(63);
 	// Memory already touched is much cheaper to write than a fresh segment,
@@ -62,13 +55,9 @@ bool AttachShmImage(Display* display, Visual* visual, int depth, int width, int 
 		shared->info.shmaddr = shared->memory->Address();
 		shared->info.readOnly = False;
 		shared->image->data = shared->info.shmaddr;
-		XSync(display, False);
-		gRefused = false;
-		auto previous = XSetErrorHandler(NoteRefusal);
-		attached = XShmAttach(display, &shared->info);
-		XSync(display, False);
-		XSetErrorHandler(previous);
-		attached = attached && !gRefused;
+		// A refusal is no error of the caller's.
+		ErrorTrap trap(display);
+		attached = XShmAttach(display, &shared->info) && !trap.Caught();
 	}
 	if (!attached)
 		DestroyShmImage(shared);
@@ -77,8 +66,8 @@ bool AttachShmImage(Display* display, Visual* visual, int depth, int width, int 
 
 void DestroyShmImage(ShmImage* shared)
 {
-	if (shared->image != NULL) {
-		shared->image->data = NULL;
+	if (shared->image != nullptr) {
+		shared->image->data = nullptr;
 		XDestroyImage(shared->image);
 	}
 	shared->image = nullptr;

@@ -1,6 +1,7 @@
 #include "x11/UncoveredArea.h"
 
 #include "core/StopSignals.h"
+#include "x11/ErrorTrap.h"
 
 #include <X11/extensions/Xdamage.h>
 
@@ -19,35 +20,6 @@ namespace {
 // its drawing within a few milliseconds, and every drawing starts the wait
 // again.
 const auto kQuiet = std::chrono::milliseconds(20);
-
-// Windows may come and go while they are looked at; such an error only
-// leaves that window out, and is no error of the caller's.
-bool gFailed = false;
-
-int NoteFailure(Display*, XErrorEvent*)
-{
-	gFailed = true;
-	return 0;
-}
-
-class OwnErrors {
-public:
-	explicit OwnErrors(Display* display) : fDisplay(display)
-	{
-		XSync(fDisplay, False);
-		gFailed = false;
-		fPrevious = XSetErrorHandler(NoteFailure);
-	}
-	~OwnErrors()
-	{
-		XSync(fDisplay, False);
-		XSetErrorHandler(fPrevious);
-	}
-
-private:
-	Display* fDisplay;
-	int (*fPrevious)(Display*, XErrorEvent*);
-};
 
 // The region with one rectangle taken out of it (XSubtractRegion) or with
 // only what lies inside the rectangle kept (XIntersectRegion).
@@ -79,39 +51,41 @@ XRectangle Rect(int x, int y, int width, int height)
 
 // Takes from the region what the window's ancestors clip away and what the
 // mapped windows stacked above it, or above any of its ancestors, cover.
-void RemoveCovered(Display* display, Window window, Region region)
+// Windows may come and go while they are looked at: such an error (caught
+// by trap) only leaves that window out.
+void RemoveCovered(Display* display, Window window, Region region, ErrorTrap& trap)
 {
 	Window node = window;
 	for (int level = 0; level < 64; level++) {
 		Window root = None, parent = None;
-		Window* children = NULL;
+		Window* children = nullptr;
 		unsigned int count = 0;
-		if (!XQueryTree(display, node, &root, &parent, &children, &count) || gFailed)
+		if (!XQueryTree(display, node, &root, &parent, &children, &count) || trap.CaughtSoFar())
 			return;
-		if (children != NULL)
+		if (children != nullptr)
 			XFree(children);
 		if (parent == None)
 			return;
 		Window grandparent = None;
-		children = NULL;
-		if (!XQueryTree(display, parent, &root, &grandparent, &children, &count) || gFailed)
+		children = nullptr;
+		if (!XQueryTree(display, parent, &root, &grandparent, &children, &count) || trap.CaughtSoFar())
 			return;
 		std::vector<Window> siblings(children, children + count);
-		if (children != NULL)
+		if (children != nullptr)
 			XFree(children);
 		int parentX = 0, parentY = 0;
 		Window child;
 		XWindowAttributes outer;
 		if (!XTranslateCoordinates(display, parent, root, 0, 0, &parentX, &parentY, &child)
-			|| !XGetWindowAttributes(display, parent, &outer) || gFailed)
+			|| !XGetWindowAttributes(display, parent, &outer) || trap.CaughtSoFar())
 			return;
 		Clip(region, Rect(parentX, parentY, outer.width, outer.height));
 		// Children come bottom first.
 		auto self = std::find(siblings.begin(), siblings.end(), node);
 		for (auto above = self == siblings.end() ? self : self + 1; above != siblings.end(); ++above) {
 			XWindowAttributes attributes;
-			if (!XGetWindowAttributes(display, *above, &attributes) || gFailed) {
-				gFailed = false;
+			if (!XGetWindowAttributes(display, *above, &attributes) || trap.CaughtSoFar()) {
+				trap.Forget();
 				continue;
 			}
 			if (attributes.map_state != IsViewable || attributes.c_class == InputOnly)
@@ -149,15 +123,14 @@ UncoveredArea::UncoveredArea(Display* display, Window window, const XRectangle& 
 	if (!XDamageQueryExtension(display, &fEventBase, &error)
 		|| !XDamageQueryVersion(display, &major, &minor))
 		return;
-	OwnErrors errors(display);
+	ErrorTrap trap(display);
 	const int screen = DefaultScreen(display);
 	Clip(fVisible, Rect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)));
-	RemoveCovered(display, window, fVisible);
-	gFailed = false;
+	RemoveCovered(display, window, fVisible, trap);
+	trap.Forget();
 	// Every drawing on the screen, as it happens.
 	fDamage = XDamageCreate(display, RootWindow(display, screen), XDamageReportRawRectangles);
-	XSync(display, False);
-	if (gFailed) {
+	if (trap.Caught()) {
 		fDamage = 0;
 		return;
 	}
@@ -169,9 +142,9 @@ UncoveredArea::UncoveredArea(Display* display, Window window, const XRectangle& 
 UncoveredArea::~UncoveredArea()
 {
 	if (fDamage != 0 && !DisplayLost()) {
-		OwnErrors errors(fDisplay);
+		ErrorTrap trap(fDisplay);
 		XDamageDestroy(fDisplay, fDamage);
-		XSync(fDisplay, False);
+		trap.Caught();
 		// What it reported last is of no use to anyone else.
 		DropReports();
 	}

@@ -1,7 +1,9 @@
+#include "core/Failure.h"
+
 #include "x11/X11Presenter.h"
 
 #include "core/StopSignals.h"
-#include "x11/X11Capture.h"
+#include "x11/PixelFormats.h"
 
 #include <InterfaceDefs.h>
 #include <host/Pixels.h>
@@ -23,11 +25,6 @@ namespace {
 // free again: far beyond any frame, short enough that nothing hangs.
 const auto kCompletionTimeout = std::chrono::seconds(2);
 
-// The open presenters, whose connections' errors are theirs; errors on other
-// connections go to the handler that was there before.
-std::vector<X11Presenter*> gOpen;
-int (*gPreviousHandler)(Display*, XErrorEvent*) = nullptr;
-
 }  // namespace
 
 X11Presenter::~X11Presenter()
@@ -35,53 +32,49 @@ X11Presenter::~X11Presenter()
 	Close();
 }
 
-bool X11Presenter::CanDrawOn(const Visual* visual, int depth, int bitsPerPixel, std::string* why)
+std::optional<std::string> X11Presenter::CannotDrawOn(const Visual* visual, int depth, int bitsPerPixel)
 {
-	if (visual->c_class != TrueColor
-		|| (bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32)) {
-		*why = "cannot draw on this display's " + DescribeVisual(visual, depth)
-			+ " visual (only TrueColor of 15 to 32 bits)";
-		return false;
-	}
-	return true;
+	if (visual->c_class == TrueColor && (bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32))
+		return std::nullopt;
+	return "cannot draw on this display's " + DescribeVisual(visual, depth)
+		+ " visual (only TrueColor of 15 to 32 bits)";
 }
 
-bool X11Presenter::Open(Display* display, Window window, int width, int height, std::string* error,
+void X11Presenter::Open(Display* display, Window window, int width, int height,
 	std::shared_ptr<ShmSegment> reuse)
 {
 	Close();
 	XWindowAttributes attributes;
 	{
-		X11ErrorTrap trap(display);
-		if (!XGetWindowAttributes(display, window, &attributes) || trap.Caught()) {
-			*error = "the X window to draw in is gone";
-			return false;
-		}
+		ErrorTrap trap(display);
+		if (!XGetWindowAttributes(display, window, &attributes) || trap.Caught())
+			FailBadInput("the X window to draw in is gone");
 	}
 	const int bitsPerPixel = BitsPerPixelOfDepth(display, attributes.depth);
-	if (!CanDrawOn(attributes.visual, attributes.depth, bitsPerPixel, error))
-		return false;
+	if (std::optional<std::string> why = CannotDrawOn(attributes.visual, attributes.depth, bitsPerPixel))
+		FailBadInput(*why);
 
 	fDisplay = display;
 	fWindow = window;
-	fPending = fChecked = fFailed = false;
+	fPending = fChecked = false;
+	fErrors.emplace(display);
 	fRedMask = attributes.visual->red_mask;
 	fGreenMask = attributes.visual->green_mask;
 	fBlueMask = attributes.visual->blue_mask;
-	fGC = XCreateGC(display, window, 0, NULL);
+	fGC = XCreateGC(display, window, 0, nullptr);
 
 	// Shared memory only works with a server on this machine, and may be
 	// refused; the plain image is the fallback either way.
-	fShared = AttachShmImage(display, attributes.visual, attributes.depth, width, height,
-		std::move(reuse), &fShm);
-	if (fShared)
-		fImage = fShm.image;
+	fUsesShm = AttachShmImage(display, attributes.visual, attributes.depth, width, height,
+		std::move(reuse), &fShmImage);
+	if (fUsesShm)
+		fImage = fShmImage.image;
 	if (fImage == nullptr) {
-		fImage = XCreateImage(display, attributes.visual, attributes.depth, ZPixmap, 0, NULL,
+		fImage = XCreateImage(display, attributes.visual, attributes.depth, ZPixmap, 0, nullptr,
 			width, height, 32, 0);
-		if (fImage != NULL) {
+		if (fImage != nullptr) {
 			fImage->data = static_cast<char*>(std::calloc(fImage->bytes_per_line, height));
-			if (fImage->data == NULL) {
+			if (fImage->data == nullptr) {
 				XDestroyImage(fImage);
 				fImage = nullptr;
 			}
@@ -89,45 +82,28 @@ bool X11Presenter::Open(Display* display, Window window, int width, int height, 
 	}
 	if (fImage == nullptr) {
 		Close();
-		*error = "cannot make an image for the X window";
-		return false;
+		FailBadInput("cannot make an image for the X window");
 	}
 
-	if (fShared)
+	if (fUsesShm)
 		fCompletionType = XShmGetEventBase(display) + ShmCompletion;
-	if (gOpen.empty())
-		gPreviousHandler = XSetErrorHandler(NoteError);
-	gOpen.push_back(this);
-
 	fPaletteLookup.clear();
-	return true;
-}
-
-int X11Presenter::NoteError(Display* display, XErrorEvent* event)
-{
-	for (X11Presenter* presenter : gOpen) {
-		if (presenter->fDisplay == display) {
-			presenter->fFailed = true;
-			return 0;
-		}
-	}
-	return gPreviousHandler != nullptr ? gPreviousHandler(display, event) : 0;
 }
 
 void X11Presenter::DestroyImage()
 {
 	if (fImage == nullptr)
 		return;
-	if (fShared) {
+	if (fUsesShm) {
 		AwaitImage();
-		XShmDetach(fDisplay, &fShm.info);
+		XShmDetach(fDisplay, &fShmImage.info);
 		XSync(fDisplay, False);
-		DestroyShmImage(&fShm);
+		DestroyShmImage(&fShmImage);
 	} else {
 		XDestroyImage(fImage);  // frees the plain image's data too
 	}
 	fImage = nullptr;
-	fShared = false;
+	fUsesShm = false;
 }
 
 void X11Presenter::Close()
@@ -135,18 +111,13 @@ void X11Presenter::Close()
 	if (fDisplay == nullptr)
 		return;
 	{
-		X11ErrorTrap trap(fDisplay);
+		ErrorTrap trap(fDisplay);
 		DestroyImage();
 		if (fGC != nullptr)
 			XFreeGC(fDisplay, fGC);
 		fGC = nullptr;
 	}
-	auto self = std::find(gOpen.begin(), gOpen.end(), this);
-	if (self != gOpen.end()) {
-		gOpen.erase(self);
-		if (gOpen.empty())
-			XSetErrorHandler(gPreviousHandler);
-	}
+	fErrors.reset();
 	fDisplay = nullptr;
 	fWindow = 0;
 }
@@ -159,9 +130,9 @@ bool X11Presenter::SameLayout(color_space space) const
 
 std::unique_ptr<BBitmap> X11Presenter::MakeSharedRaster(color_space space)
 {
-	if (!fShared)
+	if (!fUsesShm)
 		return nullptr;
-	return BitmapOverShmImage(fShm, fRedMask, fGreenMask, fBlueMask, space);
+	return BitmapOverShmImage(fShmImage, fRedMask, fGreenMask, fBlueMask, space);
 }
 
 void X11Presenter::Convert(const BBitmap& raster)
@@ -217,13 +188,11 @@ void X11Presenter::AwaitImage()
 		return;
 	const Clock::time_point deadline = Clock::now() + kCompletionTimeout;
 	XEvent event;
-	while (fPending && !fFailed) {
+	while (fPending && !Failed()) {
 		// A server that went away sends nothing more.
-		if (DisplayLost()) {
-			fFailed = true;
+		if (DisplayLost())
 			break;
-		}
-		// Reads what the server sent, without waiting; errors reach NoteError.
+		// Reads what the server sent, without waiting; errors reach the trap.
 		if (XCheckTypedEvent(fDisplay, fCompletionType, &event))
 			break;
 		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -237,7 +206,7 @@ void X11Presenter::AwaitImage()
 
 bool X11Presenter::TakeEvent(const XEvent& event)
 {
-	if (!fShared || event.type != fCompletionType)
+	if (!fUsesShm || event.type != fCompletionType)
 		return false;
 	fPending = false;
 	return true;
@@ -245,24 +214,24 @@ bool X11Presenter::TakeEvent(const XEvent& event)
 
 bool X11Presenter::Present(const BBitmap& raster, int x, int y)
 {
-	if (fImage == nullptr || raster.Bits() == NULL || fFailed || DisplayLost())
+	if (fImage == nullptr || raster.Bits() == nullptr || Failed() || DisplayLost())
 		return false;
 	AwaitImage();
 	if (raster.Bits() != fImage->data)
 		Convert(raster);
-	if (fShared) {
+	if (fUsesShm) {
 		XShmPutImage(fDisplay, fWindow, fGC, fImage, 0, 0, x, y, fImage->width, fImage->height, True);
 		fPending = true;
 	} else
 		XPutImage(fDisplay, fWindow, fGC, fImage, 0, 0, x, y, fImage->width, fImage->height);
 	// The first put, and every plain one (which has no completion event),
 	// waits for the server; later shared ones only go out.
-	if (!fChecked || !fShared)
+	if (!fChecked || !fUsesShm)
 		XSync(fDisplay, False);
 	else
 		XFlush(fDisplay);
 	fChecked = true;
-	return !fFailed;
+	return !Failed();
 }
 
 }  // namespace saverhost

@@ -1,6 +1,7 @@
 #ifndef SAVERHOST_X11_PRESENTER_H
 #define SAVERHOST_X11_PRESENTER_H
 
+#include "x11/ErrorTrap.h"
 #include "x11/ShmImage.h"
 
 #include <Bitmap.h>
@@ -9,6 +10,7 @@
 #include <X11/extensions/XShm.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,20 +34,22 @@ public:
 	X11Presenter(const X11Presenter&) = delete;
 	X11Presenter& operator=(const X11Presenter&) = delete;
 
-	// Prepares an image of the given size for the window; false with a reason
-	// when the window's visual cannot be drawn on or the image cannot be made.
-	// A shared segment given in reuse (one a picture of this window's screen
-	// was read into) becomes the image's memory when it is large enough: the
-	// image then starts with what the segment holds, not black.
-	bool Open(Display* display, Window window, int width, int height, std::string* error,
+	// Prepares an image of the given size for the window; a Failure with the
+	// reason when the window is gone, its visual cannot be drawn on or the
+	// image cannot be made. A shared segment given in reuse (one a picture of
+	// this window's screen was read into) becomes the image's memory when it
+	// is large enough: the image then starts with what the segment holds, not
+	// black.
+	void Open(Display* display, Window window, int width, int height,
 		std::shared_ptr<ShmSegment> reuse = nullptr);
 	void Close();
 	bool IsOpen() const { return fImage != nullptr; }
 	int Width() const { return fImage != nullptr ? fImage->width : 0; }
 	int Height() const { return fImage != nullptr ? fImage->height : 0; }
 
-	// Whether the window's visual is one this class draws on, and if not why.
-	static bool CanDrawOn(const Visual* visual, int depth, int bitsPerPixel, std::string* why);
+	// Why the window's visual is none this class draws on; nothing when it
+	// is one.
+	static std::optional<std::string> CannotDrawOn(const Visual* visual, int depth, int bitsPerPixel);
 
 	// A bitmap of the image's size whose pixels are the shared image itself,
 	// when its layout is the kits' for the colour space: what is drawn into
@@ -65,27 +69,26 @@ public:
 	// at (x, y) of the window. False when the window is gone.
 	bool Present(const BBitmap& raster, int x, int y);
 
-	bool UsesSharedMemory() const { return fShared; }
+	bool UsesSharedMemory() const { return fUsesShm; }
 
 private:
-	// The shared image as the kits' bitmap memory: handed out once, never
-	// freed by a bitmap, zero when fresh, or holding what the reused segment
-	// held (written whole by the saver before it is shown).
 	bool SameLayout(color_space space) const;
 	void Convert(const BBitmap& raster);
 	void DestroyImage();
-	static int NoteError(Display* display, XErrorEvent* event);
+	bool Failed() const { return fErrors && fErrors->CaughtSoFar(); }
 
 	Display* fDisplay = nullptr;
 	Window fWindow = 0;
 	GC fGC = nullptr;
 	XImage* fImage = nullptr;
-	ShmImage fShm;
-	bool fShared = false;
+	ShmImage fShmImage;
+	bool fUsesShm = false;
 	int fCompletionType = 0;
 	bool fPending = false;   // a put whose completion has not come yet
 	bool fChecked = false;   // the first put made it
-	bool fFailed = false;    // the server refused a put
+	// While open, the connection's errors are the presenter's: a refused
+	// put (the window went) fails the next Present.
+	std::optional<ErrorTrap> fErrors;
 	unsigned long fRedMask = 0, fGreenMask = 0, fBlueMask = 0;
 	std::vector<uint32> fPaletteLookup;  // B_CMAP8 index -> window pixel
 };

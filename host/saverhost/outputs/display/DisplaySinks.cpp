@@ -6,7 +6,8 @@
 #include "x11/DisplayConnection.h"
 #include "sdl/SdlWindow.h"
 #include "x11/X11Presenter.h"
-#include "x11/X11Capture.h"
+#include "x11/ErrorTrap.h"
+#include "x11/PixelFormats.h"
 
 #include <SDL2/SDL.h>
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 namespace saverhost {
@@ -188,17 +190,17 @@ public:
 		fWindow = target.windowId != 0 ? target.windowId : DefaultRootWindow(fDisplay);
 		XWindowAttributes attributes;
 		{
-			X11ErrorTrap trap(fDisplay);
+			ErrorTrap trap(fDisplay);
 			if (!XGetWindowAttributes(fDisplay, fWindow, &attributes) || trap.Caught())
 				FailBadInput("window " + std::to_string(fWindow) + ": no such X window");
 			// Only to hear of its size and its end; input stays with its owner.
 			XSelectInput(fDisplay, fWindow, StructureNotifyMask);
 		}
 		fSize = {attributes.width, attributes.height};
-		std::string why;
 		const int bitsPerPixel = BitsPerPixelOfDepth(fDisplay, attributes.depth);
-		if (!X11Presenter::CanDrawOn(attributes.visual, attributes.depth, bitsPerPixel, &why))
-			FailAddon("cannot show the run here: " + why);
+		if (std::optional<std::string> why
+			= X11Presenter::CannotDrawOn(attributes.visual, attributes.depth, bitsPerPixel))
+			FailAddon("cannot show the run here: " + *why);
 	}
 
 	~ExistingWindowSink() override
@@ -206,9 +208,8 @@ public:
 		fPresenter.Close();
 		// Not to hear of the window any more on the connection that stays.
 		if (!DisplayLost()) {
-			X11ErrorTrap trap(fDisplay);
+			ErrorTrap trap(fDisplay);
 			XSelectInput(fDisplay, fWindow, NoEventMask);
-			XSync(fDisplay, False);
 		}
 	}
 
@@ -218,12 +219,9 @@ public:
 	std::unique_ptr<BBitmap> MakeRaster(BRect bounds, color_space space) override
 	{
 		// Opened here already, so that the view can draw into its image.
-		std::string error;
-		std::unique_ptr<BBitmap> raster;
-		if (fPresenter.Open(fDisplay, fWindow, bounds.IntegerWidth() + 1, bounds.IntegerHeight() + 1,
-				&error, std::move(fOffered)))
-			raster = fPresenter.MakeSharedRaster(space);
-		fOffered.reset();
+		fPresenter.Open(fDisplay, fWindow, bounds.IntegerWidth() + 1, bounds.IntegerHeight() + 1,
+			std::move(fOffered));
+		std::unique_ptr<BBitmap> raster = fPresenter.MakeSharedRaster(space);
 		return raster ? std::move(raster) : DisplaySink::MakeRaster(bounds, space);
 	}
 
@@ -234,13 +232,13 @@ public:
 		fOffered = std::move(memory);
 	}
 
-	bool Begin(const BBitmap& raster, bigtime_t, std::string* error) override
+	bool Begin(const BBitmap& raster, bigtime_t, std::string*) override
 	{
 		fResized = false;
-		if (fPresenter.IsOpen() && fPresenter.Width() == kits::WidthOf(raster)
-			&& fPresenter.Height() == kits::HeightOf(raster))
-			return true;
-		return fPresenter.Open(fDisplay, fWindow, kits::WidthOf(raster), kits::HeightOf(raster), error);
+		if (!fPresenter.IsOpen() || fPresenter.Width() != kits::WidthOf(raster)
+			|| fPresenter.Height() != kits::HeightOf(raster))
+			fPresenter.Open(fDisplay, fWindow, kits::WidthOf(raster), kits::HeightOf(raster));
+		return true;
 	}
 
 	bool Put(const BBitmap& raster, int32 frame, std::string*) override
