@@ -3,7 +3,10 @@
 #include "commands/CommandSetup.h"
 #include "core/ConfigPanel.h"
 #include "core/Failure.h"
-#include "outputs/display/OnDisplay.h"
+#include "commands/DisplayBackends.h"
+#include "core/StopSignals.h"
+#include "outputs/display/PanelWindow.h"
+#include "x11/DisplayConnection.h"
 #include "settings/SettingsStore.h"
 
 #include <host/Fonts.h>
@@ -72,8 +75,16 @@ void Config(const ConfigOptions& options)
 		if (tabGiven && !panel.ShowPage(tab, &error))
 			FailBadInput("--tab " + options.tab + ": " + error);
 		if (plan.show) {
+			WindowPlacement placement;
+			placement.title = plan.target.title;
+			placement.size = setup.ViewSize();
+			placement.fullScreen = plan.target.kind == DisplayTarget::kFullScreen;
+			std::unique_ptr<OwnWindow> window = OpenOwnWindow(placement);
+			const bool closed = ShowPanel(panel, *window);
+			if (DisplayLost())
+				FailDisplayLost();
 			// A signal ends the panel without storing what was moved.
-			if (!ShowPanel(panel, plan)) {
+			if (!closed) {
 				panel.Close();
 				return;
 			}

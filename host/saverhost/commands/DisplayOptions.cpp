@@ -1,5 +1,6 @@
 #include "commands/DisplayOptions.h"
 
+#include "core/Environment.h"
 #include "core/Failure.h"
 #include "x11/DisplayConnection.h"
 

@@ -2,7 +2,7 @@
 #define SAVERHOST_DISPLAY_OPTIONS_H
 
 #include "commands/CommonOptions.h"
-#include "outputs/display/DisplaySinks.h"
+#include "outputs/display/DisplayPlan.h"
 
 #include <CLI/CLI.hpp>
 

@@ -6,10 +6,11 @@
 #include "core/FrameLoop.h"
 #include "core/OutOfMemory.h"
 #include "core/StopSignals.h"
-#include "x11/DisplayConnection.h"
-#include "outputs/display/DisplaySinks.h"
+#include "commands/DisplayBackends.h"
+#include "core/Environment.h"
 #include "outputs/display/FpsOverlay.h"
 #include "sdl/SdlLibrary.h"
+#include "x11/DisplayConnection.h"
 #include "outputs/files/FileSinks.h"
 #include "sources/ScreenSource.h"
 
@@ -171,17 +172,14 @@ RunStage OpenStage(const RunOptions& options, const CommandSetup& setup, const R
 	} else {
 		stage.picture = MakeRunScreen(source, setup.ViewSize(), options.colorSpace);
 		if (plan.show) {
-			DisplayTarget target = plan.target;
-			target.originX = stage.picture.originX;
-			target.originY = stage.picture.originY;
 			const Size screenSize = plan.target.kind == DisplayTarget::kWindow
 				&& plan.windowSize.width > 0 ? plan.windowSize : SizeOf(*stage.picture.pixels);
 			// Over the whole screen the view takes the picture's memory once
 			// the saver has its snapshot (see DrawRun).
 			const bool sameSize = screenSize.width == SizeOf(*stage.picture.pixels).width
 				&& screenSize.height == SizeOf(*stage.picture.pixels).height;
-			stage.display = MakeDisplaySink(target, screenSize,
-				sameSize ? stage.picture.segment : nullptr);
+			stage.display = MakeDisplaySink(plan.target, screenSize,
+				BPoint(stage.picture.originX, stage.picture.originY), sameSize ? stage.picture.segment : nullptr);
 		}
 	}
 	if (files.output)
@@ -264,8 +262,8 @@ void StartOnView(BScreenSaver& saver, BView& view, const CommandSetup& setup, co
 // drawn until the frame loop ends, stopped. An existing window that changes
 // its size starts the saver again at the new size. False with the reason
 // when the output failed.
-bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, const RunPace& pace,
-	FpsFonts& fonts, MainScreenHolder& screen, LoopResult* result, std::string* error)
+void DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, const RunPace& pace,
+	FpsFonts& fonts, MainScreenHolder& screen, LoopResult* result)
 {
 	FrameSink& sink = stage.Sink();
 	const Size pictureSize = SizeOf(*stage.picture.pixels);
@@ -273,7 +271,6 @@ bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, co
 	// Over the whole screen, the screen shows the view once the saver has
 	// started.
 	const bool coversScreen = stage.display && setup.Plan().target.kind == DisplayTarget::kFullScreen;
-	bool finished = true;
 	do {
 		const Size viewSize = stage.display ? stage.display->ViewSize() : pictureSize;
 		if (stage.kept && !stage.picture.pixels) {
@@ -330,17 +327,21 @@ bool DrawRun(BScreenSaver& saver, RunStage& stage, const CommandSetup& setup, co
 			overlay.emplace(*raster);
 			afterDraw = [&overlay, &fonts]() { overlay->FrameDrawn(fonts.Drawable()); };
 		}
-		finished = sink.Begin(*raster, std::max(saver.TickSize(), pace.delay), error);
-		if (finished)
-			finished = RunFrames(saver, *view, *raster, sink, pace.frames, "saverhost run", result, error,
-				pace.delay, afterDraw);
-		overlay.reset();
-		saver.StopSaver();
+		{
+			struct Stop {
+				BScreenSaver& saver;
+				~Stop() { saver.StopSaver(); }
+			} stop{saver};
+			sink.Begin(*raster, std::max(saver.TickSize(), pace.delay));
+			*result = RunFrames({.saver = saver, .view = *view, .raster = *raster, .sink = sink,
+				.frames = pace.frames, .progressLabel = "saverhost run", .shortestTick = pace.delay,
+				.afterDraw = afterDraw});
+			overlay.reset();
+		}
 		view.reset();
 		if (showsView)
 			kits::ShowOnMainScreen(nullptr);
-	} while (finished && stage.display && stage.display->Resized() && !StopRequested());
-	return finished;
+	} while (stage.display && stage.display->Resized() && !StopRequested());
 }
 
 }  // namespace
@@ -373,17 +374,16 @@ void Run(const RunOptions& options)
 	setup.ReadSettings(true);
 
 	RunStage stage = OpenStage(options, setup, files);
-	std::string error;
 
 	MainScreenHolder screen;
 	kits::SetMainScreenCursor(std::move(stage.picture.cursor));
 	BScreenSaver& saver = setup.LoadSaver();
 	LoopResult result;
-	bool finished = DrawRun(saver, stage, setup, pace, fonts, screen, &result, &error);
+	DrawRun(saver, stage, setup, pace, fonts, screen, &result);
 	// Nothing is written once a stop came: an unfinished file goes with
 	// its sink, and an old one stays as it was.
-	if (finished && !StopRequested())
-		finished = stage.Sink().Finish(&error);
+	if (!StopRequested())
+		stage.Sink().Finish();
 	stage.file.reset();
 	stage.display.reset();
 	setup.Release();
@@ -391,8 +391,6 @@ void Run(const RunOptions& options)
 		return;
 	if (DisplayLost())
 		FailDisplayLost();
-	if (!finished)
-		FailBadInput(error);
 	fonts.Finish();
 
 	if (files.byDefault)

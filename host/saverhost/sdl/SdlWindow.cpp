@@ -4,17 +4,16 @@
 #include "sdl/SdlWindow.h"
 
 #include "core/StopSignals.h"
-#include "x11/DisplayConnection.h"
-#include "outputs/display/DisplaySinks.h"
+#include "core/Environment.h"
+#include "sdl/SdlInput.h"
 #include "sdl/SdlLibrary.h"
+#include "x11/DisplayConnection.h"
+#include "x11/WindowManager.h"
 
 #include <InterfaceDefs.h>
 #include <host/Pixels.h>
 
-#include "x11/ErrorTrap.h"
-
 #include <SDL2/SDL_syswm.h>
-#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -36,33 +35,9 @@ int DisplayAt(int x, int y)
 	return 0;
 }
 
-// Whether a window manager that follows the common conventions runs: it
-// names its own window on the root, and that window names it back.
-bool HasWindowManager(Display* display)
-{
-	const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-	auto windowIn = [&](Window holder, Window* found) {
-		Atom type;
-		int format;
-		unsigned long count, after;
-		unsigned char* data = NULL;
-		ErrorTrap trap(display);
-		const bool read = XGetWindowProperty(display, holder, check, 0, 1, False, XA_WINDOW, &type,
-			&format, &count, &after, &data) == Success && !trap.Caught() && type == XA_WINDOW
-			&& format == 32 && count == 1;
-		if (read)
-			*found = *reinterpret_cast<Window*>(data);
-		if (data != NULL)
-			XFree(data);
-		return read;
-	};
-	Window wm = 0, self = 0;
-	return windowIn(DefaultRootWindow(display), &wm) && windowIn(wm, &self) && self == wm;
-}
-
 }  // namespace
 
-SdlWindow::SdlWindow(const Placement& placement) : fSize(placement.size)
+SdlWindow::SdlWindow(const WindowPlacement& placement) : fSize(placement.size)
 {
 	// A failed open leaves nothing behind: no destructor runs for it.
 	try {
@@ -78,7 +53,7 @@ SdlWindow::~SdlWindow()
 	Release();
 }
 
-void SdlWindow::Open(const Placement& placement)
+void SdlWindow::Open(const WindowPlacement& placement)
 {
 	RequireSdl();
 	// A screen saver must never keep the screen saver away, and saverhost
@@ -96,14 +71,14 @@ void SdlWindow::Open(const Placement& placement)
 	fInitialised = true;
 
 	const char* present = std::getenv("SAVERHOST_PRESENT");
-	const bool texture = present != NULL && std::strcmp(present, "texture") == 0;
+	const bool texture = present != nullptr && std::strcmp(present, "texture") == 0;
 	if (!texture && HaveX11Display()) {
 		// Our own connection, so that nothing we do disturbs SDL's; and the
 		// window gets the screen's own visual, which SDL might not choose by
 		// itself (it likes DirectColor, for gamma ramps).
-		fDisplay = XOpenDisplay(NULL);
+		fDisplay = XOpenDisplay(nullptr);
 		WatchDisplay(fDisplay);
-		if (fDisplay != NULL) {
+		if (fDisplay != nullptr) {
 			std::string visual = std::to_string(
 				XVisualIDFromVisual(DefaultVisual(fDisplay, DefaultScreen(fDisplay))));
 			SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visual.c_str());
@@ -123,7 +98,7 @@ void SdlWindow::Open(const Placement& placement)
 		}
 	}
 	Uint32 flags = SDL_WINDOW_HIDDEN | (fFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-	if (fFullScreen && fDisplay != NULL && !HasWindowManager(fDisplay)) {
+	if (fFullScreen && fDisplay != nullptr && !HasWindowManager(fDisplay)) {
 		// Asked to go full screen, SDL waits for a window manager's answer
 		// that no one will give. Without one, a window without borders over
 		// the monitor is full screen already; SDL gives it the keyboard.
@@ -132,7 +107,7 @@ void SdlWindow::Open(const Placement& placement)
 	}
 	fWindow = SDL_CreateWindow(placement.title.c_str(), x, y, width, height, flags);
 	SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "0");
-	if (fWindow == NULL)
+	if (fWindow == nullptr)
 		FailAddon(std::string("cannot open a window: ") + SDL_GetError());
 
 	SDL_SysWMinfo info;
@@ -141,48 +116,49 @@ void SdlWindow::Open(const Placement& placement)
 	// SDL's own connection too: its server going away ends the run.
 	if (x11)
 		WatchDisplay(info.info.x11.display);
-	if (fDisplay != NULL && x11) {
+	if (fDisplay != nullptr && x11) {
 		try {
-			fPresenter.Open(fDisplay, info.info.x11.window, fSize.width, fSize.height, placement.memory);
+			fPresenter.Open(fDisplay, info.info.x11.window, fSize.width, fSize.height,
+				std::dynamic_pointer_cast<ShmSegment>(placement.memory));
 		} catch (const Failure& failure) {
 			FailAddon(std::string("cannot show it here: ") + failure.what() + "; try --out FILE");
 		}
 		return;
 	}
-	if (fDisplay != NULL)
+	if (fDisplay != nullptr)
 		XCloseDisplay(fDisplay);
-	fDisplay = NULL;
+	fDisplay = nullptr;
 	fRenderer = SDL_CreateRenderer(fWindow, -1, 0);
-	if (fRenderer == NULL)
+	if (fRenderer == nullptr)
 		fRenderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_SOFTWARE);
-	if (fRenderer == NULL)
+	if (fRenderer == nullptr)
 		FailAddon(std::string("cannot draw in the window: ") + SDL_GetError());
 }
 
 void SdlWindow::Release()
 {
 	fPresenter.Close();
-	if (fDisplay != NULL)
+	if (fDisplay != nullptr)
 		XCloseDisplay(fDisplay);
-	fDisplay = NULL;
+	fDisplay = nullptr;
 	// SDL's teardown waits for the server's answers on connections of its
 	// own; once the server went away it is left to the end of the process.
 	if (DisplayLost()) {
-		fTexture = NULL;
-		fRenderer = NULL;
-		fWindow = NULL;
+		fTexture = nullptr;
+		fRenderer = nullptr;
+		fWindow = nullptr;
 		fInitialised = false;
 		return;
 	}
-	if (fTexture != NULL)
+	if (fTexture != nullptr)
 		SDL_DestroyTexture(fTexture);
-	fTexture = NULL;
-	if (fRenderer != NULL)
+	fTexture = nullptr;
+	if (fRenderer != nullptr)
 		SDL_DestroyRenderer(fRenderer);
-	fRenderer = NULL;
-	if (fWindow != NULL)
+	fRenderer = nullptr;
+	if (fWindow != nullptr)
 		SDL_DestroyWindow(fWindow);
-	fWindow = NULL;
+	fWindow = nullptr;
 	if (fInitialised)
 		SDL_Quit();
 	fInitialised = false;
@@ -208,28 +184,28 @@ bool SdlWindow::Present(const BBitmap& picture)
 	// A picture of another size than the monitor sits in its middle.
 	const int x = (windowWidth - kits::WidthOf(picture)) / 2;
 	const int y = (windowHeight - kits::HeightOf(picture)) / 2;
-	if (fRenderer == NULL)
+	if (fRenderer == nullptr)
 		return fPresenter.Present(picture, std::max(x, 0), std::max(y, 0));
 	return PresentTexture(picture, x, y);
 }
 
 std::unique_ptr<BBitmap> SdlWindow::MakeSharedPicture(color_space space)
 {
-	if (fRenderer != NULL || fPresenter.Width() != fSize.width || fPresenter.Height() != fSize.height)
+	if (fRenderer != nullptr || fPresenter.Width() != fSize.width || fPresenter.Height() != fSize.height)
 		return nullptr;
 	return fPresenter.MakeSharedRaster(space);
 }
 
 void SdlWindow::AwaitPicture()
 {
-	if (fRenderer == NULL)
+	if (fRenderer == nullptr)
 		fPresenter.AwaitImage();
 }
 
 bool SdlWindow::PresentTexture(const BBitmap& picture, int x, int y)
 {
 	const color_space space = picture.ColorSpace();
-	if (fTexture == NULL) {
+	if (fTexture == nullptr) {
 		Uint32 format = SDL_PIXELFORMAT_ARGB8888;
 		if (space == B_RGB16)
 			format = SDL_PIXELFORMAT_RGB565;
@@ -237,12 +213,12 @@ bool SdlWindow::PresentTexture(const BBitmap& picture, int x, int y)
 			format = SDL_PIXELFORMAT_RGB555;
 		fTexture = SDL_CreateTexture(fRenderer, format, SDL_TEXTUREACCESS_STREAMING, fSize.width,
 			fSize.height);
-		if (fTexture == NULL)
+		if (fTexture == nullptr)
 			return false;
 	}
 	void* pixels;
 	int pitch;
-	if (SDL_LockTexture(fTexture, NULL, &pixels, &pitch) != 0)
+	if (SDL_LockTexture(fTexture, nullptr, &pixels, &pitch) != 0)
 		return false;
 	const int32 width = std::min(kits::WidthOf(picture), fSize.width);
 	const int32 height = std::min(kits::HeightOf(picture), fSize.height);
@@ -266,12 +242,17 @@ bool SdlWindow::PresentTexture(const BBitmap& picture, int x, int y)
 	SDL_SetRenderDrawColor(fRenderer, 0, 0, 0, 255);
 	SDL_RenderClear(fRenderer);
 	SDL_Rect where = {x, y, fSize.width, fSize.height};
-	SDL_RenderCopy(fRenderer, fTexture, NULL, &where);
+	SDL_RenderCopy(fRenderer, fTexture, nullptr, &where);
 	SDL_RenderPresent(fRenderer);
 	return true;
 }
 
-void SdlWindow::PollEvents(const std::function<void(const SDL_Event&)>& handle, int timeoutMs)
+void SdlWindow::PointerOnScreen(int* x, int* y)
+{
+	SDL_GetGlobalMouseState(x, y);
+}
+
+void SdlWindow::PollEvents(const std::function<void(const WindowEvent&)>& handle, int timeoutMs)
 {
 	// Polled, never waited for: SDL wakes a waiting thread with an event
 	// sent to the window on a connection of its own, and one that reaches
@@ -284,7 +265,9 @@ void SdlWindow::PollEvents(const std::function<void(const SDL_Event&)>& handle, 
 		any = SDL_PollEvent(&event) == 1;
 	}
 	while (any) {
-		handle(event);
+		WindowEvent converted{};
+		if (ToWindowEvent(event, &converted))
+			handle(converted);
 		any = SDL_PollEvent(&event) == 1;
 	}
 }

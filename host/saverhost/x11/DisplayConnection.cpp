@@ -3,6 +3,7 @@
 
 #include "x11/DisplayConnection.h"
 
+#include "core/Environment.h"
 #include "core/StopSignals.h"
 
 #include <atomic>
@@ -24,12 +25,6 @@ namespace saverhost {
 
 namespace {
 
-std::string EnvValue(const char* name)
-{
-	const char* value = std::getenv(name);
-	return value != NULL ? value : "";
-}
-
 // A display's name as the messages quote it, on one line whatever it holds.
 std::string Quoted(const std::string& name)
 {
@@ -40,7 +35,7 @@ std::string Quoted(const std::string& name)
 }
 
 std::string gName;
-Display* gDisplay = NULL;
+Display* gDisplay = nullptr;
 bool gOpened = false;
 std::atomic<bool> gLossReported{false};
 
@@ -78,7 +73,7 @@ struct OpenAttempt {
 	std::mutex lock;
 	std::condition_variable done;
 	bool finished = false;
-	Display* display = NULL;
+	Display* display = nullptr;
 };
 
 // Null when the display could not be opened; *answered false when it did
@@ -99,7 +94,7 @@ Display* OpenX(const std::string& name, bool* answered)
 	while (!attempt->finished && !StopRequested() && std::chrono::steady_clock::now() < deadline)
 		attempt->done.wait_for(hold, std::chrono::milliseconds(50));
 	*answered = attempt->finished;
-	return attempt->finished ? attempt->display : NULL;
+	return attempt->finished ? attempt->display : nullptr;
 }
 
 // A Wayland compositor is there when its socket takes a connection.
@@ -141,7 +136,7 @@ Display* RequireDisplay()
 		if (gName.empty() || !WaylandThere(gName))
 			FailBadInput("cannot open display " + Quoted(gName));
 		gOpened = true;
-		return NULL;
+		return nullptr;
 	}
 	static const bool handlersSet = [] {
 		XSetIOErrorHandler(NoteIoError);
@@ -159,7 +154,7 @@ Display* RequireDisplay()
 		std::fflush(stderr);
 		std::_Exit(kExitBadInput);
 	}
-	if (gDisplay == NULL)
+	if (gDisplay == nullptr)
 		FailBadInput("cannot open display " + Quoted(x));
 	WatchDisplay(gDisplay);
 	gOpened = true;
@@ -169,8 +164,8 @@ Display* RequireDisplay()
 void WatchDisplay(Display* display)
 {
 #if QK_HAVE_X_IO_ERROR_EXIT_HANDLER
-	if (display != NULL)
-		XSetIOErrorExitHandler(display, KeepGoing, NULL);
+	if (display != nullptr)
+		XSetIOErrorExitHandler(display, KeepGoing, nullptr);
 #else
 	(void)display;
 #endif
@@ -178,8 +173,13 @@ void WatchDisplay(Display* display)
 
 void FailDisplayLost()
 {
+	FailBadInput(DisplayLossLine());
+}
+
+std::string DisplayLossLine()
+{
 	gLossReported = true;
-	FailBadInput(LossLine());
+	return LossLine();
 }
 
 }  // namespace saverhost

@@ -1,6 +1,8 @@
 #ifndef SAVERHOST_DISPLAY_CONNECTION_H
 #define SAVERHOST_DISPLAY_CONNECTION_H
 
+#include "x11/DisplayLoss.h"
+
 #include <X11/Xlib.h>
 
 namespace saverhost {
@@ -23,8 +25,7 @@ Display* RequireDisplay();
 // ordinary path instead of inside Xlib.
 void WatchDisplay(Display* display);
 
-// Ends a command whose display went away (status 2, one line).
-[[noreturn]] void FailDisplayLost();
+
 
 }  // namespace saverhost
 

@@ -21,26 +21,23 @@ class GifSink : public FrameSink {
 public:
 	explicit GifSink(std::string path) : fPath(std::move(path)) {}
 
-	bool Begin(const BBitmap& raster, bigtime_t tickMicros, std::string*) override
+	void Begin(const BBitmap& raster, bigtime_t tickMicros) override
 	{
 		fAnimation = std::make_unique<GifAnimation>(fPath, kits::WidthOf(raster), kits::HeightOf(raster), tickMicros);
-		return true;
 	}
 
-	bool Put(const BBitmap& raster, int32, std::string* error) override
+	void Put(const BBitmap& raster, int32) override
 	{
-		if (fAnimation->AddFrame(raster, error))
-			return true;
-		*error = fPath + ": " + *error;
-		return false;
+		std::string error;
+		if (!fAnimation->AddFrame(raster, &error))
+			FailBadInput(fPath + ": " + error);
 	}
 
-	bool Finish(std::string* error) override
+	void Finish() override
 	{
-		if (fAnimation == nullptr || fAnimation->Finish(error))
-			return true;
-		*error = fPath + ": " + *error;
-		return false;
+		std::string error;
+		if (fAnimation != nullptr && !fAnimation->Finish(&error))
+			FailBadInput(fPath + ": " + error);
 	}
 
 private:
@@ -52,18 +49,17 @@ class FolderSink : public FrameSink {
 public:
 	explicit FolderSink(std::string folder) : fFolder(std::move(folder)) {}
 
-	bool Begin(const BBitmap&, bigtime_t, std::string*) override { return true; }
+	void Begin(const BBitmap&, bigtime_t) override {}
 
-	bool Put(const BBitmap& raster, int32 frame, std::string* error) override
+	void Put(const BBitmap& raster, int32 frame) override
 	{
 		std::string path = (std::filesystem::path(fFolder) / FrameFileName(frame)).string();
-		if (WritePng(raster, path, error))
-			return true;
-		*error = path + ": " + *error;
-		return false;
+		std::string error;
+		if (!WritePng(raster, path, &error))
+			FailBadInput(path + ": " + error);
 	}
 
-	bool Finish(std::string*) override { return true; }
+	void Finish() override {}
 
 private:
 	std::string fFolder;
@@ -71,9 +67,9 @@ private:
 
 class NullSink : public FrameSink {
 public:
-	bool Begin(const BBitmap&, bigtime_t, std::string*) override { return true; }
-	bool Put(const BBitmap&, int32, std::string*) override { return true; }
-	bool Finish(std::string*) override { return true; }
+	void Begin(const BBitmap&, bigtime_t) override {}
+	void Put(const BBitmap&, int32) override {}
+	void Finish() override {}
 };
 
 }  // namespace

@@ -1,0 +1,31 @@
+#ifndef SAVERHOST_DISPLAY_BACKENDS_H
+#define SAVERHOST_DISPLAY_BACKENDS_H
+
+#include "core/PictureMemory.h"
+#include "core/Size.h"
+#include "outputs/display/DisplayPlan.h"
+#include "outputs/display/DisplaySink.h"
+#include "outputs/display/OwnWindow.h"
+
+#include <memory>
+
+namespace saverhost {
+
+// Which back-end shows what: an existing window is drawn in with Xlib
+// (x11/), a window of our own opens through SDL (sdl/).
+
+// A window of our own, opened hidden; a Failure (the add-on failed) when the
+// display cannot be drawn on.
+std::unique_ptr<OwnWindow> OpenOwnWindow(const WindowPlacement& placement);
+
+// The sink for a command's frames on the display it planned: the existing
+// window, or a window of our own showing pictures of screenSize (full
+// screen over the monitor that holds the origin, where the picture was
+// read; memory, the memory the picture lies in, goes to a full-screen
+// window only).
+std::unique_ptr<DisplaySink> MakeDisplaySink(const DisplayTarget& target, Size screenSize,
+	BPoint origin = BPoint(0, 0), std::shared_ptr<PictureMemory> memory = nullptr);
+
+}  // namespace saverhost
+
+#endif
