@@ -58,10 +58,7 @@ inline rgb_color ExpectedPixel(const BBitmap& screen, const WaveSettings& wave, 
 inline ::testing::AssertionResult FrameMatches(const std::string& path, const BBitmap& screen,
 	const WaveSettings& wave, int32 frame)
 {
-	std::string error;
-	std::unique_ptr<BBitmap> image = saverhost::ReadPng(path, &error);
-	if (!image)
-		return ::testing::AssertionFailure() << path << ": " << error;
+	std::unique_ptr<BBitmap> image = saverhost::ReadPng(path);
 	const int32 width = screen.Bounds().IntegerWidth() + 1;
 	const int32 height = screen.Bounds().IntegerHeight() + 1;
 	if (image->Bounds().IntegerWidth() + 1 != width || image->Bounds().IntegerHeight() + 1 != height)

@@ -2,6 +2,7 @@
 // what each page holds and shows, and how the sliders reach the settings.
 
 #include "ConfigRig.h"
+#include "FailureOf.h"
 #include "WindowFixture.h"
 
 #include <Font.h>
@@ -195,8 +196,7 @@ TEST(ConfigView, AttachedToWindowTakesTheParentsColourAndTargetsThePanel)
 TEST(ConfigView, MovingFrequencyTo12IsWhatSaveStateStores)
 {
 	qktest::ConfigRig rig(qktest::Archive(17, 8, 9), 400, 220);
-	std::string error;
-	ASSERT_TRUE(rig.window.MoveControl("frequency", 12, &error)) << error;
+	rig.window.MoveControl("frequency", 12, "--set frequency");
 	EXPECT_EQ(rig.saver.frequency, 12);
 	BMessage archive;
 	ASSERT_EQ(rig.saver.SaveState(&archive), B_OK);
@@ -209,8 +209,8 @@ TEST(ConfigView, MovingFrequencyTo12IsWhatSaveStateStores)
 	EXPECT_EQ(pause, 9);
 
 	// Out of range, the slider clamps it first.
-	ASSERT_TRUE(rig.window.MoveControl("pause", 99, &error)) << error;
-	ASSERT_TRUE(rig.window.MoveControl("amplitude", -4, &error)) << error;
+	rig.window.MoveControl("pause", 99, "--set pause");
+	rig.window.MoveControl("amplitude", -4, "--set amplitude");
 	EXPECT_EQ(Saved(rig.saver, "pause"), 20);
 	EXPECT_EQ(Saved(rig.saver, "amplitude"), 1);
 }
@@ -289,9 +289,8 @@ TEST(ConfigView, ClosingTheHostViewDeletesThePanelTheSaverKeepsTheValues)
 			parts.panel->AddChild(new Sentinel(&inPanel));
 			parts.page->AddChild(new Sentinel(&inPage));
 		});
-		std::string error;
-		ASSERT_TRUE(rig.window.MoveControl("amplitude", 3, &error));
-		ASSERT_TRUE(rig.window.MoveControl("pause", 11, &error));
+		rig.window.MoveControl("amplitude", 3, "--set amplitude");
+		rig.window.MoveControl("pause", 11, "--set pause");
 		rig.window.Close();
 		EXPECT_TRUE(inPanel);
 		EXPECT_TRUE(inPage);
@@ -416,8 +415,7 @@ TEST(ConfigView, TheCreditsAreDrawnCentredInTheirFonts)
 TEST(ConfigView, TheSettingsPageShowsEachValueAsBlueFill)
 {
 	qktest::ConfigRig rig(qktest::Archive(30, 1, 10), 400, 220);
-	std::string error;
-	ASSERT_TRUE(rig.window.ShowPage(1, &error)) << error;
+	rig.window.ShowPage(1, "--tab 1");
 	BRect bars[3];
 	float positions[3];
 	rig.Locked([&] {
@@ -437,17 +435,18 @@ TEST(ConfigView, TheSettingsPageShowsEachValueAsBlueFill)
 			blue += kits::PixelAt(*picture, x, y) == kBlue;
 		EXPECT_NEAR(blue, positions[i] * bars[i].Width(), 3);
 	}
-	EXPECT_FALSE(rig.window.ShowPage(2, &error));
+	const std::string error = qktest::FailureOf([&]() { rig.window.ShowPage(2, "--tab 2"); });
 	EXPECT_NE(error.find("0 to 1"), std::string::npos) << error;
 }
 
 TEST(ConfigView, MovingAControlThatIsNotThereSaysWhichThereAre)
 {
 	qktest::ConfigRig rig(BMessage(), 400, 220);
-	std::string error;
-	EXPECT_FALSE(rig.window.MoveControl("speed", 3, &error));
+	const std::string error = qktest::FailureOf([&]() { rig.window.MoveControl("speed", 3, "--set speed"); });
+	EXPECT_EQ(error.rfind("--set speed: ", 0), 0u) << error;
 	EXPECT_NE(error.find("\"speed\""), std::string::npos) << error;
 	EXPECT_NE(error.find("amplitude, frequency, pause"), std::string::npos) << error;
-	EXPECT_FALSE(rig.window.MoveControl("tab_view", 1, &error));  // a view, not a control
+	// A view, not a control.
+	EXPECT_NE(qktest::FailureOf([&]() { rig.window.MoveControl("tab_view", 1, "--set tab_view"); }), "");
 	EXPECT_EQ(Saved(rig.saver, "frequency"), 8);
 }

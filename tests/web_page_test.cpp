@@ -140,9 +140,8 @@ TEST_P(WebPage, LastFrameIsSaverhostsLastFrame)
 	ASSERT_EQ(run.status, 0) << run.err;
 	char last[32];
 	std::snprintf(last, sizeof(last), "frame-%05d.png", static_cast<int>(c.frames - 1));
-	std::string error;
-	std::unique_ptr<BBitmap> expected = saverhost::ReadPng(dir / (std::string("frames/") + last), &error);
-	ASSERT_NE(expected, nullptr) << error;
+	std::unique_ptr<BBitmap> expected = saverhost::ReadPng(dir / (std::string("frames/") + last));
+	ASSERT_NE(expected, nullptr);
 
 	PageShot shot;
 	ASSERT_TRUE(ShootPage(dir, query, {}, &shot));
@@ -194,9 +193,8 @@ TEST(WebPageSlider, AChangeMidRunTakesEffectAsThePanelsDoes)
 				saver->Draw(&view, frame);
 			// The frequency counts from the next frame on; the amplitude
 			// once the saver starts again.
-			std::string error;
-			ASSERT_TRUE(panel.MoveControl("frequency", 3, &error)) << error;
-			ASSERT_TRUE(panel.MoveControl("amplitude", 5, &error)) << error;
+			panel.MoveControl("frequency", 3, "--set frequency");
+			panel.MoveControl("amplitude", 5, "--set amplitude");
 			for (; frame < before + after; frame++)
 				saver->Draw(&view, frame);
 			panel.Close();
@@ -229,8 +227,7 @@ TEST(WebPageInUse, PictureSlidersAndFullScreen)
 		for (int32 x = 0; x < 64; x++)
 			kits::SetPixelAt(solid, x, y, rgb_color{200, 40, 90, 255});
 	}
-	std::string error;
-	ASSERT_TRUE(saverhost::WritePng(solid, dir / "solid.png", &error)) << error;
+	saverhost::WritePng(solid, dir / "solid.png");
 
 	// The native panel's sliders, as the page must offer them.
 	std::string sliders;

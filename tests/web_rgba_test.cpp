@@ -19,10 +19,9 @@ TEST(WebRgba, EveryColourSpaceAsItsPngFile)
 	for (color_space space : {B_RGB32, B_RGB16, B_RGB15, B_CMAP8}) {
 		SCOPED_TRACE(static_cast<int>(space));
 		std::unique_ptr<BBitmap> view = qktest::PatternBitmap(5, 3, space);
-		std::string error;
-		ASSERT_TRUE(saverhost::WritePng(*view, dir / "view.png", &error)) << error;
-		std::unique_ptr<BBitmap> file = saverhost::ReadPng(dir / "view.png", &error);
-		ASSERT_NE(file, nullptr) << error;
+		saverhost::WritePng(*view, dir / "view.png");
+		std::unique_ptr<BBitmap> file = saverhost::ReadPng(dir / "view.png");
+		ASSERT_NE(file, nullptr);
 		std::vector<uint8> rgba;
 		shared::ToRgba(*view, &rgba);
 		ASSERT_EQ(rgba.size(), 5u * 3 * 4);

@@ -7,7 +7,7 @@
 #include "commands/SettingSwitches.h"
 #include "core/Failure.h"
 #include "core/StopSignals.h"
-#include "x11/DisplayLoss.h"
+#include "x11/DisplayState.h"
 
 #include <CLI/CLI.hpp>
 #include <host/DesktopFonts.h>

@@ -3,10 +3,10 @@
 #include "commands/CommandSetup.h"
 #include "core/Failure.h"
 #include "core/PreviewDraw.h"
-#include "commands/DisplayBackends.h"
+#include "outputs/display/Backends.h"
 #include "core/StopSignals.h"
 #include "outputs/display/PreviewWindow.h"
-#include "x11/DisplayConnection.h"
+#include "x11/DisplayState.h"
 
 namespace saverhost {
 

@@ -1,7 +1,8 @@
 #include "io/PngFile.h"
 
-#include "io/FileKind.h"
+#include "core/Failure.h"
 #include "core/Size.h"
+#include "io/FileKind.h"
 #include "io/StagedFile.h"
 
 #include <host/Pixels.h>
@@ -35,7 +36,7 @@ public:
 	explicit InputFile(FILE* file) : fFile(file) {}
 	~InputFile()
 	{
-		if (fFile != NULL)
+		if (fFile != nullptr)
 			std::fclose(fFile);
 	}
 	FILE* Get() const { return fFile; }
@@ -63,92 +64,73 @@ private:
 	png_image fImage;
 };
 
+[[noreturn]] void Fail(const std::string& path, const std::string& reason)
+{
+	FailBadInput(path + ": " + reason);
+}
+
 // libpng's message, as a reason a user can act on.
 std::string ReadFailure(const png_image& image, bool inImageData)
 {
 	const char* message = image.message;
-	if (std::strcmp(message, "Read Error") == 0 || std::strstr(message, "Not enough image data") != NULL)
+	if (std::strcmp(message, "Read Error") == 0 || std::strstr(message, "Not enough image data") != nullptr)
 		return inImageData ? "truncated image data" : "truncated file";
 	return std::string("corrupt PNG file: ") + message;
 }
 
 }  // namespace
 
-std::unique_ptr<BBitmap> ReadPng(const std::string& path, std::string* error)
+std::unique_ptr<BBitmap> ReadPng(const std::string& path)
 {
 	// Without blocking: a FIFO or a device is refused below, not waited on.
 	const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-	if (fd < 0) {
-		*error = std::string("cannot open: ") + std::strerror(errno);
-		return nullptr;
-	}
+	if (fd < 0)
+		Fail(path, std::string("cannot open: ") + std::strerror(errno));
 	InputFile file(fdopen(fd, "rb"));
-	if (file.Get() == NULL) {
-		*error = std::string("cannot open: ") + std::strerror(errno);
+	if (file.Get() == nullptr) {
+		const int failure = errno;
 		close(fd);
-		return nullptr;
+		Fail(path, std::string("cannot open: ") + std::strerror(failure));
 	}
 	struct stat info;
-	if (fstat(fd, &info) != 0) {
-		*error = std::string("cannot read: ") + std::strerror(errno);
-		return nullptr;
-	}
-	if (S_ISDIR(info.st_mode)) {
-		*error = "is a directory";
-		return nullptr;
-	}
-	if (!S_ISREG(info.st_mode)) {
-		*error = std::string("is ") + FileKind(info.st_mode) + ", not a regular file";
-		return nullptr;
-	}
+	if (fstat(fd, &info) != 0)
+		Fail(path, std::string("cannot read: ") + std::strerror(errno));
+	if (S_ISDIR(info.st_mode))
+		Fail(path, "is a directory");
+	if (!S_ISREG(info.st_mode))
+		Fail(path, std::string("is ") + FileKind(info.st_mode) + ", not a regular file");
 
 	png_byte signature[8];
 	size_t got = std::fread(signature, 1, sizeof(signature), file.Get());
-	if (got == 0 && std::ferror(file.Get())) {
-		*error = std::string("cannot read: ") + std::strerror(errno);
-		return nullptr;
-	}
-	if (got == 0) {
-		*error = "empty file";
-		return nullptr;
-	}
-	if (got < sizeof(signature) || png_sig_cmp(signature, 0, sizeof(signature)) != 0) {
-		*error = "not a PNG file";
-		return nullptr;
-	}
+	if (got == 0 && std::ferror(file.Get()))
+		Fail(path, std::string("cannot read: ") + std::strerror(errno));
+	if (got == 0)
+		Fail(path, "empty file");
+	if (got < sizeof(signature) || png_sig_cmp(signature, 0, sizeof(signature)) != 0)
+		Fail(path, "not a PNG file");
 	std::rewind(file.Get());
 
 	PngImage image;
-	if (!png_image_begin_read_from_stdio(image.Get(), file.Get())) {
-		*error = ReadFailure(*image.Get(), false);
-		return nullptr;
-	}
+	if (!png_image_begin_read_from_stdio(image.Get(), file.Get()))
+		Fail(path, ReadFailure(*image.Get(), false));
 	uint32 width = image->width, height = image->height;
-	if (width > uint32(kMaxSide) || height > uint32(kMaxSide) || uint64(width) * height > kMaxPixels) {
-		*error = "image too large (" + std::to_string(width) + "x" + std::to_string(height)
-			+ "; at most " + std::to_string(kMaxSide) + " each way and 8192x8192 pixels in all)";
-		return nullptr;
-	}
+	if (width > uint32(kMaxSide) || height > uint32(kMaxSide) || uint64(width) * height > kMaxPixels)
+		Fail(path, "image too large (" + std::to_string(width) + "x" + std::to_string(height) + "; at most "
+				+ std::to_string(kMaxSide) + " each way and 8192x8192 pixels in all)");
 	uint64 leastRawBytes = uint64(height) * ((width + 7) / 8 + 1);
-	if (info.st_size > 0 && leastRawBytes > uint64(info.st_size) * kMaxInflateRatio) {
-		*error = "truncated image data";
-		return nullptr;
-	}
+	if (info.st_size > 0 && leastRawBytes > uint64(info.st_size) * kMaxInflateRatio)
+		Fail(path, "truncated image data");
 
 	auto bitmap = std::make_unique<BBitmap>(BRect(0, 0, width - 1.0f, height - 1.0f), B_RGB32);
-	if (!bitmap->IsValid()) {
-		*error = "out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " image";
-		return nullptr;
-	}
+	if (!bitmap->IsValid())
+		Fail(path, "out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " image");
 	// B_RGB32 is blue, green, red, alpha in memory: libpng's BGRA. 16-bit
 	// files without gamma information are taken as sRGB, as other viewers do.
 	image->format = PNG_FORMAT_BGRA;
 	image->flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
 	uint8* bits = static_cast<uint8*>(bitmap->Bits());
-	if (!png_image_finish_read(image.Get(), NULL, bits, bitmap->BytesPerRow(), NULL)) {
-		*error = ReadFailure(*image.Get(), true);
-		return nullptr;
-	}
+	if (!png_image_finish_read(image.Get(), nullptr, bits, bitmap->BytesPerRow(), nullptr))
+		Fail(path, ReadFailure(*image.Get(), true));
 
 	for (uint32 y = 0; y < height; y++) {
 		uint8* p = bits + size_t(y) * bitmap->BytesPerRow();
@@ -164,12 +146,10 @@ std::unique_ptr<BBitmap> ReadPng(const std::string& path, std::string* error)
 	return bitmap;
 }
 
-bool WritePng(const BBitmap& bitmap, const std::string& path, std::string* error)
+void WritePng(const BBitmap& bitmap, const std::string& path)
 {
-	if (!bitmap.IsValid()) {
-		*error = "no image to write";
-		return false;
-	}
+	if (!bitmap.IsValid())
+		FailBadInput(path + ": no image to write");
 	color_space space = bitmap.ColorSpace();
 	size_t pixelSize = bytes_per_pixel_of(space);
 	int32 width = kits::WidthOf(bitmap);
@@ -195,19 +175,15 @@ bool WritePng(const BBitmap& bitmap, const std::string& path, std::string* error
 	image->flags = PNG_IMAGE_FLAG_FAST;
 
 	StagedFile staged(path);
-	FILE* file = staged.Open(error);
-	if (file == NULL)
-		return false;
+	FILE* file = staged.Open();
 	errno = 0;
-	if (!png_image_write_to_stdio(image.Get(), file, 0, rgb.data(), 0, NULL)) {
+	if (!png_image_write_to_stdio(image.Get(), file, 0, rgb.data(), 0, nullptr)) {
 		int cause = errno;
 		if (std::strcmp(image->message, "Write Error") == 0 && cause != 0)
-			*error = std::string("cannot write file: ") + std::strerror(cause);
-		else
-			*error = std::string("cannot write PNG: ") + image->message;
-		return false;
+			staged.Fail(std::string("cannot write file: ") + std::strerror(cause));
+		staged.Fail(std::string("cannot write PNG: ") + image->message);
 	}
-	return staged.Commit(error);
+	staged.Commit();
 }
 
 

@@ -1,5 +1,6 @@
 #include "io/StagedFile.h"
 
+#include "core/Failure.h"
 #include "core/StopSignals.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -46,40 +48,35 @@ std::string NameOf(const std::string& path)
 	return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file path names once its symbolic links are followed; the path of a
-// link that points nowhere yet is where it points.
-bool FollowLinks(const std::string& path, std::string* target, std::string* error)
+// The file path names once its symbolic links are followed, into target;
+// the path of a link that points nowhere yet is where it points. Why not,
+// when a link cannot be followed.
+std::optional<std::string> FollowLinks(const std::string& path, std::string* target)
 {
 	std::string at = path;
 	for (int links = 0;; links++) {
 		struct stat st;
 		if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
 			break;
-		if (links == kMaxLinks) {
-			*error = ErrnoReason("cannot follow the link", ELOOP);
-			return false;
-		}
+		if (links == kMaxLinks)
+			return ErrnoReason("cannot follow the link", ELOOP);
 		std::vector<char> buffer(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
 		ssize_t length = readlink(at.c_str(), buffer.data(), buffer.size());
-		if (length < 0 || size_t(length) >= buffer.size()) {
-			*error = ErrnoReason("cannot follow the link", length < 0 ? errno : ENAMETOOLONG);
-			return false;
-		}
+		if (length < 0 || size_t(length) >= buffer.size())
+			return ErrnoReason("cannot follow the link", length < 0 ? errno : ENAMETOOLONG);
 		std::string next(buffer.data(), size_t(length));
-		if (next.empty()) {
-			*error = ErrnoReason("cannot follow the link", ENOENT);
-			return false;
-		}
+		if (next.empty())
+			return ErrnoReason("cannot follow the link", ENOENT);
 		at = next[0] == '/' ? next : FolderOf(at) + "/" + next;
 	}
 	*target = at;
-	return true;
+	return std::nullopt;
 }
 
 // The mode for the new file: the old file's, else what a create gives.
 mode_t ModeFor(const struct stat* old)
 {
-	if (old != NULL)
+	if (old != nullptr)
 		return old->st_mode & 07777;
 	mode_t mask = umask(0);
 	umask(mask);
@@ -112,7 +109,7 @@ long StagedOwner(const std::string& name)
 	const size_t markLength = std::strlen(kTemporaryMark);
 	if (digits < markLength + 1 || name.compare(digits - markLength, markLength, kTemporaryMark) != 0)
 		return 0;
-	long pid = std::strtol(name.c_str() + digits, NULL, 10);
+	long pid = std::strtol(name.c_str() + digits, nullptr, 10);
 	return pid > 0 ? pid : 0;
 }
 
@@ -156,9 +153,9 @@ std::string StagedName(const std::string& name, long pid)
 int RemoveStaleStagedFiles(const std::string& folder, long maxAgeSeconds)
 {
 	DIR* dir = opendir(folder.c_str());
-	if (dir == NULL)
+	if (dir == nullptr)
 		return 0;
-	const time_t now = std::time(NULL);
+	const time_t now = std::time(nullptr);
 	const uid_t me = getuid();
 	int removed = 0;
 	while (struct dirent* entry = readdir(dir)) {
@@ -177,9 +174,15 @@ int RemoveStaleStagedFiles(const std::string& folder, long maxAgeSeconds)
 	return removed;
 }
 
-StagedFile::StagedFile(std::string path)
-	: fPath(std::move(path)), fFile(NULL)
+StagedFile::StagedFile(std::string path, std::string failurePrefix)
+	: fPath(std::move(path)), fFailurePrefix(failurePrefix.empty() ? fPath + ": " : std::move(failurePrefix))
 {
+}
+
+void StagedFile::Fail(const std::string& reason)
+{
+	Abort();
+	FailBadInput(fFailurePrefix + reason);
 }
 
 StagedFile::~StagedFile()
@@ -187,50 +190,42 @@ StagedFile::~StagedFile()
 	Abort();
 }
 
-FILE* StagedFile::Open(std::string* error)
+FILE* StagedFile::Open()
 {
 	Abort();
-	if (!FollowLinks(fPath, &fTarget, error))
-		return NULL;
+	if (std::optional<std::string> why = FollowLinks(fPath, &fTarget))
+		Fail(*why);
 	struct stat old;
 	const bool exists = stat(fTarget.c_str(), &old) == 0;
-	if (exists && !S_ISREG(old.st_mode)) {
-		*error = S_ISDIR(old.st_mode) ? "is a folder, not a file" : "not a regular file; left as it is";
-		return NULL;
-	}
+	if (exists && !S_ISREG(old.st_mode))
+		Fail(S_ISDIR(old.st_mode) ? "is a folder, not a file" : "not a regular file; left as it is");
 	// A hidden name next to the target keeps the rename on one file system.
 	const std::string folder = FolderOf(fTarget);
 	SweepOnce(folder);
 	std::string pattern = folder + "/" + StagedName(NameOf(fTarget), static_cast<long>(getpid()));
 	int fd = mkostemp(pattern.data(), O_CLOEXEC);
-	if (fd < 0) {
-		*error = ErrnoReason("cannot create file", errno);
-		return NULL;
-	}
+	if (fd < 0)
+		Fail(ErrnoReason("cannot create file", errno));
 	fTempPath = pattern;
 	// mkstemp makes the file private; give it the target's mode.
-	if (fchmod(fd, ModeFor(exists ? &old : NULL)) != 0) {
-		*error = ErrnoReason("cannot create file", errno);
+	if (fchmod(fd, ModeFor(exists ? &old : nullptr)) != 0) {
+		const int failure = errno;
 		close(fd);
-		Abort();
-		return NULL;
+		Fail(ErrnoReason("cannot create file", failure));
 	}
 	fFile = fdopen(fd, "wb");
-	if (fFile == NULL) {
-		*error = ErrnoReason("cannot create file", errno);
+	if (fFile == nullptr) {
+		const int failure = errno;
 		close(fd);
-		Abort();
-		return NULL;
+		Fail(ErrnoReason("cannot create file", failure));
 	}
 	return fFile;
 }
 
-bool StagedFile::Commit(std::string* error)
+void StagedFile::Commit()
 {
-	if (fFile == NULL) {
-		*error = "file is not open";
-		return false;
-	}
+	if (fFile == nullptr)
+		Fail("file is not open");
 	int failure = 0;
 	errno = 0;
 	if (std::fflush(fFile) != 0 || std::ferror(fFile))
@@ -238,25 +233,16 @@ bool StagedFile::Commit(std::string* error)
 	else if (fsync(fileno(fFile)) != 0 && errno != EINVAL)
 		failure = errno;
 	FILE* file = fFile;
-	fFile = NULL;
+	fFile = nullptr;
 	if (std::fclose(file) != 0 && failure == 0)
 		failure = errno;
-	if (failure != 0) {
-		*error = ErrnoReason("cannot write file", failure);
-		Abort();
-		return false;
-	}
+	if (failure != 0)
+		Fail(ErrnoReason("cannot write file", failure));
 	// A run being stopped keeps the old file.
-	if (StopSignal() != 0) {
-		*error = "stopped by a signal";
-		Abort();
-		return false;
-	}
-	if (std::rename(fTempPath.c_str(), fTarget.c_str()) != 0) {
-		*error = ErrnoReason("cannot replace file", errno);
-		Abort();
-		return false;
-	}
+	if (StopSignal() != 0)
+		Fail("stopped by a signal");
+	if (std::rename(fTempPath.c_str(), fTarget.c_str()) != 0)
+		Fail(ErrnoReason("cannot replace file", errno));
 	fTempPath.clear();
 	// Make the rename itself durable.
 	int dir = open(FolderOf(fTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -264,14 +250,13 @@ bool StagedFile::Commit(std::string* error)
 		fsync(dir);
 		close(dir);
 	}
-	return true;
 }
 
 void StagedFile::Abort()
 {
-	if (fFile != NULL) {
+	if (fFile != nullptr) {
 		std::fclose(fFile);
-		fFile = NULL;
+		fFile = nullptr;
 	}
 	if (!fTempPath.empty()) {
 		unlink(fTempPath.c_str());

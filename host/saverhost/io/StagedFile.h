@@ -24,14 +24,19 @@ namespace saverhost {
 // is gone and that are older than a minute.
 class StagedFile {
 public:
-	explicit StagedFile(std::string path);
+	// A failure of Open or Commit is a Failure (bad input) whose message is
+	// failurePrefix and the reason; "PATH: " when failurePrefix is empty.
+	explicit StagedFile(std::string path, std::string failurePrefix = "");
 	~StagedFile();
 
-	// Creates the temporary file; null with a reason on failure.
-	FILE* Open(std::string* error);
+	// Creates the temporary file.
+	FILE* Open();
 	// Flushes, syncs and closes the temporary file, then renames it over
 	// the target. On failure the temporary file is removed.
-	bool Commit(std::string* error);
+	void Commit();
+	// Removes the temporary file and ends the command with a Failure: the
+	// prefix and the reason.
+	[[noreturn]] void Fail(const std::string& reason);
 	// Closes and removes the temporary file.
 	void Abort();
 
@@ -44,9 +49,10 @@ private:
 	StagedFile& operator=(const StagedFile&) = delete;
 
 	std::string fPath;
+	std::string fFailurePrefix;
 	std::string fTarget;  // fPath with its symbolic links followed
 	std::string fTempPath;
-	FILE* fFile;
+	FILE* fFile = nullptr;
 };
 
 // The temporary name StagedFile uses for the file name, for process pid,

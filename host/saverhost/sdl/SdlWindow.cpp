@@ -1,23 +1,29 @@
 // Before Xlib, whose Status macro would clash with Failure::Status.
 #include "core/Failure.h"
 
-#include "sdl/SdlWindow.h"
+#include "outputs/display/Backends.h"
 
+#include "core/Size.h"
 #include "core/StopSignals.h"
 #include "core/Environment.h"
 #include "sdl/SdlInput.h"
 #include "sdl/SdlLibrary.h"
 #include "x11/DisplayConnection.h"
 #include "x11/WindowManager.h"
+#include "x11/X11Presenter.h"
 
 #include <InterfaceDefs.h>
 #include <host/Pixels.h>
 
+#include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
 
 namespace saverhost {
 
@@ -35,7 +41,45 @@ int DisplayAt(int x, int y)
 	return 0;
 }
 
-}  // namespace
+// A window of our own through SDL, full screen or ordinary, that shows
+// pictures of one size. On X11 they go straight to the window through
+// X11Presenter (shared memory); elsewhere, or with SAVERHOST_PRESENT=texture,
+// through an SDL streaming texture in the bitmap's own format (B_CMAP8
+// expanded through the palette).
+class SdlWindow : public OwnWindow {
+public:
+	// Opens the window hidden; a Failure (exit 1) when the display cannot
+	// be drawn on, with nothing left behind. Memory in the placement is shown
+	// from when the server has attached it (see X11Presenter::Open's reuse).
+	explicit SdlWindow(const WindowPlacement& placement);
+	~SdlWindow() override;
+	SdlWindow(const SdlWindow&) = delete;
+	SdlWindow& operator=(const SdlWindow&) = delete;
+
+	void Show() override;
+	void Hide() override;
+	bool FullScreen() const override { return fFullScreen; }
+	bool Present(const BBitmap& picture) override;
+	// Pixels the server reads straight (see X11Presenter::MakeSharedRaster).
+	std::unique_ptr<BBitmap> MakeSharedPicture(color_space space) override;
+	void AwaitPicture() override;
+	void PointerOnScreen(int* x, int* y) override;
+	void PollEvents(const std::function<void(const WindowEvent&)>& handle, int timeoutMs = 0) override;
+
+private:
+	void Open(const WindowPlacement& placement);
+	void Release();
+	bool PresentTexture(const BBitmap& picture, int x, int y);
+
+	Size fSize;
+	bool fFullScreen = false;
+	bool fInitialised = false;
+	SDL_Window* fWindow = nullptr;
+	SDL_Renderer* fRenderer = nullptr;
+	SDL_Texture* fTexture = nullptr;
+	Display* fDisplay = nullptr;
+	X11Presenter fPresenter;
+};
 
 SdlWindow::SdlWindow(const WindowPlacement& placement) : fSize(placement.size)
 {
@@ -270,6 +314,13 @@ void SdlWindow::PollEvents(const std::function<void(const WindowEvent&)>& handle
 			handle(converted);
 		any = SDL_PollEvent(&event) == 1;
 	}
+}
+
+}  // namespace
+
+std::unique_ptr<OwnWindow> OpenSdlWindow(const WindowPlacement& placement)
+{
+	return std::make_unique<SdlWindow>(placement);
 }
 
 }  // namespace saverhost

@@ -161,6 +161,11 @@ Display* RequireDisplay()
 	return gDisplay;
 }
 
+void OpenDisplay()
+{
+	RequireDisplay();
+}
+
 void WatchDisplay(Display* display)
 {
 #if QK_HAVE_X_IO_ERROR_EXIT_HANDLER

@@ -1,7 +1,7 @@
 #ifndef SAVERHOST_DISPLAY_CONNECTION_H
 #define SAVERHOST_DISPLAY_CONNECTION_H
 
-#include "x11/DisplayLoss.h"
+#include "x11/DisplayState.h"
 
 #include <X11/Xlib.h>
 

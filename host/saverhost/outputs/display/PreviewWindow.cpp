@@ -2,6 +2,7 @@
 
 #include "core/FrameLoop.h"
 #include "core/PreviewDraw.h"
+#include "core/SaverStop.h"
 #include "core/StopSignals.h"
 
 namespace saverhost {
@@ -11,11 +12,7 @@ void ShowPreview(BScreenSaver& saver, DisplaySink& sink, const std::string& addo
 	PreviewView preview(sink.ViewSize());
 	StartPreview(saver, *preview.view, addonName);
 	{
-		// Stopped however the frames end.
-		struct Stop {
-			BScreenSaver& saver;
-			~Stop() { saver.StopSaver(); }
-		} stop{saver};
+		SaverStop stop(saver);
 		sink.Begin(preview.raster, saver.TickSize());
 		RunFrames({.saver = saver, .view = *preview.view, .raster = preview.raster, .sink = sink,
 			.progressLabel = "saverhost preview"});

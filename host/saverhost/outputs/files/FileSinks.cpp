@@ -1,7 +1,6 @@
 #include "outputs/files/FileSinks.h"
 
 #include "core/Failure.h"
-#include "io/FileNames.h"
 #include "outputs/files/GifAnimation.h"
 #include "io/PngFile.h"
 
@@ -26,18 +25,12 @@ public:
 		fAnimation = std::make_unique<GifAnimation>(fPath, kits::WidthOf(raster), kits::HeightOf(raster), tickMicros);
 	}
 
-	void Put(const BBitmap& raster, int32) override
-	{
-		std::string error;
-		if (!fAnimation->AddFrame(raster, &error))
-			FailBadInput(fPath + ": " + error);
-	}
+	void Put(const BBitmap& raster, int32) override { fAnimation->AddFrame(raster); }
 
 	void Finish() override
 	{
-		std::string error;
-		if (fAnimation != nullptr && !fAnimation->Finish(&error))
-			FailBadInput(fPath + ": " + error);
+		if (fAnimation != nullptr)
+			fAnimation->Finish();
 	}
 
 private:
@@ -53,10 +46,7 @@ public:
 
 	void Put(const BBitmap& raster, int32 frame) override
 	{
-		std::string path = (std::filesystem::path(fFolder) / FrameFileName(frame)).string();
-		std::string error;
-		if (!WritePng(raster, path, &error))
-			FailBadInput(path + ": " + error);
+		WritePng(raster, (std::filesystem::path(fFolder) / FrameFileName(frame)).string());
 	}
 
 	void Finish() override {}
@@ -73,25 +63,6 @@ public:
 };
 
 }  // namespace
-
-RunOutput ParseRunOutput(const std::string& text)
-{
-	namespace fs = std::filesystem;
-	if (text == "none")
-		return {RunOutput::kNone, std::string()};
-	if (!text.empty() && text.back() == '/') {
-		std::string folder = text;
-		while (folder.size() > 1 && folder.back() == '/')
-			folder.pop_back();
-		return {RunOutput::kFolder, folder};
-	}
-	std::error_code ec;
-	if (!text.empty() && fs::is_directory(text, ec))
-		return {RunOutput::kFolder, text};
-	if (HasSuffix(text, ".gif") && text.size() > 4)
-		return {RunOutput::kGif, text};
-	FailBadInput("--out " + text + ": run writes FILE.gif, DIR/ (one PNG per frame) or none");
-}
 
 std::unique_ptr<FrameSink> MakeFileSink(const RunOutput& output)
 {
