@@ -78,6 +78,23 @@ std::string ReadFailure(const png_image& image, bool inImageData)
 	return std::string("corrupt PNG file: ") + message;
 }
 
+// Transparent pixels as they show on black, opaque.
+void CompositeOnBlack(BBitmap& bitmap)
+{
+	const int32 width = kits::WidthOf(bitmap), height = kits::HeightOf(bitmap);
+	for (int32 y = 0; y < height; y++) {
+		uint8* p = static_cast<uint8*>(bitmap.Bits()) + size_t(y) * bitmap.BytesPerRow();
+		for (int32 x = 0; x < width; x++, p += 4) {
+			uint32 alpha = p[3];
+			if (alpha != 255) {
+				for (int i = 0; i < 3; i++)
+					p[i] = static_cast<uint8>((p[i] * alpha + 127) / 255);
+				p[3] = 255;
+			}
+		}
+	}
+}
+
 }  // namespace
 
 std::unique_ptr<BBitmap> ReadPng(const std::string& path)
@@ -132,17 +149,7 @@ std::unique_ptr<BBitmap> ReadPng(const std::string& path)
 	if (!png_image_finish_read(image.Get(), nullptr, bits, bitmap->BytesPerRow(), nullptr))
 		Fail(path, ReadFailure(*image.Get(), true));
 
-	for (uint32 y = 0; y < height; y++) {
-		uint8* p = bits + size_t(y) * bitmap->BytesPerRow();
-		for (uint32 x = 0; x < width; x++, p += 4) {
-			uint32 alpha = p[3];
-			if (alpha != 255) {
-				for (int i = 0; i < 3; i++)
-					p[i] = static_cast<uint8>((p[i] * alpha + 127) / 255);
-				p[3] = 255;
-			}
-		}
-	}
+	CompositeOnBlack(*bitmap);
 	return bitmap;
 }
 

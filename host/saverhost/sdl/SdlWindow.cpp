@@ -68,6 +68,9 @@ public:
 
 private:
 	void Open(const WindowPlacement& placement);
+	// SDL's video, and the X connection frames go through on X11.
+	void StartVideo();
+	void CreateWindow(const WindowPlacement& placement);
 	void Release();
 	bool PresentTexture(const BBitmap& picture, int x, int y);
 
@@ -99,6 +102,37 @@ SdlWindow::~SdlWindow()
 
 void SdlWindow::Open(const WindowPlacement& placement)
 {
+	StartVideo();
+	fFullScreen = placement.fullScreen;
+	CreateWindow(placement);
+
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	const bool x11 = SDL_GetWindowWMInfo(fWindow, &info) && info.subsystem == SDL_SYSWM_X11;
+	// SDL's own connection too: its server going away ends the run.
+	if (x11)
+		WatchDisplay(info.info.x11.display);
+	if (fDisplay != nullptr && x11) {
+		try {
+			fPresenter.Open(fDisplay, info.info.x11.window, fSize.width, fSize.height,
+				std::dynamic_pointer_cast<ShmSegment>(placement.memory));
+		} catch (const Failure& failure) {
+			FailAddon(std::string("cannot show it here: ") + failure.what() + "; try --out FILE");
+		}
+		return;
+	}
+	if (fDisplay != nullptr)
+		XCloseDisplay(fDisplay);
+	fDisplay = nullptr;
+	fRenderer = SDL_CreateRenderer(fWindow, -1, 0);
+	if (fRenderer == nullptr)
+		fRenderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_SOFTWARE);
+	if (fRenderer == nullptr)
+		FailAddon(std::string("cannot draw in the window: ") + SDL_GetError());
+}
+
+void SdlWindow::StartVideo()
+{
 	RequireSdl();
 	// A screen saver must never keep the screen saver away, and saverhost
 	// handles SIGINT and SIGTERM itself.
@@ -128,8 +162,10 @@ void SdlWindow::Open(const WindowPlacement& placement)
 			SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visual.c_str());
 		}
 	}
+}
 
-	fFullScreen = placement.fullScreen;
+void SdlWindow::CreateWindow(const WindowPlacement& placement)
+{
 	int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
 	int width = fSize.width, height = fSize.height;
 	if (fFullScreen) {
@@ -153,30 +189,6 @@ void SdlWindow::Open(const WindowPlacement& placement)
 	SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "0");
 	if (fWindow == nullptr)
 		FailAddon(std::string("cannot open a window: ") + SDL_GetError());
-
-	SDL_SysWMinfo info;
-	SDL_VERSION(&info.version);
-	const bool x11 = SDL_GetWindowWMInfo(fWindow, &info) && info.subsystem == SDL_SYSWM_X11;
-	// SDL's own connection too: its server going away ends the run.
-	if (x11)
-		WatchDisplay(info.info.x11.display);
-	if (fDisplay != nullptr && x11) {
-		try {
-			fPresenter.Open(fDisplay, info.info.x11.window, fSize.width, fSize.height,
-				std::dynamic_pointer_cast<ShmSegment>(placement.memory));
-		} catch (const Failure& failure) {
-			FailAddon(std::string("cannot show it here: ") + failure.what() + "; try --out FILE");
-		}
-		return;
-	}
-	if (fDisplay != nullptr)
-		XCloseDisplay(fDisplay);
-	fDisplay = nullptr;
-	fRenderer = SDL_CreateRenderer(fWindow, -1, 0);
-	if (fRenderer == nullptr)
-		fRenderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_SOFTWARE);
-	if (fRenderer == nullptr)
-		FailAddon(std::string("cannot draw in the window: ") + SDL_GetError());
 }
 
 void SdlWindow::Release()

@@ -153,6 +153,29 @@ std::string ParseString(const std::string& text)
 	return value;
 }
 
+// Adds one value of a type, read from its text, under name.
+status_t AddValue(BMessage* archive, const std::string& name, type_code code, const std::string& value)
+{
+	switch (code) {
+		case B_INT32_TYPE:
+			return archive->AddInt32(name.c_str(), ParseNumber<int32>(value, "int32"));
+		case B_INT64_TYPE:
+			return archive->AddInt64(name.c_str(), ParseNumber<int64>(value, "int64"));
+		case B_FLOAT_TYPE:
+			return archive->AddFloat(name.c_str(), ParseNumber<float>(value, "float"));
+		case B_DOUBLE_TYPE:
+			return archive->AddDouble(name.c_str(), ParseNumber<double>(value, "double"));
+		case B_BOOL_TYPE:
+			if (value != "true" && value != "false")
+				FailBadInput("a bool is true or false, not " + Quoted(value));
+			return archive->AddBool(name.c_str(), value == "true");
+		case B_STRING_TYPE:
+			return archive->AddString(name.c_str(), ParseString(value).c_str());
+		default:
+			return B_ERROR;
+	}
+}
+
 // Adds one "NAME TYPE VALUE" line's field to archive.
 void AddLine(const std::string& line, BMessage* archive)
 {
@@ -188,36 +211,7 @@ void AddLine(const std::string& line, BMessage* archive)
 	if (archive->GetInfo(name.c_str(), &held, nullptr) == B_OK && held != code)
 		FailBadInput(Quoted(name) + " already holds " + WordForType(held) + " values, not " + type);
 
-	status_t status = B_ERROR;
-	switch (code) {
-		case B_INT32_TYPE: {
-			status = archive->AddInt32(name.c_str(), ParseNumber<int32>(value, "int32"));
-			break;
-		}
-		case B_INT64_TYPE: {
-			status = archive->AddInt64(name.c_str(), ParseNumber<int64>(value, "int64"));
-			break;
-		}
-		case B_FLOAT_TYPE: {
-			status = archive->AddFloat(name.c_str(), ParseNumber<float>(value, "float"));
-			break;
-		}
-		case B_DOUBLE_TYPE: {
-			status = archive->AddDouble(name.c_str(), ParseNumber<double>(value, "double"));
-			break;
-		}
-		case B_BOOL_TYPE: {
-			if (value != "true" && value != "false")
-				FailBadInput("a bool is true or false, not " + Quoted(value));
-			status = archive->AddBool(name.c_str(), value == "true");
-			break;
-		}
-		case B_STRING_TYPE: {
-			status = archive->AddString(name.c_str(), ParseString(value).c_str());
-			break;
-		}
-	}
-	if (status != B_OK)
+	if (AddValue(archive, name, code, value) != B_OK)
 		FailBadInput("cannot store " + Quoted(name));
 }
 

@@ -36,25 +36,26 @@ std::unique_ptr<BBitmap> ReadScreen(const ScreenChoice& choice, Size testCardSiz
 		+ ColorSpaceName(space), name);
 }
 
-// The X display's screen, or why it cannot be had.
-std::optional<RunScreen> DisplayScreen(std::optional<color_space> space, std::string* why)
+// The X display's screen, or the test card when the display will not hand
+// out its pixels (said on standard error); a display that cannot be opened
+// ends the command.
+RunScreen DisplayScreen(Size testCardSize, std::optional<color_space> space)
 {
-	if (!EnvSet("DISPLAY")) {
-		*why = EnvSet("WAYLAND_DISPLAY") ? "Wayland lets no program read the screen"
-			: "there is no X display (DISPLAY is not set)";
-		return std::nullopt;
+	std::string why = EnvSet("WAYLAND_DISPLAY") ? "Wayland lets no program read the screen"
+		: "there is no X display (DISPLAY is not set)";
+	if (EnvSet("DISPLAY")) {
+		OpenDisplay();
+		try {
+			return CaptureMainScreen(space);
+		} catch (const Failure& failure) {
+			if (DisplayLost())
+				FailDisplayLost();
+			why = failure.what();
+		}
 	}
-	// A display that cannot be opened ends the command; one that will not
-	// hand out its pixels leaves the test card.
-	OpenDisplay();
-	try {
-		return CaptureMainScreen(space);
-	} catch (const Failure& failure) {
-		if (DisplayLost())
-			FailDisplayLost();
-		*why = failure.what();
-		return std::nullopt;
-	}
+	std::fprintf(stderr, "saverhost: warning: cannot capture the screen: %s; showing the test card instead\n",
+		why.c_str());
+	return MakeRunScreen({ScreenChoice::kTestCard, ""}, testCardSize, space);
 }
 
 }  // namespace
@@ -74,14 +75,8 @@ std::string ScreenChoiceText(const ScreenChoice& choice)
 
 RunScreen MakeRunScreen(const ScreenChoice& choice, Size testCardSize, std::optional<color_space> space)
 {
-	if (choice.kind == ScreenChoice::kX11) {
-		std::string why;
-		if (std::optional<RunScreen> screen = DisplayScreen(space, &why))
-			return std::move(*screen);
-		std::fprintf(stderr, "saverhost: warning: cannot capture the screen: %s; showing the test card instead\n",
-			why.c_str());
-		return MakeRunScreen({ScreenChoice::kTestCard, ""}, testCardSize, space);
-	}
+	if (choice.kind == ScreenChoice::kX11)
+		return DisplayScreen(testCardSize, space);
 	RunScreen screen;
 	screen.pixels = ReadScreen(choice, testCardSize, space.value_or(B_RGB32));
 	screen.description = std::string("a screen in ") + ColorSpaceName(space.value_or(B_RGB32));

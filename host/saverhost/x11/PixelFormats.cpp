@@ -144,65 +144,81 @@ std::string DescribeVisual(const Visual* visual, int depth)
 	return std::to_string(depth) + "-bit " + ClassName(visual->c_class);
 }
 
-void StoreImage(Display* display, const XImage* image, Visual* visual, int depth,
-	Colormap colormap, BBitmap* bitmap, int32 dx, int32 dy)
+namespace {
+
+// An image's rows whose layout is the bitmap's, copied as they are.
+void CopyRows(const XImage* image, BBitmap* bitmap, int32 dx, int32 dy)
 {
 	const color_space space = bitmap->ColorSpace();
 	const size_t bpp = bytes_per_pixel_of(space);
-	uint8* bits = static_cast<uint8*>(bitmap->Bits());
-	auto target = [&](int x, int y) {
-		return bits + static_cast<size_t>(dy + y) * bitmap->BytesPerRow() + (dx + x) * bpp;
-	};
+	// The X pixel leaves the alpha byte undefined; screens are opaque. Set in
+	// the same pass as the copy, a whole pixel at a time.
+	const uint8 opaqueBytes[4] = {0, 0, 0, 255};
+	uint32 opaque;
+	std::memcpy(&opaque, opaqueBytes, 4);
+	for (int y = 0; y < image->height; y++) {
+		uint8* out = static_cast<uint8*>(bitmap->Bits()) + static_cast<size_t>(dy + y) * bitmap->BytesPerRow()
+			+ dx * bpp;
+		const char* in = image->data + static_cast<size_t>(y) * image->bytes_per_line;
+		if (space != B_RGB32) {
+			std::memcpy(out, in, static_cast<size_t>(image->width) * bpp);
+			continue;
+		}
+		for (int x = 0; x < image->width; x++) {
+			uint32 pixel;
+			std::memcpy(&pixel, in + x * 4, 4);
+			pixel |= opaque;
+			std::memcpy(out + x * 4, &pixel, 4);
+		}
+	}
+}
 
+// What each pixel of an indexed visual of up to 8 bits becomes in the
+// colour space, packed; empty for other visuals.
+std::vector<uint8> PackedColormap(Display* display, const Visual* visual, int depth, Colormap colormap,
+	color_space space)
+{
+	std::vector<uint8> packed;
+	if (!IsIndexed(visual->c_class) || depth > 8)
+		return packed;
+	const size_t bpp = bytes_per_pixel_of(space);
+	const int count = 1 << depth;
+	std::vector<XColor> cells(count);
+	for (int i = 0; i < count; i++)
+		cells[i].pixel = static_cast<unsigned long>(i);
+	XQueryColors(display, colormap, cells.data(), count);
+	packed.resize(count * bpp);
+	for (int i = 0; i < count; i++) {
+		const rgb_color color = {static_cast<uint8>(cells[i].red >> 8), static_cast<uint8>(cells[i].green >> 8),
+			static_cast<uint8>(cells[i].blue >> 8), 255};
+		kits::PackPixel(color, space, &packed[i * bpp]);
+	}
+	return packed;
+}
+
+}  // namespace
+
+void StoreImage(Display* display, const XImage* image, Visual* visual, int depth, Colormap colormap,
+	BBitmap* bitmap, int32 dx, int32 dy)
+{
+	const color_space space = bitmap->ColorSpace();
 	if (visual->c_class == TrueColor
 		&& SameLayout(visual->red_mask, visual->green_mask, visual->blue_mask, image->bits_per_pixel,
 			image->byte_order == LSBFirst, space)) {
-		// The X pixel leaves the alpha byte undefined; screens are opaque. Set
-		// in the same pass as the copy, a whole pixel at a time.
-		const uint8 opaqueBytes[4] = {0, 0, 0, 255};
-		uint32 opaque;
-		std::memcpy(&opaque, opaqueBytes, 4);
-		for (int y = 0; y < image->height; y++) {
-			uint8* out = target(0, y);
-			const char* in = image->data + static_cast<size_t>(y) * image->bytes_per_line;
-			if (space != B_RGB32) {
-				std::memcpy(out, in, static_cast<size_t>(image->width) * bpp);
-				continue;
-			}
-			for (int x = 0; x < image->width; x++) {
-				uint32 pixel;
-				std::memcpy(&pixel, in + x * 4, 4);
-				pixel |= opaque;
-				std::memcpy(out + x * 4, &pixel, 4);
-			}
-		}
+		CopyRows(image, bitmap, dx, dy);
 		return;
 	}
-
-	// The colours of an indexed visual, and what each becomes in the bitmap.
-	std::vector<rgb_color> colors;
-	std::vector<uint8> packed;
-	if (IsIndexed(visual->c_class) && depth <= 8) {
-		int count = 1 << depth;
-		std::vector<XColor> cells(count);
-		for (int i = 0; i < count; i++)
-			cells[i].pixel = static_cast<unsigned long>(i);
-		XQueryColors(display, colormap, cells.data(), count);
-		colors.resize(count);
-		packed.resize(count * bpp);
-		for (int i = 0; i < count; i++) {
-			colors[i] = {static_cast<uint8>(cells[i].red >> 8), static_cast<uint8>(cells[i].green >> 8),
-				static_cast<uint8>(cells[i].blue >> 8), 255};
-			kits::PackPixel(colors[i], space, &packed[i * bpp]);
-		}
-	}
+	const size_t bpp = bytes_per_pixel_of(space);
+	const std::vector<uint8> packed = PackedColormap(display, visual, depth, colormap, space);
+	const size_t colors = packed.size() / bpp;
 	const ChannelMask red(visual->red_mask), green(visual->green_mask), blue(visual->blue_mask);
 	for (int y = 0; y < image->height; y++) {
+		uint8* row = static_cast<uint8*>(bitmap->Bits()) + static_cast<size_t>(dy + y) * bitmap->BytesPerRow();
 		for (int x = 0; x < image->width; x++) {
-			unsigned long pixel = RawPixel(image, x, y);
-			uint8* out = target(x, y);
-			if (!packed.empty()) {
-				std::memcpy(out, &packed[(pixel % colors.size()) * bpp], bpp);
+			const unsigned long pixel = RawPixel(image, x, y);
+			uint8* out = row + (dx + x) * bpp;
+			if (colors > 0) {
+				std::memcpy(out, &packed[(pixel % colors) * bpp], bpp);
 				continue;
 			}
 			rgb_color c = {red.Get(pixel), green.Get(pixel), blue.Get(pixel), 255};
