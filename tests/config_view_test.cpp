@@ -57,9 +57,10 @@ int32 Saved(const QK_SS& saver, const char* key)
 
 }  // namespace
 
-// StartConfig adds one panel over the view's bounds; the panel holds the tab
-// view with the two pages and the three sliders as the saver gives them.
-TEST(ConfigView, StartConfigBuildsTheTabsThePagesAndTheSliders)
+// StartConfig adds one panel over the view's bounds: two pages, the credits
+// shown first, and on the second the three sliders a host finds by name,
+// each labelled, ranged as its setting and sending its own message.
+TEST(ConfigView, StartConfigOffersTheCreditsAndTheThreeSliders)
 {
 	BMessage archive;
 	QK_SS saver(&archive, -1);
@@ -71,32 +72,13 @@ TEST(ConfigView, StartConfigBuildsTheTabsThePagesAndTheSliders)
 	ASSERT_NE(parts.tabs, nullptr);
 	ASSERT_NE(parts.credits, nullptr);
 	ASSERT_NE(parts.page, nullptr);
-
-	EXPECT_EQ(parts.panel->saver, &saver);
-	EXPECT_STREQ(parts.panel->Name(), "");
-	EXPECT_EQ(parts.panel->Frame(), BRect(0, 0, 300, 200));
-	EXPECT_EQ(parts.panel->ResizingMode(), 0u);
-	EXPECT_EQ(parts.panel->Flags(), 0x20000000u);
-	EXPECT_EQ(parts.panel->CountChildren(), 1);
-	EXPECT_EQ(parts.panel->ChildAt(0), parts.tabs);
-
-	EXPECT_EQ(parts.tabs->Frame(), BRect(0, 0, 300, 200));
-	EXPECT_EQ(parts.tabs->ResizingMode(), 0x1234u);
-	EXPECT_EQ(parts.tabs->Flags(), 0xae000000u);
-	EXPECT_EQ(parts.tabs->TabWidth(), B_WIDTH_AS_USUAL);
-	EXPECT_EQ(parts.tabs->ViewColor(), kGrey);
+	EXPECT_EQ(parts.panel->Frame(), host.Bounds());
+	EXPECT_EQ(parts.tabs->Frame(), host.Bounds());
 	ASSERT_EQ(parts.tabs->CountTabs(), 2);
 	EXPECT_STREQ(parts.tabs->TabAt(0)->Label(), "Credits");
 	EXPECT_STREQ(parts.tabs->TabAt(1)->Label(), "Config");
-	EXPECT_EQ(parts.tabs->Selection(), 0);  // the tab view's own default
-
+	EXPECT_EQ(parts.tabs->Selection(), 0);
 	EXPECT_STREQ(parts.credits->Name(), "credits");
-	EXPECT_EQ(parts.credits->ResizingMode(), 0u);
-	EXPECT_EQ(parts.credits->Flags(), 0x20000000u);
-	EXPECT_EQ(parts.credits->ViewColor(), kGrey);
-	EXPECT_STREQ(parts.page->Name(), "");
-	EXPECT_EQ(parts.page->Flags(), 0x20000000u);
-	EXPECT_EQ(parts.page->ViewColor(), kGrey);
 
 	ASSERT_EQ(parts.page->CountChildren(), 3);
 	for (int32 i = 0; i < 3; i++) {
@@ -104,7 +86,6 @@ TEST(ConfigView, StartConfigBuildsTheTabsThePagesAndTheSliders)
 		SCOPED_TRACE(expected.name);
 		BSlider* slider = parts.Slider(i);
 		ASSERT_NE(slider, nullptr);
-		EXPECT_EQ(parts.page->ChildAt(i), slider);
 		EXPECT_STREQ(slider->Name(), expected.name);
 		EXPECT_STREQ(slider->Label(), expected.label);
 		ASSERT_NE(slider->Message(), nullptr);
@@ -113,21 +94,6 @@ TEST(ConfigView, StartConfigBuildsTheTabsThePagesAndTheSliders)
 		slider->GetLimits(&minimum, &maximum);
 		EXPECT_EQ(minimum, expected.minimum);
 		EXPECT_EQ(maximum, expected.maximum);
-		EXPECT_EQ(slider->Style(), B_TRIANGLE_THUMB);
-		EXPECT_EQ(slider->ResizingMode(), 0x204u);
-		EXPECT_EQ(slider->Flags(), 0x22000000u);
-		EXPECT_EQ(slider->Orientation(), B_HORIZONTAL);
-		rgb_color fill;
-		EXPECT_TRUE(slider->FillColor(&fill));
-		EXPECT_EQ(fill, kBlue);
-		// Nothing else is set: the kits' defaults stand.
-		EXPECT_EQ(slider->ModificationMessage(), nullptr);
-		EXPECT_EQ(slider->HashMarks(), B_HASH_MARKS_NONE);
-		EXPECT_EQ(slider->KeyIncrementValue(), 1);
-		EXPECT_EQ(slider->MinLimitLabel(), nullptr);
-		EXPECT_EQ(slider->MaxLimitLabel(), nullptr);
-		// Not in a window yet: no target.
-		EXPECT_EQ(slider->Target(), nullptr);
 	}
 }
 

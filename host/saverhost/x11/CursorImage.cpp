@@ -14,7 +14,7 @@ std::unique_ptr<kits::Cursor> ReadCursor(Display* display, const XRectangle& are
 	if (!XFixesQueryExtension(display, &event, &error))
 		return nullptr;
 	XFixesCursorImage* image = XFixesGetCursorImage(display);
-	if (image == NULL)
+	if (image == nullptr)
 		return nullptr;
 	auto cursor = std::make_unique<kits::Cursor>();
 	if (image->width > 0 && image->height > 0) {

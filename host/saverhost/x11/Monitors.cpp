@@ -16,9 +16,9 @@ XRectangle PrimaryMonitor(Display* display)
 		return whole;
 	int count = 0;
 	XRRMonitorInfo* monitors = XRRGetMonitors(display, root, True, &count);
-	if (monitors == NULL)
+	if (monitors == nullptr)
 		return whole;
-	const XRRMonitorInfo* chosen = count > 0 ? &monitors[0] : NULL;
+	const XRRMonitorInfo* chosen = count > 0 ? &monitors[0] : nullptr;
 	for (int i = 0; i < count; i++) {
 		if (monitors[i].primary) {
 			chosen = &monitors[i];
@@ -26,7 +26,7 @@ XRectangle PrimaryMonitor(Display* display)
 		}
 	}
 	XRectangle rect = whole;
-	if (chosen != NULL && chosen->width > 0 && chosen->height > 0) {
+	if (chosen != nullptr && chosen->width > 0 && chosen->height > 0) {
 		// A monitor is inside the root; keep it there whatever the server says.
 		int x = std::clamp(chosen->x, 0, whole.width - 1);
 		int y = std::clamp(chosen->y, 0, whole.height - 1);

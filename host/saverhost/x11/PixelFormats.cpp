@@ -119,7 +119,7 @@ int BitsPerPixelOfDepth(Display* display, int depth)
 		if (formats[i].depth == depth)
 			bpp = formats[i].bits_per_pixel;
 	}
-	if (formats != NULL)
+	if (formats != nullptr)
 		XFree(formats);
 	return bpp;
 }

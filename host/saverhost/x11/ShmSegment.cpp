@@ -17,9 +17,9 @@ std::shared_ptr<ShmSegment> ShmSegment::Make(size_t bytes, bool faultIn)
 	const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
 	if (id < 0)
 		return nullptr;
-	void* address = shmat(id, NULL, 0);
+	void* address = shmat(id, nullptr, 0);
 	// Gone once both sides let go of it.
-	shmctl(id, IPC_RMID, NULL);
+	shmctl(id, IPC_RMID, nullptr);
 	if (address == reinterpret_cast<void*>(-1))
 		return nullptr;
 	std::shared_ptr<ShmSegment> segment(new ShmSegment(id, static_cast<char*>(address), bytes));

@@ -53,7 +53,7 @@ public:
 
 	// A bitmap of the image's size whose pixels are the shared image itself,
 	// when its layout is the kits' for the colour space: what is drawn into
-	// it is what the server reads, and Present copies nothing. NULL when the
+	// it is what the server reads, and Present copies nothing. nullptr when the
 	// layouts differ or there is no shared image. It must go before Close.
 	std::unique_ptr<BBitmap> MakeSharedRaster(color_space space);
 
