@@ -7,7 +7,6 @@
 #include "core/StopSignals.h"
 #include "outputs/display/Backends.h"
 #include "outputs/display/FpsOverlay.h"
-#include "x11/X11Screens.h"
 
 #include <host/MainScreen.h>
 #include <host/ViewTarget.h>
@@ -44,7 +43,7 @@ void RunSession::Open(const RunPlan& plan)
 		// A window named on the command line (a preview pane) shows the
 		// screen under it; xscreensaver's own window is left as it is.
 		fPicture = plan.screenGiven ? MakeRunScreen(plan.screen, fDisplay->ViewSize(), plan.colorSpace)
-			: ReadWindowScreen(display.target.windowId, plan.colorSpace, plan.uncover, &fKept);
+			: MakeWindowScreen(display.target.windowId, plan.colorSpace, plan.uncover, &fKept);
 		fHolding = fKept ? Holding::kOnServer : Holding::kHeld;
 	} else {
 		fPicture = MakeRunScreen(plan.screen, plan.viewSize, plan.colorSpace);

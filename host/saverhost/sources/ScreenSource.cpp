@@ -83,4 +83,10 @@ RunScreen MakeRunScreen(const ScreenChoice& choice, Size testCardSize, std::opti
 	return screen;
 }
 
+RunScreen MakeWindowScreen(unsigned long windowId, std::optional<color_space> space, bool uncover,
+	std::unique_ptr<KeptScreen>* kept)
+{
+	return ReadWindowScreen(windowId, space, uncover, kept);
+}
+
 }  // namespace saverhost

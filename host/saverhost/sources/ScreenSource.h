@@ -6,6 +6,7 @@
 
 #include <GraphicsDefs.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,13 @@ std::string ScreenChoiceText(const ScreenChoice& choice);
 // space, rgb32 when none is given. A file that cannot be read ends the
 // command with a Failure.
 RunScreen MakeRunScreen(const ScreenChoice& choice, Size testCardSize, std::optional<color_space> space);
+
+// What lies under an existing X window (0: the root), at its size, in the
+// display's own colour space or converted into space: see ReadWindowScreen
+// (x11/X11Screens.h). With kept, the picture is put aside on the X server
+// where it can be, and *kept set to read it again.
+RunScreen MakeWindowScreen(unsigned long windowId, std::optional<color_space> space, bool uncover,
+	std::unique_ptr<KeptScreen>* kept);
 
 }  // namespace saverhost
 
