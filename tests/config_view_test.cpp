@@ -19,7 +19,6 @@
 
 namespace {
 
-const rgb_color kGrey = {216, 216, 216, 0};
 const rgb_color kBlue = {0, 0, 255, 255};
 
 struct SliderSpec {
