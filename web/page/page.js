@@ -418,7 +418,7 @@ function runPage() {
   format.textContent = '';
   for (const [i, f] of formats.entries())
     format.add(new Option(f.label, String(i)));
-  format.disabled = formats.length < 2;
+  format.disabled = formats.length === 0;
   let recording = null, clipUrl = null;
   function recordLabel(text) {
     $('record-label').textContent = text;
@@ -429,7 +429,7 @@ function runPage() {
     recordLabel('Record');
     $('record').setAttribute('aria-pressed', 'false');
     $('record-seconds').disabled = false;
-    format.disabled = formats.length < 2;
+    format.disabled = formats.length === 0;
     setState(playing ? 'Running' : 'Paused');
   }
   if (formats.length === 0) {
