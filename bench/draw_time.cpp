@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 // The wave's Draw alone at a size on the test card, timed as the page times
 // it (bench/web-draw sets the two side by side): blocks of frames, the
 // median block's milliseconds per Draw, after one block not counted.
 //
 //   draw_time WxH BLOCKS FRAMES   prints {"msPerDraw": ...}
 
-#include "screens/TestCard.h"
+#include <shared/TestCard.h>
 
 #include <ScreenSaver.h>
 #include <host/MainScreen.h>
@@ -24,7 +25,7 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "usage: draw_time WxH BLOCKS FRAMES\n");
 		return 2;
 	}
-	kits::SetMainScreen(saverhost::MakeTestCard(width, height));
+	kits::SetMainScreen(shared::MakeTestCard(width, height));
 	BBitmap raster(BRect(0, 0, width - 1, height - 1), B_RGB32);
 	BView view(raster.Bounds(), "bench", B_FOLLOW_ALL, B_WILL_DRAW);
 	kits::SetViewTarget(&view, &raster);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yardstick of bench/display: how long one memcpy of a frame of the
 // given size takes on this machine, in milliseconds, measured as
 // bench/ratios measures its floor: two buffers of the frame's size, touched

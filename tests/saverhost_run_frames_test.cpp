@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Full runs of the built saverhost on the built add-on, frame by frame:
 // every PNG it writes must be exactly the rotated test card.
 
@@ -221,8 +222,7 @@ TEST(SaverhostRunScreen, AnImageFileIsTheScreen)
 {
 	qktest::ScratchFolder scratch;
 	std::unique_ptr<BBitmap> picture = qktest::VariedBitmap(23, 9, B_RGB32, 7);
-	std::string error;
-	ASSERT_TRUE(saverhost::WritePng(*picture, scratch / "desk.png", &error)) << error;
+	saverhost::WritePng(*picture, scratch / "desk.png");
 	const qktest::WaveSettings wave = {5, 30, 1};
 	qktest::ProcessResult result = qktest::RunSaverhost(
 		{"run", "--screen", "desk.png", "--color-space", "rgb15", "--frames",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A clip of the canvas as the visitor sees it: the browser's own recorder
 // on the canvas's stream, WebM, or MP4 where the browser records it.
 
