@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What a benchmark ran on: the processor's model, its cores, its caches as
 the kernel describes them, and the load at the time, printed at the top of
 bench/ratios' and bench/display's output so that figures from different

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kits' worker threads: a job's bands cover its items once each, large
 // jobs are shared out, small ones, nested ones and those of a forked child
 // stay on the calling thread, and the large drawings and reads that go

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _ROW_BANDS_H
 #define _ROW_BANDS_H
 

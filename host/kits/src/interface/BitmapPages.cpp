@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "BitmapPages.h"
 
 #include <host/BitmapMemory.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KITS_BITMAP_PAGES_H
 #define KITS_BITMAP_PAGES_H
 

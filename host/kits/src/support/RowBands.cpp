@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <RowBands.h>
 
 #include <host/WorkerPool.h>
