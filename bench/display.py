@@ -175,22 +175,23 @@ def run_once(saverhost, display, server, frames, extra, scratch, fps_flag):
                                stderr=subprocess.PIPE, text=True)
     killer = threading.Timer(120, process.kill)
     killer.start()
-    first_ns = last_ns = None
+    first_ns = None
     at_first = None
+    rate = None
     errors = []
     for line in process.stderr:
-        found = re.match(r"saverhost: note: (first|last) frame on screen at (\d+) ns", line)
-        if found and found.group(1) == "first" and first_ns is None:
-            first_ns = int(found.group(2))
+        first = re.match(r"saverhost: note: first frame on screen at (\d+) ns", line)
+        rated = re.match(r"saverhost: note: ([\d.]+) frames per second \((\d+) frames\)", line)
+        if first and first_ns is None:
+            first_ns = int(first.group(1))
             at_first = (cpu_seconds(process.pid), cpu_seconds(server.pid))
-        elif found and found.group(1) == "last":
-            last_ns = int(found.group(2))
-        elif not found:
+        elif rated:
+            rate = (float(rated.group(1)), int(rated.group(2)))
+        elif not first:
             errors.append(line.rstrip())
-    # Where saverhost does not note its last frame, the end of its output
-    # stands for it (the tear-down after it is a few ms of a run of seconds).
-    if last_ns is None:
-        last_ns = time.time_ns()
+    # A build from before saverhost noted its rate: the end of its output
+    # stands for the last frame (the tear-down after it is a few ms).
+    ended_ns = time.time_ns()
     process.stdout.read()
     _, status, usage = os.wait4(process.pid, 0)
     process.returncode = os.waitstatus_to_exitcode(status)
@@ -204,12 +205,15 @@ def run_once(saverhost, display, server, frames, extra, scratch, fps_flag):
     if process.returncode != 0 or first_ns is None:
         sys.exit(f"bench/display: {' '.join(extra) or 'full screen'} on {display} failed "
                  f"(status {process.returncode}): {' / '.join(errors)}")
+    if rate is None:
+        rate = ((frames - 1) / ((ended_ns - first_ns) / 1e9), frames)
+    fps, drawn = rate
     own = usage.ru_utime + usage.ru_stime - at_first[0]
     xserver = server_after - at_first[1]
     return {
-        "fps": (frames - 1) / ((last_ns - first_ns) / 1e9),
-        "own_ms": 1000 * own / (frames - 1),
-        "server_ms": 1000 * xserver / (frames - 1),
+        "fps": fps,
+        "own_ms": 1000 * own / (drawn - 1),
+        "server_ms": 1000 * xserver / (drawn - 1),
         "rss_mb": usage.ru_maxrss / 1024,
         "first_ms": (first_ns - started) / 1e6,
     }

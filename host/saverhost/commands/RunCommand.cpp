@@ -90,6 +90,10 @@ void Report(const RunOptions& options, const RunPlan& plan, bool outByDefault, c
 	if (options.fps)
 		std::printf("%.1f frames per second (%d frames)\n", result.FramesPerSecond(),
 			static_cast<int>(result.framesDrawn));
+	// For a benchmark, which times a run without --fps.
+	if (EnvSet("SAVERHOST_NOTE_FIRST_FRAME"))
+		std::fprintf(stderr, "saverhost: note: %.2f frames per second (%d frames)\n", result.FramesPerSecond(),
+			static_cast<int>(result.framesDrawn));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/Progress.h"
 #include "core/StopSignals.h"
 
+#include <host/BitmapMemory.h>
 #include <host/ViewTarget.h>
 
 #include <algorithm>
@@ -50,6 +51,10 @@ LoopResult RunFrames(const FrameRun& run)
 		if (run.afterDraw)
 			run.afterDraw();
 		sink.Put(run.raster, frame);
+		// The first frame is made: what its buffers cost to touch first is
+		// paid, and huge pages pay from here on.
+		if (frame == 0)
+			kits::SettleBitmapPages();
 		if (!sink.Paced())
 			progress.Update(frame + 1);
 		if (frame == INT32_MAX)

@@ -13,9 +13,10 @@ namespace saverhost {
 
 // The frame rate drawn in the lower left corner of the picture, as
 // xscreensaver's hacks draw theirs: "FPS: 99.8" in white on black, the
-// figure renewed about twice a second. It draws into the raster through a
-// view of its own after each frame, so that the add-on's view keeps its pen
-// and colours.
+// figure renewed once a second. The box with its text is drawn only when
+// the text changes, into an image of its own, and that image is copied over
+// each frame; it goes into the raster through a view of its own, so that the
+// add-on's view keeps its pen and colours.
 class FpsOverlay {
 public:
 	explicit FpsOverlay(BBitmap& raster);
@@ -34,7 +35,14 @@ public:
 private:
 	using Clock = std::chrono::steady_clock;
 
+	// Draws the box with fText into fBox, sized to it.
+	void Render();
+
+	BBitmap& fRaster;
 	std::unique_ptr<BView> fView;
+	std::unique_ptr<BBitmap> fBox;
+	BPoint fBoxAt;
+	std::string fRendered;  // what fBox shows, when there is one
 	Clock::time_point fSince;
 	int fFrames = -1;
 	std::string fText = "FPS: -";
