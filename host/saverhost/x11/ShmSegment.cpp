@@ -24,6 +24,11 @@ std::shared_ptr<ShmSegment> ShmSegment::Make(size_t bytes, bool faultIn)
 	if (address == reinterpret_cast<void*>(-1))
 		return nullptr;
 	std::shared_ptr<ShmSegment> segment(new ShmSegment(id, static_cast<char*>(address), bytes));
+	// Small pages, wherever the system would give shared memory huge ones:
+	// all of a segment is touched before the first frame (by the server's
+	// picture, or the fault-in below), when a huge page's first touch may
+	// wait hundreds of milliseconds for 2 MB of free memory in one piece.
+	madvise(address, bytes, MADV_NOHUGEPAGE);
 	if (faultIn) {
 		// Only the page tables change: what this thread writes meanwhile
 		// stays as written. Without a thread to spare, pages fault in as

@@ -8,6 +8,7 @@
 
 #include <InterfaceDefs.h>
 #include <host/Pixels.h>
+#include <host/WorkerPool.h>
 
 #include <X11/Xutil.h>
 
@@ -158,28 +159,36 @@ void X11Presenter::Convert(const BBitmap& raster)
 	const size_t sourceStride = raster.BytesPerRow();
 	const size_t sourceBpp = bytes_per_pixel_of(space);
 	const ChannelMask red(fRedMask), green(fGreenMask), blue(fBlueMask);
-	for (int y = 0; y < height; y++) {
-		const uint8* in = source + y * sourceStride;
-		uint8* out = reinterpret_cast<uint8*>(fImage->data) + static_cast<size_t>(y) * fImage->bytes_per_line;
-		if (raw) {
-			std::memcpy(out, in, static_cast<size_t>(width) * sourceBpp);
-			continue;
-		}
-		for (int x = 0; x < width; x++) {
-			uint32 pixel;
-			if (space == B_CMAP8)
-				pixel = fPaletteLookup[in[x]];
-			else {
-				rgb_color c = kits::UnpackPixel(in + x * sourceBpp, space);
-				pixel = red.Put(c.red) | green.Put(c.green) | blue.Put(c.blue);
+	const uint32* palette = fPaletteLookup.data();
+	uint8* const image = reinterpret_cast<uint8*>(fImage->data);
+	const size_t imageStride = fImage->bytes_per_line;
+	// Rows apart from one another: a large frame is shared out over the
+	// kits' worker threads.
+	const size_t touched = static_cast<size_t>(height) * width * (sourceBpp + bpp / 8);
+	kits::ForEachBand(static_cast<size_t>(height), touched, [&](size_t first, size_t end) {
+		for (size_t y = first; y < end; y++) {
+			const uint8* in = source + y * sourceStride;
+			uint8* out = image + y * imageStride;
+			if (raw) {
+				std::memcpy(out, in, static_cast<size_t>(width) * sourceBpp);
+				continue;
 			}
-			uint8* p = out + x * (bpp / 8);
-			for (int b = 0; b < bpp / 8; b++) {
-				int shift = lsb ? 8 * b : 8 * (bpp / 8 - 1 - b);
-				p[b] = static_cast<uint8>(pixel >> shift);
+			for (int x = 0; x < width; x++) {
+				uint32 pixel;
+				if (space == B_CMAP8)
+					pixel = palette[in[x]];
+				else {
+					rgb_color c = kits::UnpackPixel(in + x * sourceBpp, space);
+					pixel = red.Put(c.red) | green.Put(c.green) | blue.Put(c.blue);
+				}
+				uint8* p = out + x * (bpp / 8);
+				for (int b = 0; b < bpp / 8; b++) {
+					int shift = lsb ? 8 * b : 8 * (bpp / 8 - 1 - b);
+					p[b] = static_cast<uint8>(pixel >> shift);
+				}
 			}
 		}
-	}
+	});
 }
 
 void X11Presenter::AwaitImage()
