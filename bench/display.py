@@ -41,6 +41,10 @@ SCREENS = [(1920, 1080, 24), (1920, 1080, 16), (3840, 2160, 24), (5120, 2880, 24
 # What --target picks, and the name in the table.
 TARGETS = {"full": "full screen", "root": "--root", "window-id-screenshot": "--window-id, screenshot",
            "window-id": "--window-id, no screenshot"}
+# xscreensaver's hacks run beside saverhost for comparison, into the root
+# window at saverhost's tick (-delay 10000: 100 frames per second at most).
+HACKS = ["distort", "ripples"]
+HACK_FOLDER = "/usr/libexec/xscreensaver"
 TICKS = os.sysconf("SC_CLK_TCK")
 LOG = tempfile.TemporaryFile()  # what the X servers said, shown when one fails
 
@@ -219,6 +223,56 @@ def run_once(saverhost, display, server, frames, extra, scratch, fps_flag):
     }
 
 
+def hack_once(hack, counter_library, display, server, seconds, scratch):
+    """One run of an xscreensaver hack into the root window, measured over
+    seconds once its frames come (its start, which loads the screen's
+    picture, left out); frames counted by hack_frames.so."""
+    counter = os.path.join(scratch, "frames")
+    with open(counter, "wb") as f:
+        f.write(bytes(8))
+
+    def frames():
+        with open(counter, "rb") as f:
+            return int.from_bytes(f.read(8), "little")
+
+    env = dict(os.environ, DISPLAY=display, LD_PRELOAD=counter_library, QK_HACK_FRAMES=counter)
+    process = subprocess.Popen([os.path.join(HACK_FOLDER, hack), "-root", "-delay", "10000"], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        deadline = time.monotonic() + 60
+        while frames() < 20 and process.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if frames() < 20:
+            sys.exit(f"bench/display: {hack} drew no frames on {display} within 60 s")
+        before = (time.monotonic(), frames(), cpu_seconds(process.pid), cpu_seconds(server.pid))
+        time.sleep(seconds)
+        after = (time.monotonic(), frames(), cpu_seconds(process.pid), cpu_seconds(server.pid))
+    finally:
+        process.terminate()
+        _, _, usage = os.wait4(process.pid, 0)
+        process.returncode = 0
+    elapsed, drawn = after[0] - before[0], after[1] - before[1]
+    return {
+        "fps": drawn / elapsed,
+        "own_ms": 1000 * (after[2] - before[2]) / drawn,
+        "server_ms": 1000 * (after[3] - before[3]) / drawn,
+        "rss_mb": usage.ru_maxrss / 1024,
+        "first_ms": None,
+    }
+
+
+def print_row(screen, name, runs, copies):
+    middle = {key: median([run[key] for run in runs]) for key in runs[0] if runs[0][key] is not None}
+    copy = median(copies)
+    total = middle["own_ms"] + middle["server_ms"]
+    first = (f"{middle['first_ms']:.0f} | {percentile95([run['first_ms'] for run in runs]):.0f}"
+             if "first_ms" in middle else "– | –")
+    print(f"| {screen} | {name} | {middle['fps']:.1f} | {middle['own_ms']:.2f} | "
+          f"{middle['own_ms'] * middle['fps'] / 10:.0f} | {middle['server_ms']:.2f} | "
+          f"{total / copy:.1f} | {copy:.2f} ({min(copies):.2f}–{max(copies):.2f}) | "
+          f"{middle['rss_mb']:.0f} | {first} |", flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default="build")
@@ -232,6 +286,9 @@ def main():
                         help="only this target (repeatable); all by default")
     parser.add_argument("--screen", action="append", choices=[f"{w}x{h}x{d}" for w, h, d in SCREENS],
                         help="only this screen (repeatable); all by default")
+    parser.add_argument("--no-hacks", action="store_true",
+                        help="leave out xscreensaver's " + " and ".join(HACKS) + " (run after --root, "
+                             "when installed)")
     parser.add_argument("--display", type=int, metavar="N",
                         help="run Xvfb as display :N (one server at a time); a free number by default")
     args = parser.parse_args()
@@ -239,19 +296,27 @@ def main():
         parser.error("--frames must be at least 2 and --runs at least 1")
     saverhost = os.path.join(args.build, "bin", "saverhost")
     tool = os.path.join(args.build, "bin", "frame_memcpy")
+    counter_library = os.path.join(args.build, "bench", "hack_frames.so")
     for needed in (saverhost, tool):
         if not os.access(needed, os.X_OK):
             sys.exit(f"bench/display: no {needed} (build first)")
+    hacks = [] if args.no_hacks else [h for h in HACKS if os.access(os.path.join(HACK_FOLDER, h), os.X_OK)]
+    if not args.no_hacks and len(hacks) < len(HACKS):
+        print(f"bench/display: no {' or '.join(set(HACKS) - set(hacks))} in {HACK_FOLDER} "
+              "(Debian's xscreensaver-data and xscreensaver-data-extra): left out", file=sys.stderr)
+    if hacks and not os.access(counter_library, os.R_OK):
+        sys.exit(f"bench/display: no {counter_library} (build first)")
 
     print(machine.describe())
     print(f"{args.runs} runs of {args.frames} frames a case, {'with' if args.fps else 'without'} --fps")
     print()
-    print("| screen | target | frames/s | saverhost ms/frame | X server ms/frame | "
+    print("| screen | target | frames/s | CPU ms/frame | CPU % | X server ms/frame | "
           "CPU/frame in memcpys | memcpy ms (range) | RSS MB | first frame ms | first frame p95 |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as scratch:
         for width, height, depth in SCREENS:
-            if args.screen and f"{width}x{height}x{depth}" not in args.screen:
+            screen = f"{width}x{height}x{depth}"
+            if args.screen and screen not in args.screen:
                 continue
             server, display = start_server(width, height, depth, args.display)
             try:
@@ -266,14 +331,15 @@ def main():
                     if window is not None:
                         window.close()
                     copies += memcpy_ms(tool, nbytes)
-                    middle = {key: median([run[key] for run in runs]) for key in runs[0]}
-                    copy = median(copies)
-                    total = middle["own_ms"] + middle["server_ms"]
-                    print(f"| {width}x{height}x{depth} | {name} | {middle['fps']:.1f} | "
-                          f"{middle['own_ms']:.2f} | {middle['server_ms']:.2f} | "
-                          f"{total / copy:.1f} | {copy:.2f} ({min(copies):.2f}–{max(copies):.2f}) | "
-                          f"{middle['rss_mb']:.0f} | {middle['first_ms']:.0f} | "
-                          f"{percentile95([run['first_ms'] for run in runs]):.0f} |", flush=True)
+                    print_row(screen, name, runs, copies)
+                    if key != "root":
+                        continue
+                    for hack in hacks:
+                        copies = memcpy_ms(tool, nbytes)
+                        runs = [hack_once(hack, counter_library, display, server, args.frames / 100, scratch)
+                                for _ in range(args.runs)]
+                        copies += memcpy_ms(tool, nbytes)
+                        print_row(screen, f"{hack} -root", runs, copies)
             finally:
                 # Ended so that it cleans up its socket and lock.
                 server.terminate()
