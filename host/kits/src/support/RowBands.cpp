@@ -4,14 +4,12 @@
 #include <host/WorkerPool.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 void run_row_bands(int32 rows, size_t bytesPerRow, row_band_hook hook, void* data)
 {
 	if (rows <= 0 || hook == NULL)
 		return;
 	const size_t count = static_cast<size_t>(rows);
-	if (getenv("KITS_EXP_ROWS")) { hook(data, 0, rows); return; }
 	const size_t touched = bytesPerRow > SIZE_MAX / count ? SIZE_MAX : count * bytesPerRow;
 	kits::ForEachBand(count, touched,
 		[hook, data](size_t first, size_t end) {
