@@ -118,7 +118,8 @@ TEST(WorkerPool, SmallJobsStayWholeOnTheCallingThread)
 	EXPECT_EQ(kits::ThreadsFor(0), 1);
 	EXPECT_EQ(kits::ThreadsFor(2 * kits::BytesPerThread() - 1), 1);
 	EXPECT_EQ(kits::ThreadsFor(2 * kits::BytesPerThread()), std::min(2, Cores()));
-	EXPECT_EQ(kits::ThreadsFor(SIZE_MAX), Cores());
+	// At most three: more wait on the memory.
+	EXPECT_EQ(kits::ThreadsFor(SIZE_MAX), std::min(3, Cores()));
 }
 
 TEST(WorkerPool, LargeJobsAreSharedWithWorkers)
@@ -142,7 +143,7 @@ TEST(WorkerPool, LargeJobsAreSharedWithWorkers)
 	});
 	EXPECT_TRUE(record.CoversOnce());
 	EXPECT_TRUE(shared);
-	EXPECT_LE(record.threads.size(), static_cast<size_t>(Cores()));
+	EXPECT_LE(record.threads.size(), static_cast<size_t>(std::min(3, Cores())));
 }
 
 TEST(WorkerPool, AJobWithinABandRunsWholeInThatBand)

@@ -36,14 +36,16 @@ void ForEachBand(size_t items, size_t touchedBytes, Work&& work)
 
 // How many threads, the calling one included, a job that reads and writes
 // touchedBytes of memory in all is worth: one per BytesPerThread() of it, at
-// most the cores this process may run on. KITS_THREADS=N caps it (1: the
+// most three (more wait on the memory rather than help) and at most the
+// cores this process may run on. KITS_THREADS=N sets the most (1: the
 // calling thread only), to measure either way.
 int ThreadsFor(size_t touchedBytes);
 
-// The memory a thread of a job is given at least: 32 MB, so that a full-HD
-// frame stays on one thread and each thread moves what one moves in a few
-// milliseconds; KITS_THREAD_BYTES=N (at least 4096) sets it, so that the
-// tests can send small frames through the workers.
+// The memory a thread of a job is given at least: 36 MB, what one thread
+// moves in about two milliseconds, so that frames up to 3840x2160 stay on
+// one thread (they keep the tick without help), 5120x2880 and up take three;
+// KITS_THREAD_BYTES=N (at least 4096) sets it, so that the tests can send
+// small frames through the workers.
 size_t BytesPerThread();
 
 }  // namespace kits

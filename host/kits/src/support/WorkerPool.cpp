@@ -36,8 +36,13 @@ size_t ReadBytesPerThread()
 		if (end != given && *end == '\0' && given[0] != '-' && value >= 4096)
 			return static_cast<size_t>(value);
 	}
-	return size_t(32) << 20;
+	return size_t(36) << 20;
 }
+
+// Beyond three threads a frame's copies wait on the memory, not on the
+// cores: measured at 7680x4320, CPU per frame rose 6% with three threads,
+// 33% with four and 69% with eight, for little more speed.
+const int kMostThreads = 3;
 
 int ReadThreadCap()
 {
@@ -47,7 +52,7 @@ int ReadThreadCap()
 		if (end != given && *end == '\0' && value >= 1)
 			return static_cast<int>(std::min<long>(value, 1024));
 	}
-	return 1024;
+	return kMostThreads;
 }
 
 int UsableCores()
