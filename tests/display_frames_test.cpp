@@ -24,6 +24,7 @@ struct FramesCase {
 	// The run on screen reads the root it then draws in (its own layout,
 	// so the picture stays where the server put it), instead of the test card.
 	bool readsRoot = false;
+	int width = 320, height = 200;
 };
 
 // A file of what the root shows, in rgb32: 5- and 6-bit channels widened by
@@ -56,7 +57,7 @@ class DisplayFrames : public ::testing::TestWithParam<FramesCase> {};
 TEST_P(DisplayFrames, TheRootShowsTheLastFrameThatAFileGets)
 {
 	const FramesCase& c = GetParam();
-	const int width = 320, height = 200;
+	const int width = c.width, height = c.height;
 	const std::string frames = "9";
 	QK_START_XVFB(server, width, height, c.depth);
 	ScratchFolder scratch;
@@ -87,7 +88,7 @@ TEST_P(DisplayFrames, TheRootShowsTheLastFrameThatAFileGets)
 
 	std::vector<std::string> toFiles = {"run", "--out", scratch / "frames/"};
 	if (!c.readsRoot)
-		toFiles.insert(toFiles.end(), {"--size", "320x200"});
+		toFiles.insert(toFiles.end(), {"--size", std::to_string(width) + "x" + std::to_string(height)});
 	toFiles.insert(toFiles.end(), wave.begin(), wave.end());
 	toFiles.insert(toFiles.end(), space.begin(), space.end());
 	toFiles.insert(toFiles.end(), screen.begin(), screen.end());
@@ -120,7 +121,10 @@ INSTANTIATE_TEST_SUITE_P(DisplayFramesCases, DisplayFrames,
 		FramesCase{"Converted16", 16, "rgb32", true},
 		FramesCase{"Plain24", 24, "rgb32", false},
 		FramesCase{"RootRead24", 24, "rgb32", true, true},
-		FramesCase{"RootRead16", 16, "rgb16", true, true}),
+		FramesCase{"RootRead16", 16, "rgb16", true, true},
+		// Large enough for the image to go to the server in bands, each
+		// written again as soon as the server has read it.
+		FramesCase{"Banded24", 24, "rgb32", true, false, 2048, 1024}),
 	[](const ::testing::TestParamInfo<FramesCase>& info) { return std::string(info.param.name); });
 
 // A run over the root shows the view from the memory the root was read

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -284,6 +285,51 @@ TEST(KitsView, AWaitRunsOnceBeforeTheRasterIsDrawnInto)
 	kits::BeforeNextDrawInto(&mine.raster, {});
 	mine.view.FillRect(mine.view.Bounds());
 	EXPECT_EQ(runs, 1);
+}
+
+// A copy of whole rows follows a wait that can be done in parts: each part
+// is written only once the wait said its rows are free, from the top, and
+// the wait is done in full before the call returns. Other drawing, and a
+// copy that draws nothing, wait for every row first.
+TEST(KitsView, AWholeRowsCopyFollowsAPartWiseWaitFromTheTop)
+{
+	const int32 width = 1024, height = 1100;  // 4.3 MB: copied in parts
+	qktest::OffscreenView out(width, height, B_RGB32);
+	std::memset(out.raster.Bits(), 0x11, out.raster.BitsLength());
+	BBitmap picture(out.raster.Bounds(), B_RGB32);
+	std::memset(picture.Bits(), 0x22, picture.BitsLength());
+	std::vector<int32> asked;
+	int32 early = 0;
+	auto wait = [&](int32 end) {
+		// Nothing at or below end written yet; everything above the part
+		// asked before written already.
+		for (int32 y = 0; y < height; y++) {
+			const uint8 now = kits::RowOf(out.raster, y)[0];
+			const bool done = !asked.empty() && y < std::min(asked.back(), height);
+			if ((y >= end && now != 0x11) || (done && now != 0x22))
+				early++;
+		}
+		asked.push_back(end);
+	};
+	kits::BeforeNextDrawIntoRows(&out.raster, wait);
+	out.view.DrawBitmap(&picture, BPoint(0, 0));
+	EXPECT_EQ(early, 0);
+	ASSERT_GT(asked.size(), size_t(2));
+	EXPECT_TRUE(std::is_sorted(asked.begin(), asked.end()));
+	EXPECT_GE(asked.back(), height);
+	EXPECT_EQ(std::memcmp(out.raster.Bits(), picture.Bits(), picture.BitsLength()), 0);
+
+	// Other drawing asks for every row before it writes; so does a copy
+	// that lands nowhere.
+	for (int kind = 0; kind < 2; kind++) {
+		asked.clear();
+		kits::BeforeNextDrawIntoRows(&out.raster, [&](int32 end) { asked.push_back(end); });
+		if (kind == 0)
+			out.view.FillRect(BRect(0, 0, 3, 3));
+		else
+			out.view.DrawBitmap(&picture, BPoint(width + 10, 0));
+		EXPECT_EQ(asked, std::vector<int32>{kits::kAllRows}) << kind;
+	}
 }
 
 // A fractional position lands on the nearest pixel, halves going right and

@@ -43,9 +43,9 @@ LoopResult RunFrames(const FrameRun& run)
 			first = start;
 		// The saver may compute first and draw last: the sink's wait comes
 		// only when the view is drawn into.
-		kits::BeforeNextDrawInto(&run.raster, [&sink]() { sink.BeforeDraw(); });
+		kits::BeforeNextDrawIntoRows(&run.raster, [&sink](int32 endRow) { sink.BeforeDraw(endRow); });
 		run.saver.Draw(&run.view, frame);
-		kits::BeforeNextDrawInto(&run.raster, {});
+		kits::BeforeNextDrawIntoRows(&run.raster, {});
 		result.framesDrawn = frame + 1;
 		result.drawingSeconds = std::chrono::duration<double>(start - first).count();
 		if (run.afterDraw)

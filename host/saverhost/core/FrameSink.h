@@ -33,8 +33,11 @@ public:
 	virtual void Begin(const BBitmap& raster, bigtime_t tickMicros) = 0;
 
 	// Before the saver draws into the raster in each Draw: a sink whose
-	// output may still be reading it waits here until it has.
-	virtual void BeforeDraw() {}
+	// output may still be reading it waits here until it has. A copy into
+	// the raster from the top asks for the rows up to endRow only (or
+	// INT32_MAX, all of them), so that it can follow an output that reads
+	// from the top.
+	virtual void BeforeDraw(int32 endRow) { (void)endRow; }
 
 	// The raster after Draw(view, frame) returned.
 	virtual void Put(const BBitmap& raster, int32 frame) = 0;

@@ -63,7 +63,7 @@ public:
 	bool Present(const BBitmap& picture) override;
 	// Pixels the server reads straight (see X11Presenter::MakeSharedRaster).
 	std::unique_ptr<BBitmap> MakeSharedPicture(color_space space) override;
-	void AwaitPicture() override;
+	void AwaitPicture(int32 endRow) override;
 	void PointerOnScreen(int* x, int* y) override;
 	void PollEvents(const std::function<void(const WindowEvent&)>& handle, int timeoutMs = 0) override;
 
@@ -253,10 +253,10 @@ std::unique_ptr<BBitmap> SdlWindow::MakeSharedPicture(color_space space)
 	return fPresenter.MakeSharedRaster(space);
 }
 
-void SdlWindow::AwaitPicture()
+void SdlWindow::AwaitPicture(int32 endRow)
 {
 	if (fRenderer == nullptr)
-		fPresenter.AwaitImage();
+		fPresenter.AwaitRows(endRow);
 }
 
 bool SdlWindow::PresentTexture(const BBitmap& picture, int x, int y)

@@ -36,7 +36,7 @@ public:
 	Size ViewSize() const override { return fSize; }
 	bool Resized() const override { return fResized; }
 	std::unique_ptr<BBitmap> MakeRaster(BRect bounds, color_space space) override;
-	void BeforeDraw() override { fPresenter.AwaitImage(); }
+	void BeforeDraw(int32 endRow) override { fPresenter.AwaitRows(endRow); }
 	void OfferPictureMemory(std::shared_ptr<PictureMemory> memory) override;
 	void Begin(const BBitmap& raster, bigtime_t tickMicros) override;
 	void Put(const BBitmap& raster, int32 frame) override;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +27,11 @@ namespace {
 // How long a put's completion is waited for before the image is taken as
 // free again: far beyond any frame, short enough that nothing hangs.
 const auto kCompletionTimeout = std::chrono::seconds(2);
+
+// The size of a band of a large shared image, and the most bands one takes:
+// a put costs the server a request and us an event, so not too many.
+const size_t kBandBytes = size_t(2) << 20;
+const int kMostBands = 16;
 
 }  // namespace
 
@@ -58,7 +64,8 @@ void X11Presenter::Open(Display* display, Window window, int width, int height,
 
 	fDisplay = display;
 	fWindow = window;
-	fPending = fChecked = false;
+	fPending = 0;
+	fChecked = false;
 	fErrors.emplace(display);
 	fRedMask = attributes.visual->red_mask;
 	fGreenMask = attributes.visual->green_mask;
@@ -87,8 +94,13 @@ void X11Presenter::Open(Display* display, Window window, int width, int height,
 		FailBadInput("cannot make an image for the X window");
 	}
 
-	if (fUsesShm)
+	fBands = 1;
+	if (fUsesShm) {
 		fCompletionType = XShmGetEventBase(display) + ShmCompletion;
+		const size_t bytes = static_cast<size_t>(fImage->bytes_per_line) * fImage->height;
+		fBands = static_cast<int>(std::clamp<size_t>(bytes / kBandBytes, 1,
+			static_cast<size_t>(std::min(kMostBands, fImage->height))));
+	}
 	fPaletteLookup.clear();
 }
 
@@ -191,34 +203,47 @@ void X11Presenter::Convert(const BBitmap& raster)
 	});
 }
 
-void X11Presenter::AwaitImage()
+int X11Presenter::BandTop(int band) const
+{
+	return static_cast<int>(static_cast<int64_t>(fImage->height) * band / fBands);
+}
+
+void X11Presenter::AwaitRows(int32 endRow)
 {
 	using Clock = std::chrono::steady_clock;
-	if (!fPending)
-		return;
+	// The bands come back in the order they went: those that hold a row
+	// before endRow are the first ones.
+	int needed = 0;
+	while (needed < fBands && BandTop(needed) < endRow)
+		needed++;
 	const Clock::time_point deadline = Clock::now() + kCompletionTimeout;
 	XEvent event;
-	while (fPending && !Failed()) {
+	while (fBands - fPending < needed && !Failed()) {
 		// A server that went away sends nothing more.
 		if (DisplayLost())
 			break;
 		// Reads what the server sent, without waiting; errors reach the trap.
-		if (XCheckTypedEvent(fDisplay, fCompletionType, &event))
-			break;
+		if (XCheckTypedEvent(fDisplay, fCompletionType, &event)) {
+			fPending--;
+			continue;
+		}
 		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
 		if (left.count() <= 0)
 			break;
 		pollfd connection = {ConnectionNumber(fDisplay), POLLIN, 0};
 		poll(&connection, 1, static_cast<int>(left.count()) + 1);
 	}
-	fPending = false;
+	// Given up on (a lost server, a refused put, the timeout): taken as read.
+	if (fBands - fPending < needed)
+		fPending = fBands - needed;
 }
 
 bool X11Presenter::TakeEvent(const XEvent& event)
 {
 	if (!fUsesShm || event.type != fCompletionType)
 		return false;
-	fPending = false;
+	if (fPending > 0)
+		fPending--;
 	return true;
 }
 
@@ -230,8 +255,11 @@ bool X11Presenter::Present(const BBitmap& raster, int x, int y)
 	if (raster.Bits() != fImage->data)
 		Convert(raster);
 	if (fUsesShm) {
-		XShmPutImage(fDisplay, fWindow, fGC, fImage, 0, 0, x, y, fImage->width, fImage->height, True);
-		fPending = true;
+		for (int band = 0; band < fBands; band++) {
+			const int top = BandTop(band), rows = BandTop(band + 1) - top;
+			XShmPutImage(fDisplay, fWindow, fGC, fImage, 0, top, x, y + top, fImage->width, rows, True);
+		}
+		fPending = fBands;
 	} else
 		XPutImage(fDisplay, fWindow, fGC, fImage, 0, 0, x, y, fImage->width, fImage->height);
 	// The first put, and every plain one (which has no completion event),

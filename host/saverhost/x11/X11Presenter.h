@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 
+#include <climits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,9 +26,12 @@ namespace saverhost {
 //
 // Through shared memory the put is not waited for: the server's copy runs
 // while the next frame is made, and its completion event is awaited only
-// before the image is written again. The first put is checked with a round
-// trip; errors after that (the window went) are noted as they arrive and
-// fail the next Present.
+// before the image is written again. A large image goes in horizontal bands
+// of a few MB, each a put of its own with its own completion, which the
+// server takes from the top: the next frame's rows can be written as soon
+// as the server has read them, while it reads the rows below. The first put
+// is checked with a round trip; errors after that (the window went) are
+// noted as they arrive and fail the next Present.
 class X11Presenter {
 public:
 	X11Presenter() = default;
@@ -59,8 +63,10 @@ public:
 	std::unique_ptr<BBitmap> MakeSharedRaster(color_space space);
 
 	// Waits until the server has read the image put last (or gave up on it),
-	// so that it may be written again.
-	void AwaitImage();
+	// so that it may be written again; AwaitRows for its rows [0, endRow)
+	// only.
+	void AwaitImage() { AwaitRows(INT32_MAX); }
+	void AwaitRows(int32 endRow);
 
 	// Whether an event read by someone else on the connection was this
 	// presenter's completion event (then it is taken into account).
@@ -74,6 +80,8 @@ public:
 
 private:
 	bool SameLayout(color_space space) const;
+	// The first row of band b of the image.
+	int BandTop(int band) const;
 	void Convert(const BBitmap& raster);
 	void DestroyImage();
 	bool Failed() const { return fErrors && fErrors->CaughtSoFar(); }
@@ -85,7 +93,8 @@ private:
 	ShmImage fShmImage;
 	bool fUsesShm = false;
 	int fCompletionType = 0;
-	bool fPending = false;   // a put whose completion has not come yet
+	int fBands = 1;          // puts an image takes
+	int fPending = 0;        // puts of the last image whose completion has not come yet
 	bool fChecked = false;   // the first put made it
 	// While open, the connection's errors are the presenter's: a refused
 	// put (the window went) fails the next Present.

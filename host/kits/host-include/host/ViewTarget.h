@@ -5,6 +5,7 @@
 #include <Bitmap.h>
 #include <View.h>
 
+#include <climits>
 #include <functional>
 
 namespace kits {
@@ -20,6 +21,16 @@ BBitmap* ViewTarget(const BView* view);
 // raster waits there, and not through drawing that does not touch it. An
 // empty wait takes back one that has not run yet.
 void BeforeNextDrawInto(const BBitmap* raster, std::function<void()> wait);
+
+// A wait that can be done a part at a time: wait(end) returns once rows
+// [0, end) of the raster may be written (kAllRows: all of them). A copy
+// that covers whole rows waits band by band, right before each band is
+// written, so that it follows a server that reads the raster from the top;
+// other drawing waits for every row first. Either way it is done in full
+// before the drawing call returns.
+using RowsWait = std::function<void(int32 endRow)>;
+constexpr int32 kAllRows = INT32_MAX;
+void BeforeNextDrawIntoRows(const BBitmap* raster, RowsWait wait);
 
 }  // namespace kits
 

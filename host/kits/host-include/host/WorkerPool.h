@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <type_traits>
+#include <utility>
 
 namespace kits {
 
@@ -24,15 +25,10 @@ typedef void (*BandWork)(void* cookie, size_t first, size_t end);
 // the first), within a band, and in a child process forked from this one.
 void RunInBands(size_t items, size_t touchedBytes, BandWork work, void* cookie);
 
-// The same over a callable taking (first, end).
-template <typename Work>
-void ForEachBand(size_t items, size_t touchedBytes, Work&& work)
-{
-	using Callable = typename std::remove_reference<Work>::type;
-	RunInBands(items, touchedBytes,
-		[](void* cookie, size_t first, size_t end) { (*static_cast<Callable*>(cookie))(first, end); },
-		const_cast<void*>(static_cast<const void*>(&work)));
-}
+// The same on at most threads threads, the calling one included: for the
+// parts of a larger job that come one after another, each on the threads
+// the whole is worth.
+void RunInBandsOn(int threads, size_t items, BandWork work, void* cookie);
 
 // How many threads, the calling one included, a job that reads and writes
 // touchedBytes of memory in all is worth: one per BytesPerThread() of it, at
@@ -47,6 +43,22 @@ int ThreadsFor(size_t touchedBytes);
 // KITS_THREAD_BYTES=N (at least 4096) sets it, so that the tests can send
 // small frames through the workers.
 size_t BytesPerThread();
+
+// RunInBandsOn and RunInBands over a callable taking (first, end).
+template <typename Work>
+void ForEachBandOn(int threads, size_t items, Work&& work)
+{
+	using Callable = typename std::remove_reference<Work>::type;
+	RunInBandsOn(threads, items,
+		[](void* cookie, size_t first, size_t end) { (*static_cast<Callable*>(cookie))(first, end); },
+		const_cast<void*>(static_cast<const void*>(&work)));
+}
+
+template <typename Work>
+void ForEachBand(size_t items, size_t touchedBytes, Work&& work)
+{
+	ForEachBandOn(ThreadsFor(touchedBytes), items, std::forward<Work>(work));
+}
 
 }  // namespace kits
 

@@ -40,15 +40,15 @@ BBitmap* ViewTarget(const BView* view)
 namespace {
 
 std::mutex gWaitsLock;
-std::vector<std::pair<const BBitmap*, std::function<void()>>> gWaits;
+std::vector<std::pair<const BBitmap*, RowsWait>> gWaits;
 
 // The wait set for raster, if any, taken out so that it runs once.
-std::function<void()> TakeWait(const BBitmap* raster)
+RowsWait TakeWait(const BBitmap* raster)
 {
 	std::lock_guard<std::mutex> hold(gWaitsLock);
 	for (auto it = gWaits.begin(); it != gWaits.end(); ++it) {
 		if (it->first == raster) {
-			std::function<void()> wait = std::move(it->second);
+			RowsWait wait = std::move(it->second);
 			gWaits.erase(it);
 			return wait;
 		}
@@ -58,13 +58,22 @@ std::function<void()> TakeWait(const BBitmap* raster)
 
 }  // namespace
 
-void BeforeNextDrawInto(const BBitmap* raster, std::function<void()> wait)
+void BeforeNextDrawIntoRows(const BBitmap* raster, RowsWait waitRows)
 {
 	TakeWait(raster);
-	if (!wait)
+	if (!waitRows)
 		return;
 	std::lock_guard<std::mutex> hold(gWaitsLock);
-	gWaits.emplace_back(raster, std::move(wait));
+	gWaits.emplace_back(raster, std::move(waitRows));
+}
+
+void BeforeNextDrawInto(const BBitmap* raster, std::function<void()> wait)
+{
+	if (!wait) {
+		BeforeNextDrawIntoRows(raster, {});
+		return;
+	}
+	BeforeNextDrawIntoRows(raster, [wait = std::move(wait)](int32) { wait(); });
 }
 
 }  // namespace kits
@@ -92,7 +101,9 @@ int32 RoundPixel(float v)
 
 }  // namespace
 
-static Placement PlacementOf(const BView* view)
+// Where view draws. A wait set for its raster runs first, or with deferred
+// goes there for the caller to run as it writes.
+static Placement PlacementOf(const BView* view, kits::RowsWait* deferred = NULL)
 {
 	Placement place;
 	// The origin is the sum of the frames' corners below the root view; the
@@ -108,8 +119,12 @@ static Placement PlacementOf(const BView* view)
 	if (place.raster == NULL || place.raster->Bits() == NULL)
 		return Placement{};
 	// Every drawing call finds its raster here, before it writes to it.
-	if (std::function<void()> wait = kits::TakeWait(place.raster))
-		wait();
+	if (kits::RowsWait wait = kits::TakeWait(place.raster)) {
+		if (deferred != NULL)
+			*deferred = std::move(wait);
+		else
+			wait(kits::kAllRows);
+	}
 	place.originX = ox;
 	place.originY = oy;
 	place.clipLeft = 0;
@@ -573,19 +588,56 @@ void BView::DrawBitmap(const BBitmap* bitmap)
 	DrawBitmap(bitmap, fPen);
 }
 
+// A copy that waits for its rows goes in parts of about this size.
+static const size_t kWaitedPart = size_t(2) << 20;
+
+// Copies rows whole raster rows of stride bytes each, the first at raster
+// row top. With a wait for the raster, it goes part by part from the top,
+// each part once the rows up to its end are free: a server still reading
+// the frame before from the top is followed rather than waited for.
+static void CopyWholeRows(uint8* dst, const uint8* src, size_t rows, size_t stride, int32 top,
+	const kits::RowsWait& wait)
+{
+	const size_t bytes = rows * stride;
+	const kits::BlockCopy copy(bytes);
+	const int threads = kits::ThreadsFor(2 * bytes);
+	const size_t parts = wait ? std::clamp<size_t>(bytes / kWaitedPart, 1, std::min<size_t>(rows, 16)) : 1;
+	for (size_t part = 0; part < parts; part++) {
+		const size_t first = rows * part / parts, end = rows * (part + 1) / parts;
+		if (wait)
+			wait(top + static_cast<int32>(end));
+		kits::ForEachBandOn(threads, end - first, [&](size_t a, size_t b) {
+			copy.Copy(dst + (first + a) * stride, src + (first + a) * stride, (b - a) * stride);
+			copy.Finish();
+		});
+	}
+}
+
 void BView::DrawBitmap(const BBitmap* bitmap, BPoint where)
 {
-	Placement place = PlacementOf(this);
-	if (bitmap == NULL || bitmap->Bits() == NULL || place.Empty())
+	kits::RowsWait wait;
+	Placement place = PlacementOf(this, &wait);
+	// Drawing that does not follow the wait part by part waits for every row
+	// first, as all other drawing does.
+	auto waitForAll = [&wait]() {
+		if (wait)
+			wait(kits::kAllRows);
+		wait = nullptr;
+	};
+	if (bitmap == NULL || bitmap->Bits() == NULL || place.Empty()) {
+		waitForAll();
 		return;
+	}
 	int32 x0 = RoundPixel(where.x + place.originX);
 	int32 y0 = RoundPixel(where.y + place.originY);
 	int32 width = bitmap->Bounds().IntegerWidth() + 1;
 	int32 height = bitmap->Bounds().IntegerHeight() + 1;
 	int32 left = std::max(place.clipLeft, x0), right = std::min(place.clipRight, x0 + width - 1);
 	int32 top = std::max(place.clipTop, y0), bottom = std::min(place.clipBottom, y0 + height - 1);
-	if (left > right || top > bottom)
+	if (left > right || top > bottom) {
+		waitForAll();
 		return;
+	}
 
 	BBitmap* raster = place.raster;
 	color_space from = bitmap->ColorSpace(), to = raster->ColorSpace();
@@ -602,14 +654,12 @@ void BView::DrawBitmap(const BBitmap* bitmap, BPoint where)
 	const size_t rowBytes = static_cast<size_t>(right - left + 1) * dstBpp;
 	if (plainCopy && left == 0 && right == width - 1 && x0 == 0 && srcStride == dstStride
 		&& right == raster->Bounds().IntegerWidth()) {
-		// The bitmap covers whole raster rows: each band is one block copy.
-		const kits::BlockCopy copy(rows * dstStride);
-		kits::ForEachBand(rows, 2 * rows * dstStride, [&](size_t first, size_t end) {
-			copy.Copy(dstTop + first * dstStride, srcTop + first * srcStride, (end - first) * dstStride);
-			copy.Finish();
-		});
+		// The bitmap covers whole raster rows: block copies.
+		CopyWholeRows(dstTop, srcTop, rows, dstStride, top, wait);
+		waitForAll();
 		return;
 	}
+	waitForAll();
 	const kits::BlockCopy copy(plainCopy ? rowBytes * rows : 0);
 	const drawing_mode mode = fDrawingMode;
 	const size_t touched = rows * (static_cast<size_t>(right - left + 1) * srcBpp + rowBytes);

@@ -231,16 +231,21 @@ int ThreadsFor(size_t touchedBytes)
 	return static_cast<int>(std::clamp<size_t>(wanted, 1, static_cast<size_t>(most)));
 }
 
-void RunInBands(size_t items, size_t touchedBytes, BandWork work, void* cookie)
+void RunInBandsOn(int threads, size_t items, BandWork work, void* cookie)
 {
 #if KITS_WORKER_THREADS
-	const int threads = static_cast<int>(std::min<size_t>(ThreadsFor(touchedBytes), items));
+	threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), items));
 	if (threads > 1 && Pool::Get().Run(threads, items, work, cookie))
 		return;
 #else
-	(void)touchedBytes;
+	(void)threads;
 #endif
 	RunHere(items, work, cookie);
+}
+
+void RunInBands(size_t items, size_t touchedBytes, BandWork work, void* cookie)
+{
+	RunInBandsOn(ThreadsFor(touchedBytes), items, work, cookie);
 }
 
 }  // namespace kits

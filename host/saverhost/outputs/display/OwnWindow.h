@@ -45,9 +45,9 @@ public:
 	// window.
 	virtual std::unique_ptr<BBitmap> MakeSharedPicture(color_space space) = 0;
 
-	// Waits until the picture shown last has been read, so that it may
-	// change.
-	virtual void AwaitPicture() = 0;
+	// Waits until the rows [0, endRow) of the picture shown last have been
+	// read (INT32_MAX: all of it), so that they may change.
+	virtual void AwaitPicture(int32 endRow = INT32_MAX) = 0;
 
 	// Where the pointer is on the screen.
 	virtual void PointerOnScreen(int* x, int* y) = 0;
