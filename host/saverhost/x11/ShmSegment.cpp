@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "x11/ShmSegment.h"
 
+#include <host/BitmapMemory.h>
+
 #include <system_error>
 
 #include <sys/ipc.h>
@@ -24,11 +26,11 @@ std::shared_ptr<ShmSegment> ShmSegment::Make(size_t bytes, bool faultIn)
 	if (address == reinterpret_cast<void*>(-1))
 		return nullptr;
 	std::shared_ptr<ShmSegment> segment(new ShmSegment(id, static_cast<char*>(address), bytes));
-	// Small pages, wherever the system would give shared memory huge ones:
-	// all of a segment is touched before the first frame (by the server's
-	// picture, or the fault-in below), when a huge page's first touch may
-	// wait hundreds of milliseconds for 2 MB of free memory in one piece.
-	madvise(address, bytes, MADV_NOHUGEPAGE);
+	// Like the kits' bitmaps: small pages for the first touch, which comes
+	// before the first frame (the server's picture, or the fault-in below),
+	// and huge ones once the frames run, where the system gives shared
+	// memory huge pages at all.
+	kits::SmallPagesUntilSettled(address, bytes);
 	if (faultIn) {
 		// Only the page tables change: what this thread writes meanwhile
 		// stays as written. Without a thread to spare, pages fault in as
@@ -47,6 +49,7 @@ ShmSegment::~ShmSegment()
 {
 	if (fFaulting.joinable())
 		fFaulting.join();
+	kits::ForgetPages(fAddress);
 	// The last one to let go frees the pages, which takes a while for a
 	// screenful: not on the way to the next frame.
 	char* address = fAddress;

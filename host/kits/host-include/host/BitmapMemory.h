@@ -55,12 +55,20 @@ size_t BitmapShortfall();
 void ResetBitmapShortfall();
 
 // The kits' own buffers of large bitmaps start in small pages, whose first
-// touch costs the same every time; once the host has its first frame on
-// screen it calls this, and those made so far move to huge pages where the
-// system has them (not where they are turned off), on a thread of their
-// own, so that the long run of frames pays fewer misses of the processor's
-// address cache. Later bitmaps start small again, until the next call.
+// touch costs the same every time, faulted in over several threads; once the
+// host has its first frame made it calls this, and those made so far move to
+// huge pages where the system has them (not where they are turned off), on
+// a thread of their own, so that the long run of frames pays fewer misses of
+// the processor's address cache. Later bitmaps start small again, until the
+// next call.
 void SettleBitmapPages();
+
+// Other memory the frames go through (a host's shared images) made to do the
+// same: in small pages from now on, and moved with the bitmaps' by the next
+// SettleBitmapPages where the system allows it. ForgetPages takes it back;
+// it must be called before the memory is unmapped.
+void SmallPagesUntilSettled(void* address, size_t bytes);
+void ForgetPages(void* address);
 
 }  // namespace kits
 

@@ -25,9 +25,10 @@ typedef void (*BandWork)(void* cookie, size_t first, size_t end);
 // the first), within a band, and in a child process forked from this one.
 void RunInBands(size_t items, size_t touchedBytes, BandWork work, void* cookie);
 
-// The same on at most threads threads, the calling one included: for the
-// parts of a larger job that come one after another, each on the threads
-// the whole is worth.
+// The same on at most threads threads, the calling one included (and at
+// most UsableCores()): for the parts of a larger job that come one after
+// another, each on the threads the whole is worth, and for work that is not
+// the memory's, such as the kernel's first touch of fresh pages.
 void RunInBandsOn(int threads, size_t items, BandWork work, void* cookie);
 
 // How many threads, the calling one included, a job that reads and writes
@@ -36,6 +37,9 @@ void RunInBandsOn(int threads, size_t items, BandWork work, void* cookie);
 // cores this process may run on. KITS_THREADS=N sets the most (1: the
 // calling thread only), to measure either way.
 int ThreadsFor(size_t touchedBytes);
+
+// The cores this process may run on.
+int UsableCores();
 
 // The memory a thread of a job is given at least: 36 MB, what one thread
 // moves in about two milliseconds, so that frames up to 3840x2160 stay on

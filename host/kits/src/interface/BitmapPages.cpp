@@ -2,6 +2,7 @@
 #include "BitmapPages.h"
 
 #include <host/BitmapMemory.h>
+#include <host/WorkerPool.h>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <algorithm>
@@ -19,6 +20,9 @@
 #include <sys/mman.h>
 #endif
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 #ifndef MADV_COLLAPSE
 #define MADV_COLLAPSE 25
 #endif
@@ -36,18 +40,18 @@ size_t MappedLength(size_t bytes)
 	return (bytes + kHugePage - 1) / kHugePage * kHugePage;
 }
 
-// The mapped blocks still in small pages. A block is taken out before it is
-// unmapped, under the same lock as its move to huge pages, so that the move
-// never reaches memory that is no longer the block.
-struct Blocks {
+// The memory still in small pages that is to move to huge ones. A range is
+// taken out before it is unmapped, under the same lock as its move, so that
+// the move never reaches memory that is no longer the range.
+struct Ranges {
 	std::mutex lock;
 	std::vector<std::pair<void*, size_t>> small;
 };
 
-Blocks& TheBlocks()
+Ranges& TheRanges()
 {
-	static Blocks* blocks = new Blocks;
-	return *blocks;
+	static Ranges* ranges = new Ranges;
+	return *ranges;
 }
 
 // Whether the system gives huge pages at all: "never" is the user's choice.
@@ -62,21 +66,35 @@ bool HugePagesEnabled()
 	return read && std::strstr(line, "[never]") == NULL;
 }
 
-// Moves the blocks to huge pages, one at a time: where the kernel can do it
+// Moves the ranges to huge pages, one at a time: where the kernel can do it
 // at once (MADV_COLLAPSE) it copies them over, otherwise its background
-// thread does it as it gets to them.
-void SettleBlocks()
+// thread does it as it gets to them (or, for shared memory the system keeps
+// in small pages, nothing happens).
+void SettleRanges()
 {
-	Blocks& blocks = TheBlocks();
+	Ranges& ranges = TheRanges();
 	for (;;) {
-		std::lock_guard<std::mutex> hold(blocks.lock);
-		if (blocks.small.empty())
+		std::lock_guard<std::mutex> hold(ranges.lock);
+		if (ranges.small.empty())
 			return;
-		const std::pair<void*, size_t> block = blocks.small.back();
-		blocks.small.pop_back();
-		madvise(block.first, block.second, MADV_HUGEPAGE);
-		madvise(block.first, block.second, MADV_COLLAPSE);
+		const std::pair<void*, size_t> range = ranges.small.back();
+		ranges.small.pop_back();
+		madvise(range.first, range.second, MADV_HUGEPAGE);
+		madvise(range.first, range.second, MADV_COLLAPSE);
 	}
+}
+
+// Faults the pages in on as many threads as there are pieces of 2 MB, up to
+// the cores: the kernel's work of a first touch (a fault and a zeroed page
+// every 4 KB) is shared out, where the first writer would have done it all.
+void FaultIn(void* block, size_t length)
+{
+	const size_t pieces = length / kHugePage;
+	const int threads = static_cast<int>(std::min<size_t>(pieces, 64));
+	ForEachBandOn(threads, pieces, [block](size_t first, size_t end) {
+		madvise(static_cast<char*>(block) + first * kHugePage, (end - first) * kHugePage,
+			MADV_POPULATE_WRITE);
+	});
 }
 
 }  // namespace
@@ -96,28 +114,39 @@ void* MapBitmapBlock(size_t bytes)
 	if (start - base < kHugePage)
 		munmap(reinterpret_cast<void*>(start + length), kHugePage - (start - base));
 	void* block = reinterpret_cast<void*>(start);
-	// The first touch of a fresh huge page costs a fault that may wait for
-	// the kernel to find or make 2 MB of free memory in one piece, which now
-	// and then takes hundreds of milliseconds for a screen's worth; small
-	// pages come at a steady cost. Huge pages pay once frames are drawn over
-	// and over (fewer misses of the address cache), so they come afterwards.
-	madvise(block, length, MADV_NOHUGEPAGE);
-	std::lock_guard<std::mutex> hold(TheBlocks().lock);
-	TheBlocks().small.emplace_back(block, length);
+	SmallPagesUntilSettled(block, length);
+	FaultIn(block, length);
 	return block;
 }
 
 void UnmapBitmapBlock(void* block, size_t bytes)
 {
 	const size_t length = MappedLength(bytes);
-	{
-		Blocks& blocks = TheBlocks();
-		std::lock_guard<std::mutex> hold(blocks.lock);
-		auto found = std::find(blocks.small.begin(), blocks.small.end(), std::make_pair(block, length));
-		if (found != blocks.small.end())
-			blocks.small.erase(found);
-	}
+	ForgetPages(block);
 	munmap(block, length);
+}
+
+void SmallPagesUntilSettled(void* address, size_t bytes)
+{
+	// The first touch of a fresh huge page costs a fault that may wait for
+	// the kernel to find or make 2 MB of free memory in one piece, which now
+	// and then takes hundreds of milliseconds for a screen's worth; small
+	// pages come at a steady cost. Huge pages pay once frames are drawn over
+	// and over (a quarter less time a frame at 3840x2160 on a virtual machine,
+	// where each miss of the address cache walks two sets of tables), so they
+	// come afterwards.
+	madvise(address, bytes, MADV_NOHUGEPAGE);
+	std::lock_guard<std::mutex> hold(TheRanges().lock);
+	TheRanges().small.emplace_back(address, bytes);
+}
+
+void ForgetPages(void* address)
+{
+	Ranges& ranges = TheRanges();
+	std::lock_guard<std::mutex> hold(ranges.lock);
+	ranges.small.erase(std::remove_if(ranges.small.begin(), ranges.small.end(),
+						   [address](const std::pair<void*, size_t>& range) { return range.first == address; }),
+		ranges.small.end());
 }
 
 void SettleBitmapPages()
@@ -126,8 +155,8 @@ void SettleBitmapPages()
 	if (!enabled)
 		return;
 	{
-		std::lock_guard<std::mutex> hold(TheBlocks().lock);
-		if (TheBlocks().small.empty())
+		std::lock_guard<std::mutex> hold(TheRanges().lock);
+		if (TheRanges().small.empty())
 			return;
 	}
 	// On a thread of its own: the copies take a while, and the frames go on.
@@ -135,7 +164,7 @@ void SettleBitmapPages()
 	sigfillset(&all);
 	pthread_sigmask(SIG_BLOCK, &all, &previous);
 	try {
-		std::thread(SettleBlocks).detach();
+		std::thread(SettleRanges).detach();
 	} catch (const std::system_error&) {
 	}
 	pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -150,6 +179,10 @@ void* MapBitmapBlock(size_t)
 }
 
 void UnmapBitmapBlock(void*, size_t) {}
+
+void SmallPagesUntilSettled(void*, size_t) {}
+
+void ForgetPages(void*) {}
 
 void SettleBitmapPages() {}
 

@@ -55,7 +55,7 @@ int ReadThreadCap()
 	return kMostThreads;
 }
 
-int UsableCores()
+int CountUsableCores()
 {
 #if KITS_WORKER_THREADS && defined(__linux__)
 	cpu_set_t set;
@@ -218,6 +218,12 @@ thread_local bool Pool::tInBand = false;
 
 }  // namespace
 
+int UsableCores()
+{
+	static const int cores = CountUsableCores();
+	return cores;
+}
+
 size_t BytesPerThread()
 {
 	static const size_t bytes = ReadBytesPerThread();
@@ -234,7 +240,8 @@ int ThreadsFor(size_t touchedBytes)
 void RunInBandsOn(int threads, size_t items, BandWork work, void* cookie)
 {
 #if KITS_WORKER_THREADS
-	threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), items));
+	threads = static_cast<int>(
+		std::min<size_t>(static_cast<size_t>(std::clamp(threads, 1, UsableCores())), items));
 	if (threads > 1 && Pool::Get().Run(threads, items, work, cookie))
 		return;
 #else
