@@ -43,9 +43,15 @@ size_t MappedLength(size_t bytes)
 // The memory still in small pages that is to move to huge ones. A range is
 // taken out before it is unmapped, under the same lock as its move, so that
 // the move never reaches memory that is no longer the range.
+struct Range {
+	void* address;
+	size_t bytes;
+	bool due;  // asked to move by a SettleBitmapPages
+};
+
 struct Ranges {
 	std::mutex lock;
-	std::vector<std::pair<void*, size_t>> small;
+	std::vector<Range> small;
 };
 
 Ranges& TheRanges()
@@ -75,12 +81,13 @@ void SettleRanges()
 	Ranges& ranges = TheRanges();
 	for (;;) {
 		std::lock_guard<std::mutex> hold(ranges.lock);
-		if (ranges.small.empty())
+		auto due = std::find_if(ranges.small.begin(), ranges.small.end(), [](const Range& r) { return r.due; });
+		if (due == ranges.small.end())
 			return;
-		const std::pair<void*, size_t> range = ranges.small.back();
-		ranges.small.pop_back();
-		madvise(range.first, range.second, MADV_HUGEPAGE);
-		madvise(range.first, range.second, MADV_COLLAPSE);
+		const Range range = *due;
+		ranges.small.erase(due);
+		madvise(range.address, range.bytes, MADV_HUGEPAGE);
+		madvise(range.address, range.bytes, MADV_COLLAPSE);
 	}
 }
 
@@ -137,7 +144,7 @@ void SmallPagesUntilSettled(void* address, size_t bytes)
 	// come afterwards.
 	madvise(address, bytes, MADV_NOHUGEPAGE);
 	std::lock_guard<std::mutex> hold(TheRanges().lock);
-	TheRanges().small.emplace_back(address, bytes);
+	TheRanges().small.push_back(Range{address, bytes, false});
 }
 
 void ForgetPages(void* address)
@@ -145,7 +152,7 @@ void ForgetPages(void* address)
 	Ranges& ranges = TheRanges();
 	std::lock_guard<std::mutex> hold(ranges.lock);
 	ranges.small.erase(std::remove_if(ranges.small.begin(), ranges.small.end(),
-						   [address](const std::pair<void*, size_t>& range) { return range.first == address; }),
+						   [address](const Range& range) { return range.address == address; }),
 		ranges.small.end());
 }
 
@@ -155,9 +162,12 @@ void SettleBitmapPages()
 	if (!enabled)
 		return;
 	{
+		// Those there are now; later ones wait for the next call.
 		std::lock_guard<std::mutex> hold(TheRanges().lock);
 		if (TheRanges().small.empty())
 			return;
+		for (Range& range : TheRanges().small)
+			range.due = true;
 	}
 	// On a thread of its own: the copies take a while, and the frames go on.
 	sigset_t all, previous;
