@@ -4,7 +4,9 @@
 //
 //   video_tool options mp4|webm QUALITY    the encoder's and muxer's options, as ffmpeg arguments
 //   video_tool quality mp4|webm            the default quality
-//   video_tool psnr VIDEO FOLDER           frames, PSNR of the mean squared error, worst frame's PSNR
+//   video_tool psnr VIDEO FOLDER TICK      frames, PSNR of the mean squared error, worst frame's PSNR:
+//                                          each frame against the PNG drawn at its time (a GIF
+//                                          keeps every second frame of a 10 ms tick)
 //   video_tool encode mp4|webm QUALITY FOLDER OUT   the PNG frames through saverhost's writer
 
 #include "../tests/VideoDecode.h"
@@ -18,6 +20,7 @@
 #include <host/Pixels.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -45,11 +48,12 @@ std::unique_ptr<BBitmap> ReadFrame(const std::string& folder, size_t index)
 	return frame;
 }
 
-int Psnr(const std::string& video, const std::string& folder)
+int Psnr(const std::string& video, const std::string& folder, double tickSeconds)
 {
 	double total = 0, samples = 0, worst = 1000;
 	size_t frames = 0;
-	qktest::DecodeVideo(video, [&](size_t index, const qktest::RgbFrame& decoded) {
+	qktest::DecodeVideo(video, [&](size_t, double time, const qktest::RgbFrame& decoded) {
+		const size_t index = size_t(std::lround(time / tickSeconds));
 		auto drawn = ReadFrame(folder, index);
 		if (!drawn)
 			throw std::runtime_error(video + ": more frames than " + folder + " has");
@@ -100,8 +104,8 @@ int main(int argc, char** argv)
 			std::printf("%d\n", FormatNamed(args[1]).defaultQuality);
 			return 0;
 		}
-		if (args.size() == 3 && args[0] == "psnr")
-			return Psnr(args[1], args[2]);
+		if (args.size() == 4 && args[0] == "psnr")
+			return Psnr(args[1], args[2], std::stod(args[3]) / 1e6);
 		if (args.size() == 5 && args[0] == "encode")
 			return Encode(FormatNamed(args[1]), std::stoi(args[2]), args[3], args[4]);
 	} catch (const std::exception& e) {

@@ -95,11 +95,11 @@ inline int64_t BoxOffset(const std::string& path, const std::string& type)
 }  // namespace video_detail
 
 // Decodes every frame of the file's video stream; onFrame (when given) gets
-// each one in RGB, converted as the file's colour description says (BT.709
+// each one's number and time in seconds, and the frame in RGB, converted as the file's colour description says (BT.709
 // limited range for ours), at the stream's size. Throws std::runtime_error
 // when the file cannot be read.
 inline VideoInfo DecodeVideo(const std::string& path,
-	const std::function<void(size_t index, const RgbFrame& frame)>& onFrame = {})
+	const std::function<void(size_t index, double time, const RgbFrame& frame)>& onFrame = {})
 {
 	using video_detail::Text;
 	av_log_set_level(AV_LOG_ERROR);
@@ -181,7 +181,7 @@ inline VideoInfo DecodeVideo(const std::string& path,
 				uint8_t* planes[4] = {rgb.pixels.data(), nullptr, nullptr, nullptr};
 				int strides[4] = {f->width * 3, 0, 0, 0};
 				sws_scale(held.scaler, f->data, f->linesize, 0, f->height, planes, strides);
-				onFrame(info.times.size() - 1, rgb);
+				onFrame(info.times.size() - 1, info.times.back(), rgb);
 			}
 			av_frame_unref(held.frame);
 		}

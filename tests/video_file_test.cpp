@@ -147,7 +147,7 @@ TEST_P(VideoFrames, DecodeAtTheirTimesCloseToWhatWasDrawn)
 
 	std::vector<double> psnr, flatPsnr;
 	double paddingError = 0;
-	const qktest::VideoInfo info = qktest::DecodeVideo(path, [&](size_t n, const qktest::RgbFrame& frame) {
+	const qktest::VideoInfo info = qktest::DecodeVideo(path, [&](size_t n, double, const qktest::RgbFrame& frame) {
 		ASSERT_LT(n, drawn.size());
 		psnr.push_back(qktest::Psnr(qktest::SquaredError(frame, *drawn[n]), 3.0 * c.width * c.height));
 		const auto [error, samples] = FlatError(frame, *drawn[n]);
