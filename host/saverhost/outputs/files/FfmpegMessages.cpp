@@ -1,9 +1,6 @@
 #include "outputs/files/FfmpegMessages.h"
 
-extern "C" {
-#include <libavutil/error.h>
-#include <libavutil/log.h>
-}
+#include "outputs/files/FfmpegLibrary.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -37,7 +34,7 @@ void Keep(void*, int level, const char* format, va_list args)
 void KeepFfmpegMessages()
 {
 	static std::once_flag once;
-	std::call_once(once, []() { av_log_set_callback(Keep); });
+	std::call_once(once, []() { Ffmpeg().av_log_set_callback(Keep); });
 }
 
 std::string TakeFfmpegError()
@@ -51,7 +48,7 @@ std::string TakeFfmpegError()
 std::string FfmpegFailure(int code)
 {
 	char text[AV_ERROR_MAX_STRING_SIZE] = {};
-	av_strerror(code, text, sizeof(text));
+	Ffmpeg().av_strerror(code, text, sizeof(text));
 	std::string failure = text;
 	const std::string logged = TakeFfmpegError();
 	if (!logged.empty() && logged != failure)

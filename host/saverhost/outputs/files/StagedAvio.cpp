@@ -1,12 +1,7 @@
 #include "outputs/files/StagedAvio.h"
 
 #include "core/Failure.h"
-
-extern "C" {
-#include <libavformat/avio.h>
-#include <libavutil/error.h>
-#include <libavutil/mem.h>
-}
+#include "outputs/files/FfmpegLibrary.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -45,11 +40,11 @@ void StagedAvio::Open()
 	if (file == nullptr)
 		Fail(error);
 	std::setvbuf(file, nullptr, _IONBF, 0);
-	unsigned char* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+	unsigned char* buffer = static_cast<unsigned char*>(Ffmpeg().av_malloc(kBufferSize));
 	if (buffer != nullptr)
-		fContext = avio_alloc_context(buffer, kBufferSize, 1, this, nullptr, Write, Seek);
+		fContext = Ffmpeg().avio_alloc_context(buffer, kBufferSize, 1, this, nullptr, Write, Seek);
 	if (fContext == nullptr) {
-		av_free(buffer);
+		Ffmpeg().av_free(buffer);
 		Fail("out of memory");
 	}
 }
@@ -96,8 +91,8 @@ int64_t StagedAvio::Seek(void* opaque, int64_t offset, int whence)
 void StagedAvio::Close()
 {
 	if (fContext != nullptr) {
-		av_freep(&fContext->buffer);
-		avio_context_free(&fContext);
+		Ffmpeg().av_freep(&fContext->buffer);
+		Ffmpeg().avio_context_free(&fContext);
 	}
 }
 
@@ -105,7 +100,7 @@ long long StagedAvio::Commit()
 {
 	if (fContext == nullptr)
 		Fail("file is not open");
-	avio_flush(fContext);
+	Ffmpeg().avio_flush(fContext);
 	const int failed = fContext->error;
 	Close();
 	if (fErrno != 0 || failed < 0)

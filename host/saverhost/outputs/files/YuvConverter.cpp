@@ -1,13 +1,9 @@
 #include "outputs/files/YuvConverter.h"
 
 #include "core/Failure.h"
+#include "outputs/files/FfmpegLibrary.h"
 
 #include <host/Pixels.h>
-
-extern "C" {
-#include <libavutil/frame.h>
-#include <libswscale/swscale.h>
-}
 
 #include <cstring>
 
@@ -26,19 +22,20 @@ YuvConverter::YuvConverter(int32 width, int32 height, color_space space, int32 f
 				+ std::to_string(height));
 	}
 	// Bicubic, as ffmpeg's command line scales; only the chroma is resampled.
-	fScaler = sws_getContext(width, height, source, width, height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
+	const FfmpegLibrary& av = Ffmpeg();
+	fScaler = av.sws_getContext(width, height, source, width, height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
 		nullptr, nullptr);
 	if (fScaler == nullptr)
 		FailBadInput("cannot convert a view of " + std::to_string(width) + "x" + std::to_string(height)
 			+ " into a video frame");
 	// Full-range RGB in, BT.709 limited range out.
-	const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-	sws_setColorspaceDetails(fScaler, sws_getCoefficients(SWS_CS_DEFAULT), 1, bt709, 0, 0, 1 << 16, 1 << 16);
+	av.sws_setColorspaceDetails(fScaler, av.sws_getCoefficients(SWS_CS_DEFAULT), 1,
+		av.sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
 }
 
 YuvConverter::~YuvConverter()
 {
-	sws_freeContext(fScaler);
+	Ffmpeg().sws_freeContext(fScaler);
 }
 
 void YuvConverter::Convert(const BBitmap& view, AVFrame* into)
@@ -50,7 +47,7 @@ void YuvConverter::Convert(const BBitmap& view, AVFrame* into)
 	}
 	const uint8_t* planes[4] = {static_cast<const uint8_t*>(source->Bits()), nullptr, nullptr, nullptr};
 	const int strides[4] = {int(source->BytesPerRow()), 0, 0, 0};
-	sws_scale(fScaler, planes, strides, 0, fHeight, into->data, into->linesize);
+	Ffmpeg().sws_scale(fScaler, planes, strides, 0, fHeight, into->data, into->linesize);
 	// The padding repeats the last column and row; the chroma planes of an
 	// odd view already cover it.
 	uint8_t* luma = into->data[0];
