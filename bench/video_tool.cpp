@@ -13,7 +13,7 @@
 
 #include "core/Failure.h"
 #include "outputs/files/FileSinks.h"
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 #include "outputs/files/VideoFile.h"
 #include "outputs/files/VideoFormat.h"
 
@@ -41,11 +41,7 @@ std::unique_ptr<BBitmap> ReadFrame(const std::string& folder, size_t index)
 	const std::string path = folder + "/" + saverhost::FrameFileName(int32(index));
 	if (!std::filesystem::exists(path))
 		return nullptr;
-	std::string error;
-	auto frame = saverhost::ReadPng(path, &error);
-	if (!frame)
-		throw std::runtime_error(path + ": " + error);
-	return frame;
+	return saverhost::ReadPng(path);
 }
 
 int Psnr(const std::string& video, const std::string& folder, double tickSeconds)

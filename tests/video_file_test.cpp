@@ -7,7 +7,6 @@
 #include "VideoDecode.h"
 #include "core/Failure.h"
 #include "image_test_support.h"
-#include "screens/TestCard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include "outputs/files/StagedAvio.h"
 
-#include "core/Failure.h"
 #include "outputs/files/FfmpegLibrary.h"
 
 #include <cerrno>
@@ -19,33 +18,24 @@ const int kBufferSize = 1 << 18;
 
 }  // namespace
 
-StagedAvio::StagedAvio(std::string path) : fPath(path), fStaged(std::move(path)) {}
+StagedAvio::StagedAvio(std::string path) : fStaged(std::move(path)) {}
 
 StagedAvio::~StagedAvio()
 {
 	Abort();
 }
 
-void StagedAvio::Fail(const std::string& reason)
-{
-	Abort();
-	FailBadInput(fPath + ": " + reason);
-}
-
 void StagedAvio::Open()
 {
 	Abort();
-	std::string error;
-	FILE* file = fStaged.Open(&error);
-	if (file == nullptr)
-		Fail(error);
+	FILE* file = fStaged.Open();
 	std::setvbuf(file, nullptr, _IONBF, 0);
 	unsigned char* buffer = static_cast<unsigned char*>(Ffmpeg().av_malloc(kBufferSize));
 	if (buffer != nullptr)
 		fContext = Ffmpeg().avio_alloc_context(buffer, kBufferSize, 1, this, nullptr, Write, Seek);
 	if (fContext == nullptr) {
 		Ffmpeg().av_free(buffer);
-		Fail("out of memory");
+		fStaged.Fail("out of memory");
 	}
 }
 
@@ -99,17 +89,15 @@ void StagedAvio::Close()
 long long StagedAvio::Commit()
 {
 	if (fContext == nullptr)
-		Fail("file is not open");
+		fStaged.Fail("file is not open");
 	Ffmpeg().avio_flush(fContext);
 	const int failed = fContext->error;
 	Close();
 	if (fErrno != 0 || failed < 0)
-		Fail(fErrno != 0 ? WriteFailure() : "cannot write file");
+		fStaged.Fail(fErrno != 0 ? WriteFailure() : "cannot write file");
 	struct stat st;
 	const long long size = fstat(fileno(fStaged.File()), &st) == 0 ? (long long)st.st_size : 0;
-	std::string error;
-	if (!fStaged.Commit(&error))
-		Fail(error);
+	fStaged.Commit();
 	return size;
 }
 

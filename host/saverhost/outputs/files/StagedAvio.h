@@ -1,7 +1,7 @@
 #ifndef SAVERHOST_STAGED_AVIO_H
 #define SAVERHOST_STAGED_AVIO_H
 
-#include "outputs/files/StagedFile.h"
+#include "io/StagedFile.h"
 
 #include <string>
 
@@ -41,9 +41,6 @@ private:
 	static int64_t Seek(void* opaque, int64_t offset, int whence);
 	void Close();
 
-	[[noreturn]] void Fail(const std::string& reason);
-
-	std::string fPath;
 	StagedFile fStaged;
 	AVIOContext* fContext = nullptr;
 	int fErrno = 0;

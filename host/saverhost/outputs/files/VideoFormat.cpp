@@ -1,6 +1,6 @@
 #include "outputs/files/VideoFormat.h"
 
-#include "outputs/files/FileNames.h"
+#include "io/FileNames.h"
 
 namespace saverhost {
 
