@@ -193,6 +193,8 @@ struct VideoFile::Writer {
 				progress.Update(int32(encoder.Written()));
 				changed.wait_for(hold, kWaitStep);
 			}
+			if (done && failure.empty())
+				progress.Update(int32(encoder.Written()));
 		}
 		thread.join();
 		if (StopRequested())
