@@ -25,9 +25,9 @@ using qktest::ProcessResult;
 // early or late is far from its own.
 const std::vector<std::string> kRun = {"run", "--size", "320x180", "--frames", "12", "--set", "pause=1"};
 
-// Measured on these frames at the default qualities: 20.6 to 25 dB a frame
-// (the test card's fine detail in 4:2:0). The frame before or after: under
-// 16 dB.
+// Measured on these frames at the default qualities: 20.6 dB a frame at
+// worst, 22.6 (MP4) and 23.2 (WebM) over the run (the test card's fine
+// detail in 4:2:0). Against the frame after it instead: 14.8 dB over the run.
 const double kLeastPsnr = 18.0;
 
 class SaverhostVideo : public ::testing::Test {

@@ -111,8 +111,8 @@ void PrintTo(const VideoCase& c, std::ostream* out)
 
 class VideoFrames : public ::testing::TestWithParam<VideoCase> {};
 
-// Measured at the default qualities on these frames: 24.4 to 27.9 dB a
-// frame, and 38.2 to 46.3 dB amid flat areas (4:2:0 blurs the colour of the
+// Measured at the default qualities on these frames: 24.0 to 27.8 dB a
+// frame, and 36.9 to 46.1 dB amid flat areas (4:2:0 blurs the colour of the
 // sharp edges; even a lossless encoding stays under 30 dB here). The faults
 // these are to catch fall far below: the frame before or after, 14.6 dB at
 // most; red and blue swapped, 10 dB; BT.601's matrix in place of BT.709's,

@@ -5,7 +5,7 @@
 namespace saverhost {
 
 const VideoFormat kMp4Video = {".mp4", "MP4", "mp4", "libx264", "H.264", 0, 51, 23, true};
-const VideoFormat kWebmVideo = {".webm", "WebM", "webm", "libvpx-vp9", "VP9", 0, 63, 40, false};
+const VideoFormat kWebmVideo = {".webm", "WebM", "webm", "libvpx-vp9", "VP9", 0, 63, 43, false};
 
 const VideoFormat* VideoFormatOf(const std::string& path)
 {
