@@ -2,12 +2,20 @@
 
 #include "core/Failure.h"
 #include "outputs/files/FfmpegLibrary.h"
+#include "outputs/files/FfmpegMessages.h"
 
 #include <host/Pixels.h>
 
 #include <cstring>
 
 namespace saverhost {
+
+namespace {
+
+// Slices converted side by side.
+const int kThreads = 4;
+
+}  // namespace
 
 YuvConverter::YuvConverter(int32 width, int32 height, color_space space, int32 frameWidth, int32 frameHeight)
 	: fWidth(width), fHeight(height), fFrameWidth(frameWidth), fFrameHeight(frameHeight), fSpace(space)
@@ -21,21 +29,37 @@ YuvConverter::YuvConverter(int32 width, int32 height, color_space space, int32 f
 			FailBadInput("out of memory for a video frame of " + std::to_string(width) + "x"
 				+ std::to_string(height));
 	}
-	// Bicubic, as ffmpeg's command line scales; only the chroma is resampled.
+	// Bicubic, as ffmpeg's command line scales (only the chroma is
+	// resampled), in slices side by side: on the frame loop's thread alone
+	// it would take longer than a frame's drawing and encoding.
 	const FfmpegLibrary& av = Ffmpeg();
-	fScaler = av.sws_getContext(width, height, source, width, height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
-		nullptr, nullptr);
-	if (fScaler == nullptr)
+	fScaler = av.sws_alloc_context();
+	const bool made = fScaler != nullptr && av.av_opt_set_int(fScaler, "srcw", width, 0) >= 0
+		&& av.av_opt_set_int(fScaler, "srch", height, 0) >= 0
+		&& av.av_opt_set_int(fScaler, "src_format", source, 0) >= 0
+		&& av.av_opt_set_int(fScaler, "dstw", width, 0) >= 0 && av.av_opt_set_int(fScaler, "dsth", height, 0) >= 0
+		&& av.av_opt_set_int(fScaler, "dst_format", AV_PIX_FMT_YUV420P, 0) >= 0
+		&& av.av_opt_set_int(fScaler, "sws_flags", SWS_BICUBIC, 0) >= 0
+		&& av.av_opt_set_int(fScaler, "threads", kThreads, 0) >= 0
+		&& av.sws_init_context(fScaler, nullptr, nullptr) >= 0;
+	if (!made)
 		FailBadInput("cannot convert a view of " + std::to_string(width) + "x" + std::to_string(height)
 			+ " into a video frame");
 	// Full-range RGB in, BT.709 limited range out.
 	av.sws_setColorspaceDetails(fScaler, av.sws_getCoefficients(SWS_CS_DEFAULT), 1,
 		av.sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+	fSource = av.av_frame_alloc();
+	if (fSource == nullptr)
+		FailBadInput("out of memory");
+	fSource->format = source;
+	fSource->width = width;
+	fSource->height = height;
 }
 
 YuvConverter::~YuvConverter()
 {
 	Ffmpeg().sws_freeContext(fScaler);
+	Ffmpeg().av_frame_free(&fSource);
 }
 
 void YuvConverter::Convert(const BBitmap& view, AVFrame* into)
@@ -45,9 +69,17 @@ void YuvConverter::Convert(const BBitmap& view, AVFrame* into)
 		kits::ConvertBitmap(view, *fUnpacked);
 		source = fUnpacked.get();
 	}
-	const uint8_t* planes[4] = {static_cast<const uint8_t*>(source->Bits()), nullptr, nullptr, nullptr};
-	const int strides[4] = {int(source->BytesPerRow()), 0, 0, 0};
-	Ffmpeg().sws_scale(fScaler, planes, strides, 0, fHeight, into->data, into->linesize);
+	fSource->data[0] = static_cast<uint8_t*>(source->Bits());
+	fSource->linesize[0] = int(source->BytesPerRow());
+	// The scaler writes the view's size; the padding follows.
+	into->width = fWidth;
+	into->height = fHeight;
+	const int code = Ffmpeg().sws_scale_frame(fScaler, into, fSource);
+	into->width = fFrameWidth;
+	into->height = fFrameHeight;
+	if (code < 0)
+		FailBadInput("cannot convert a view of " + std::to_string(fWidth) + "x" + std::to_string(fHeight)
+			+ " into a video frame: " + FfmpegFailure(code));
 	// The padding repeats the last column and row; the chroma planes of an
 	// odd view already cover it.
 	uint8_t* luma = into->data[0];

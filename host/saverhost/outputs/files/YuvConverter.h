@@ -36,6 +36,7 @@ private:
 	// copy, unpacked as the kits and the PNG files unpack them.
 	std::unique_ptr<BBitmap> fUnpacked;
 	SwsContext* fScaler = nullptr;
+	AVFrame* fSource = nullptr;  // the view's pixels, as the scaler takes them
 };
 
 }  // namespace saverhost
