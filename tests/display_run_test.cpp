@@ -84,7 +84,7 @@ int Xdotool(const XvfbServer& server, std::vector<std::string> args)
 
 #define QK_NEED_XDOTOOL()              \
 	if (!HaveProgram("xdotool"))       \
-		GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)"
+		GTEST_SKIP() << "xdotool is not installed (bash scripts/setup tests)"
 
 // ---- Full screen ----
 
