@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QK_TESTS_XVFB_DISPLAY_H
 #define QK_TESTS_XVFB_DISPLAY_H
 

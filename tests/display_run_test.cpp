@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // saverhost run on a display: full screen over the captured screen, in an
 // ordinary window, and in an existing window as an xscreensaver hack; what
 // ends each of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page in real browsers: the add-on and the kits built to WebAssembly,
 // loaded by headless Chromium and Firefox ESR from a plain loopback server.
 // Its canvas after N frames must be, pixel for pixel, saverhost's last frame

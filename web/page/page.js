@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's side of the saver: the canvas, the panel, the clock.
 // index.html?screen=testcard&size=WxH&frames=N&bare=1 draws exactly N frames
 // as fast as it can and then says "done N" in the title; amplitude=,
