@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What a run into a file costs, and what it gives: 240 frames of the wave
 on the test card at 1920x1080 into a GIF, an MP4 and a WebM, each with its
 time, peak memory, size and PSNR against the run's own PNG frames, next to

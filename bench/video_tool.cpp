@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench/video's helper: what ffmpeg's command line needs to encode as
 // saverhost does, and how close a video's frames are to saverhost's PNG
 // frames.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // saverhost run --out FILE.mp4 and FILE.webm, as a user runs it: the video
 // holds the run's frames, each close to the PNG the same run writes into a
 // folder, and says so in one line; what it cannot write is refused up front

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MP4 and WebM files of a run, read back with FFmpeg's libraries: every
 // frame there, at its time, at the size, with the colour description, and
 // close to the frame that was drawn; a failed, stopped or unfinished run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MP4 and WebM files saverhost writes, as browsers play them from a
 // plain static server (web/tools/play.mjs): in headless Chromium and Firefox
 // each one loads at its length and size, plays to its end, and shows its

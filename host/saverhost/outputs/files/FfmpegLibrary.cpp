@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "outputs/files/FfmpegLibrary.h"
 
 #include "core/Failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_FFMPEG_LIBRARY_H
 #define SAVERHOST_FFMPEG_LIBRARY_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "outputs/files/FfmpegMessages.h"
 
 #include "outputs/files/FfmpegLibrary.h"

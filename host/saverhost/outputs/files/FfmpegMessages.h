@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_FFMPEG_MESSAGES_H
 #define SAVERHOST_FFMPEG_MESSAGES_H
 

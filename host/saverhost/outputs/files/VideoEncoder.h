@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_VIDEO_ENCODER_H
 #define SAVERHOST_VIDEO_ENCODER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "outputs/files/VideoFile.h"
 
 #include "core/Failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_VIDEO_FILE_H
 #define SAVERHOST_VIDEO_FILE_H
 

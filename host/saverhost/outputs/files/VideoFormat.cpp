@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "outputs/files/VideoFormat.h"
 
 #include "io/FileNames.h"

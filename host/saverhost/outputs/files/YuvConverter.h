@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_YUV_CONVERTER_H
 #define SAVERHOST_YUV_CONVERTER_H
 
