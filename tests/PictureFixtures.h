@@ -95,6 +95,8 @@ struct JpegOptions {
 	ExifByteOrder order = EXIF_BYTE_ORDER_INTEL;
 	bool progressive = false;
 	bool gray = false;
+	// Inks as Adobe's programs write them, inverted, with Adobe's marker.
+	bool cmyk = false;
 };
 
 inline std::string EncodeJpeg(const Rgba& picture, JpegOptions options = {})
@@ -108,8 +110,8 @@ inline std::string EncodeJpeg(const Rgba& picture, JpegOptions options = {})
 	jpeg_mem_dest(&info, &out, &size);
 	info.image_width = JDIMENSION(picture.width);
 	info.image_height = JDIMENSION(picture.height);
-	info.input_components = options.gray ? 1 : 3;
-	info.in_color_space = options.gray ? JCS_GRAYSCALE : JCS_RGB;
+	info.input_components = options.gray ? 1 : options.cmyk ? 4 : 3;
+	info.in_color_space = options.gray ? JCS_GRAYSCALE : options.cmyk ? JCS_CMYK : JCS_RGB;
 	jpeg_set_defaults(&info);
 	jpeg_set_quality(&info, options.quality, TRUE);
 	// Full colour resolution, so that every block keeps its own colour.
@@ -133,13 +135,16 @@ inline std::string EncodeJpeg(const Rgba& picture, JpegOptions options = {})
 		exif_entry_unref(entry);
 		exif_data_unref(exif);
 	}
-	std::vector<uint8> row(size_t(picture.width) * 3);
+	std::vector<uint8> row(size_t(picture.width) * 4);
 	while (info.next_scanline < info.image_height) {
 		const int y = int(info.next_scanline);
 		for (int x = 0; x < picture.width; x++) {
 			Color c = picture.At(x, y);
 			if (options.gray)
 				row[size_t(x)] = c.red;
+			else if (options.cmyk)  // no black ink: each inverted ink is the light of its colour
+				row[size_t(x) * 4] = c.red, row[size_t(x) * 4 + 1] = c.green, row[size_t(x) * 4 + 2] = c.blue,
+				row[size_t(x) * 4 + 3] = 255;
 			else
 				row[size_t(x) * 3] = c.red, row[size_t(x) * 3 + 1] = c.green, row[size_t(x) * 3 + 2] = c.blue;
 		}

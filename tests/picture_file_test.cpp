@@ -76,6 +76,7 @@ TEST(PictureFile, ReadsEachKindInItsOwnColoursWhateverItsName)
 		{"PNG", EncodePng, 0},
 		{"JPEG", [](const Rgba& p) { return EncodeJpeg(p); }, 8},
 		{"progressive JPEG", [](const Rgba& p) { return EncodeJpeg(p, {.progressive = true}); }, 8},
+		{"CMYK JPEG", [](const Rgba& p) { return EncodeJpeg(p, {.cmyk = true}); }, 8},
 		{"WebP, lossless", [](const Rgba& p) { return EncodeWebp(p); }, 0},
 		{"WebP, lossy", [](const Rgba& p) { return EncodeWebp(p, false); }, 12},
 		{"WebP animation", [](const Rgba& p) { return EncodeWebpAnimation({p}); }, 0},
