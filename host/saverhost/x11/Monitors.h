@@ -1,0 +1,50 @@
+#ifndef SAVERHOST_MONITORS_H
+#define SAVERHOST_MONITORS_H
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace saverhost {
+
+// A monitor: the part of the X screen one display shows.
+struct Monitor {
+	int x = 0, y = 0, width = 0, height = 0;
+	bool primary = false;
+	std::string name;
+};
+
+// The monitors of the display's default screen, numbered as `xrandr
+// --listmonitors` numbers them: RandR 1.5's monitors (what every desktop
+// with several displays sets up), or with an older RandR the CRTCs that show
+// something; with neither, one monitor over the whole screen. Each is
+// clipped to the screen, one outside it left out, and one of the same place
+// and size as another before it left out too. Exactly one is primary: the one
+// RandR marks, else the first.
+std::vector<Monitor> ListMonitors(Display* display);
+
+// The same from the CRTCs alone, as with a RandR older than 1.5.
+std::vector<Monitor> ListCrtcMonitors(Display* display);
+
+// The monitor the pointer is on; the primary one when it is on none.
+size_t MonitorUnderPointer(Display* display, const std::vector<Monitor>& monitors);
+
+// The primary monitor's number.
+size_t PrimaryMonitorIndex(const std::vector<Monitor>& monitors);
+
+struct RegionDeleter {
+	void operator()(_XRegion* region) const { XDestroyRegion(region); }
+};
+using RegionPointer = std::unique_ptr<_XRegion, RegionDeleter>;
+
+// The parts of a screen of this size that no monitor shows; empty when
+// the monitors cover it all.
+RegionPointer UncoveredRegion(int screenWidth, int screenHeight, const std::vector<Monitor>& monitors);
+
+}  // namespace saverhost
+
+#endif
