@@ -136,6 +136,23 @@ EMSCRIPTEN_KEEPALIVE const char* qk_error()
 	return sError.c_str();
 }
 
+// Stops the saver and starts it again on the same screen, with the settings
+// the sliders have now; 0 when it runs again, else the run is over and
+// qk_error() says why.
+EMSCRIPTEN_KEEPALIVE int32 qk_restart()
+{
+	if (sRun == nullptr) {
+		sError = "nothing is running";
+		return 2;
+	}
+	if (!sRun->Restart()) {
+		sRun.reset();
+		sError = "the add-on refused to start again (StartSaver returned an error)";
+		return 1;
+	}
+	return 0;
+}
+
 EMSCRIPTEN_KEEPALIVE void qk_stop()
 {
 	sRun.reset();
@@ -220,6 +237,13 @@ EMSCRIPTEN_KEEPALIVE const uint8* qk_credits()
 		return nullptr;
 	sCredits = sRun->RenderCredits(&sCreditsWidth, &sCreditsHeight);
 	return sCredits.data();
+}
+
+// The credits page's text, for those who do not see the picture of it.
+EMSCRIPTEN_KEEPALIVE const char* qk_credits_text()
+{
+	sText = sRun != nullptr ? sRun->CreditsText() : "";
+	return sText.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int32 qk_credits_width()
