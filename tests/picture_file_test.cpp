@@ -6,7 +6,7 @@
 #include "TestFiles.h"
 
 #include "core/Failure.h"
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 #include "sources/PictureFile.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +36,7 @@ std::string EncodePng(const Rgba& picture)
 		}
 	}
 	ScratchFolder folder;
-	std::string error;
-	EXPECT_TRUE(saverhost::WritePng(bitmap, folder / "p.png", &error)) << error;
+	saverhost::WritePng(bitmap, folder / "p.png");
 	return ReadAll(folder / "p.png");
 }
 

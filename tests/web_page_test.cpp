@@ -9,7 +9,7 @@
 #include "SaverhostFrames.h"
 #include "Settings.h"
 #include "core/ConfigPanel.h"
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 #include "image_test_support.h"
 
 #include <Slider.h>
@@ -148,9 +148,8 @@ TEST_P(WebPage, LastFrameIsSaverhostsLastFrame)
 	ASSERT_EQ(run.status, 0) << run.err;
 	char last[32];
 	std::snprintf(last, sizeof(last), "frame-%05d.png", static_cast<int>(c.frames - 1));
-	std::string error;
-	std::unique_ptr<BBitmap> expected = saverhost::ReadPng(dir / (std::string("frames/") + last), &error);
-	ASSERT_NE(expected, nullptr) << error;
+	std::unique_ptr<BBitmap> expected = saverhost::ReadPng(dir / (std::string("frames/") + last));
+	ASSERT_NE(expected, nullptr);
 
 	PageShot shot;
 	ASSERT_TRUE(ShootPage(dir, query, {}, &shot, c.browser));
@@ -207,18 +206,17 @@ TEST(WebPageSlider, AChangeMidRunTakesEffectAsThePanelsDoes)
 			kits::SetViewTarget(&view, &expected);
 			ASSERT_EQ(saver->StartSaver(&view, false), B_OK);
 			saverhost::ConfigPanel panel(saver, 400, 220);
-			std::string error;
 			for (int32 frame = 0; frame < before; frame++)
 				saver->Draw(&view, frame);
-			ASSERT_TRUE(panel.MoveControl("frequency", 3, &error)) << error;
+			panel.MoveControl("frequency", 3, "--set frequency");
 			for (int32 frame = before; frame < before + between; frame++)
 				saver->Draw(&view, frame);
-			ASSERT_TRUE(panel.MoveControl("amplitude", 5, &error)) << error;
+			panel.MoveControl("amplitude", 5, "--set amplitude");
 			saver->StopSaver();
 			ASSERT_EQ(saver->StartSaver(&view, false), B_OK);
 			for (int32 frame = 0; frame < between; frame++)
 				saver->Draw(&view, frame);
-			ASSERT_TRUE(panel.MoveControl("pause", 2, &error)) << error;
+			panel.MoveControl("pause", 2, "--set pause");
 			saver->StopSaver();
 			ASSERT_EQ(saver->StartSaver(&view, false), B_OK);
 			for (int32 frame = 0; frame < after; frame++)
@@ -293,8 +291,7 @@ TEST_P(WebPageInUse, ThePageAsAPersonUsesIt)
 		for (int32 x = 0; x < 64; x++)
 			kits::SetPixelAt(solid, x, y, rgb_color{200, 40, 90, 255});
 	}
-	std::string error;
-	ASSERT_TRUE(saverhost::WritePng(solid, dir / "solid.png", &error)) << error;
+	saverhost::WritePng(solid, dir / "solid.png");
 	const std::string sliders = NativeSliders();
 	ASSERT_FALSE(sliders.empty());
 

@@ -6,8 +6,8 @@
 
 #include <host/Pixels.h>
 
-#include "core/Size.h"
-#include "screens/TestCard.h"
+#include <shared/Limits.h>
+#include <shared/TestCard.h>
 
 #include <emscripten/emscripten.h>
 #include <emscripten/heap.h>
@@ -71,7 +71,7 @@ EMSCRIPTEN_KEEPALIVE uint8* qk_picture(int32 width, int32 height)
 {
 	std::vector<uint8>().swap(sPicture);
 	sPictureWidth = sPictureHeight = 0;
-	if (width < 1 || height < 1 || width > saverhost::kMaxSide || height > saverhost::kMaxSide) {
+	if (width < 1 || height < 1 || width > shared::kMaxSide || height > shared::kMaxSide) {
 		sError = "no picture of that size";
 		return nullptr;
 	}
@@ -99,7 +99,7 @@ EMSCRIPTEN_KEEPALIVE int32 qk_start(int32 picture, int32 width, int32 height, in
 	web::UseCanvasFonts();
 	std::unique_ptr<BBitmap> screen;
 	if (picture == 0) {
-		screen = saverhost::MakeTestCard(width, height);
+		screen = shared::MakeTestCard(width, height);
 	} else if (!sPicture.empty()) {
 		// The picture becomes the screen, in the screen's colour space.
 		screen = std::make_unique<BBitmap>(

@@ -1,7 +1,7 @@
 #include "PageRun.h"
 
 #include "BuiltInAddOn.h"
-#include "Rgba.h"
+#include <shared/Rgba.h>
 
 #include <Slider.h>
 #include <TabView.h>
@@ -103,7 +103,7 @@ int32 PageRun::DrawNext()
 	kits::DeliverLooperMessages();
 	const int32 frame = fFrame++;
 	fSaver->Draw(fView.get(), frame);
-	ToRgba(*fRaster, &fRgba);
+	shared::ToRgba(*fRaster, &fRgba);
 	return frame;
 }
 
@@ -190,7 +190,7 @@ std::vector<uint8> PageRun::RenderCredits(int32* width, int32* height)
 		kits::RenderWindow(fPanel);
 	}
 	const BBitmap* raster = kits::WindowRaster(fPanel);
-	ToRgba(*raster, &window);
+	shared::ToRgba(*raster, &window);
 	const int32 windowWidth = kits::WidthOf(*raster), windowHeight = kits::HeightOf(*raster);
 	// The page alone: its tabs drawn in a picture would look like controls.
 	int32 left = 0, top = 0, right = windowWidth - 1, bottom = windowHeight - 1;

@@ -55,21 +55,14 @@ private:
 	FailBadInput(std::string("corrupt GIF file: ") + (message != NULL ? message : "unknown error"));
 }
 
-}  // namespace
-
-std::unique_ptr<BBitmap> DecodeGif(const uint8* data, size_t size)
+// Reads up to the first frame's description; the transparent colour that
+// the control block before it names, -1 for none.
+int ReadToFirstFrame(GifFileType* gif)
 {
-	Input input = {data, size, 0};
-	int error = 0;
-	GifFile gif(DGifOpen(&input, ReadInput, &error));
-	if (gif.Get() == NULL)
-		FailGif(error);
-
-	// The first frame's transparent colour, from the control block before it.
 	int transparent = -1;
 	for (;;) {
 		GifRecordType record;
-		if (DGifGetRecordType(gif.Get(), &record) == GIF_ERROR)
+		if (DGifGetRecordType(gif, &record) == GIF_ERROR)
 			FailGif(gif->Error);
 		if (record == TERMINATE_RECORD_TYPE)
 			FailBadInput("corrupt GIF file: it holds no picture");
@@ -79,17 +72,63 @@ std::unique_ptr<BBitmap> DecodeGif(const uint8* data, size_t size)
 			continue;
 		int code = 0;
 		GifByteType* block = NULL;
-		if (DGifGetExtension(gif.Get(), &code, &block) == GIF_ERROR)
+		if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
 			FailGif(gif->Error);
 		if (code == GRAPHICS_EXT_FUNC_CODE && block != NULL && block[0] >= 4)
 			transparent = (block[1] & 1) != 0 ? block[4] : -1;
 		while (block != NULL) {
-			if (DGifGetExtensionNext(gif.Get(), &block) == GIF_ERROR)
+			if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
 				FailGif(gif->Error);
 		}
 	}
-	if (DGifGetImageDesc(gif.Get()) == GIF_ERROR)
+	if (DGifGetImageDesc(gif) == GIF_ERROR)
 		FailGif(gif->Error);
+	return transparent;
+}
+
+// Decodes the frame's rows onto the bitmap where the frame stands; what
+// falls outside the screen is dropped.
+void PaintFrame(GifFileType* gif, const ColorMapObject& colors, int transparent, BBitmap& bitmap)
+{
+	const GifImageDesc& frame = gif->Image;
+	const int32 width = kits::WidthOf(bitmap), height = kits::HeightOf(bitmap);
+	std::vector<GifPixelType> line(size_t(frame.Width));
+	// Interlaced rows come in four passes.
+	static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+	const int passes = frame.Interlace ? 4 : 1;
+	for (int pass = 0; pass < passes; pass++) {
+		const int start = frame.Interlace ? kStart[pass] : 0, step = frame.Interlace ? kStep[pass] : 1;
+		for (int row = start; row < frame.Height; row += step) {
+			if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR)
+				FailGif(gif->Error);
+			const int32 y = frame.Top + row;
+			if (y < 0 || y >= height)
+				continue;
+			uint8* out = static_cast<uint8*>(bitmap.Bits()) + size_t(y) * bitmap.BytesPerRow();
+			for (int column = 0; column < frame.Width; column++) {
+				const int32 x = frame.Left + column;
+				const int index = line[size_t(column)];
+				if (x < 0 || x >= width || index == transparent || index >= colors.ColorCount)
+					continue;
+				const GifColorType& color = colors.Colors[index];
+				out[4 * x] = color.Blue;
+				out[4 * x + 1] = color.Green;
+				out[4 * x + 2] = color.Red;
+			}
+		}
+	}
+}
+
+}  // namespace
+
+std::unique_ptr<BBitmap> DecodeGif(const uint8* data, size_t size)
+{
+	Input input = {data, size, 0};
+	int error = 0;
+	GifFile gif(DGifOpen(&input, ReadInput, &error));
+	if (gif.Get() == NULL)
+		FailGif(error);
+	const int transparent = ReadToFirstFrame(gif.Get());
 
 	const GifImageDesc frame = gif->Image;
 	CheckPictureSize(uint64(frame.Width), uint64(frame.Height));
@@ -103,31 +142,7 @@ std::unique_ptr<BBitmap> DecodeGif(const uint8* data, size_t size)
 
 	std::unique_ptr<BBitmap> bitmap = MakePictureBitmap(width, height);
 	std::memset(bitmap->Bits(), 0, size_t(bitmap->BitsLength()));
-	std::vector<GifPixelType> line(size_t(frame.Width));
-	// Interlaced rows come in four passes.
-	static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
-	const int passes = frame.Interlace ? 4 : 1;
-	for (int pass = 0; pass < passes; pass++) {
-		const int start = frame.Interlace ? kStart[pass] : 0, step = frame.Interlace ? kStep[pass] : 1;
-		for (int row = start; row < frame.Height; row += step) {
-			if (DGifGetLine(gif.Get(), line.data(), frame.Width) == GIF_ERROR)
-				FailGif(gif->Error);
-			const int32 y = frame.Top + row;
-			if (y < 0 || y >= height)
-				continue;
-			uint8* out = static_cast<uint8*>(bitmap->Bits()) + size_t(y) * bitmap->BytesPerRow();
-			for (int column = 0; column < frame.Width; column++) {
-				const int32 x = frame.Left + column;
-				const int index = line[size_t(column)];
-				if (x < 0 || x >= width || index == transparent || index >= colors->ColorCount)
-					continue;
-				const GifColorType& color = colors->Colors[index];
-				out[4 * x] = color.Blue;
-				out[4 * x + 1] = color.Green;
-				out[4 * x + 2] = color.Red;
-			}
-		}
-	}
+	PaintFrame(gif.Get(), *colors, transparent, *bitmap);
 	MakeOpaque(*bitmap);
 	return bitmap;
 }

@@ -1,6 +1,6 @@
 #include "sources/ImageChoices.h"
 
-#include "core/FileKind.h"
+#include "io/FileKind.h"
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -1,8 +1,8 @@
 #include "sources/PictureFile.h"
 
 #include "core/Failure.h"
-#include "core/FileKind.h"
-#include "outputs/files/PngFile.h"
+#include "io/FileKind.h"
+#include "io/PngFile.h"
 #include "sources/PictureDecoders.h"
 #include "sources/PictureFit.h"
 
@@ -91,39 +91,52 @@ std::vector<uint8> ReadRest(int fd, std::vector<uint8> bytes, off_t expected)
 	return bytes;
 }
 
-std::unique_ptr<BBitmap> ReadPictureFile(const std::string& path, std::optional<Size> fitInto)
+// The first bytes of a picture file, opened without blocking (a FIFO or a
+// device is refused, not waited on), and the file to read on from.
+struct OpenedPicture {
+	std::unique_ptr<Descriptor> file;
+	std::vector<uint8> head;
+	off_t size = 0;
+};
+
+OpenedPicture OpenPicture(const std::string& path)
 {
-	// Without blocking: a FIFO or a device is refused below, not waited on.
-	Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-	if (file.Get() < 0)
+	OpenedPicture opened;
+	opened.file = std::make_unique<Descriptor>(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+	const int fd = opened.file->Get();
+	if (fd < 0)
 		FailBadInput(std::string("cannot open: ") + std::strerror(errno));
 	struct stat info;
-	if (fstat(file.Get(), &info) != 0)
+	if (fstat(fd, &info) != 0)
 		FailBadInput(std::string("cannot read: ") + std::strerror(errno));
 	if (!S_ISREG(info.st_mode))
 		FailBadInput(std::string("is ") + FileKind(info.st_mode) + ", not a picture file");
 	if (uint64(info.st_size) > kMaxPictureFileBytes)
 		FailBadInput("file too large (" + std::to_string(info.st_size) + " bytes; at most "
 			+ std::to_string(kMaxPictureFileBytes >> 20) + " MiB)");
-
-	std::vector<uint8> head(16);
+	opened.size = info.st_size;
+	opened.head.resize(16);
 	ssize_t got;
 	do
-		got = read(file.Get(), head.data(), head.size());
+		got = read(fd, opened.head.data(), opened.head.size());
 	while (got < 0 && errno == EINTR);
 	if (got < 0)
 		FailBadInput(std::string("cannot read: ") + std::strerror(errno));
 	if (got == 0)
 		FailBadInput("empty file");
-	head.resize(size_t(got));
-	if (IsPng(head)) {
-		std::string error;
-		std::unique_ptr<BBitmap> picture = ReadPng(path, &error);
-		if (!picture)
-			FailBadInput(error);
-		return picture;
+	opened.head.resize(size_t(got));
+	return opened;
+}
+
+// A Failure of a step on the file, its message led by the file's path.
+template <typename Step>
+auto OnFile(const std::string& path, Step step)
+{
+	try {
+		return step();
+	} catch (const Failure& failure) {
+		throw Failure(failure.Status(), path + ": " + failure.what());
 	}
-	return DecodePicture(ReadRest(file.Get(), std::move(head), info.st_size), fitInto);
 }
 
 }  // namespace
@@ -154,11 +167,13 @@ std::unique_ptr<BBitmap> DecodePicture(const std::vector<uint8>& bytes, std::opt
 
 std::unique_ptr<BBitmap> ReadPicture(const std::string& path, std::optional<Size> fitInto)
 {
-	try {
-		return ReadPictureFile(path, fitInto);
-	} catch (const Failure& failure) {
-		throw Failure(failure.Status(), path + ": " + failure.what());
-	}
+	OpenedPicture opened = OnFile(path, [&] { return OpenPicture(path); });
+	// libpng reads from the file itself, and names it in what it says.
+	if (IsPng(opened.head))
+		return ReadPng(path);
+	return OnFile(path, [&] {
+		return DecodePicture(ReadRest(opened.file->Get(), std::move(opened.head), opened.size), fitInto);
+	});
 }
 
 bool HasPictureSuffix(const std::string& name)

@@ -121,6 +121,18 @@ size_t PrimaryMonitorIndex(const std::vector<Monitor>& monitors)
 	return 0;
 }
 
+XRectangle RectangleOf(const Monitor& monitor)
+{
+	return {static_cast<short>(monitor.x), static_cast<short>(monitor.y), static_cast<unsigned short>(monitor.width),
+		static_cast<unsigned short>(monitor.height)};
+}
+
+XRectangle PrimaryMonitor(Display* display)
+{
+	const std::vector<Monitor> monitors = ListMonitors(display);
+	return RectangleOf(monitors[PrimaryMonitorIndex(monitors)]);
+}
+
 size_t MonitorUnderPointer(Display* display, const std::vector<Monitor>& monitors)
 {
 	Window root = None, child = None;
@@ -143,8 +155,7 @@ RegionPointer UncoveredRegion(int screenWidth, int screenHeight, const std::vect
 	XUnionRectWithRegion(&whole, uncovered.get(), uncovered.get());
 	for (const Monitor& monitor : monitors) {
 		RegionPointer shown(XCreateRegion());
-		XRectangle rect = {static_cast<short>(monitor.x), static_cast<short>(monitor.y),
-			static_cast<unsigned short>(monitor.width), static_cast<unsigned short>(monitor.height)};
+		XRectangle rect = RectangleOf(monitor);
 		XUnionRectWithRegion(&rect, shown.get(), shown.get());
 		XSubtractRegion(uncovered.get(), shown.get(), uncovered.get());
 	}

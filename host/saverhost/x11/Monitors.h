@@ -1,5 +1,5 @@
-#ifndef SAVERHOST_MONITORS_H
-#define SAVERHOST_MONITORS_H
+#ifndef SAVERHOST_X11_MONITORS_H
+#define SAVERHOST_X11_MONITORS_H
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -35,6 +35,12 @@ size_t MonitorUnderPointer(Display* display, const std::vector<Monitor>& monitor
 
 // The primary monitor's number.
 size_t PrimaryMonitorIndex(const std::vector<Monitor>& monitors);
+
+// The primary monitor's rectangle on the root window.
+XRectangle PrimaryMonitor(Display* display);
+
+// A monitor's rectangle, as Xlib takes it.
+XRectangle RectangleOf(const Monitor& monitor);
 
 struct RegionDeleter {
 	void operator()(_XRegion* region) const { XDestroyRegion(region); }

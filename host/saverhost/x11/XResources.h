@@ -1,5 +1,5 @@
-#ifndef SAVERHOST_X_RESOURCES_H
-#define SAVERHOST_X_RESOURCES_H
+#ifndef SAVERHOST_X11_X_RESOURCES_H
+#define SAVERHOST_X11_X_RESOURCES_H
 
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
