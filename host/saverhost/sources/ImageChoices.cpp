@@ -1,6 +1,8 @@
 #include "sources/ImageChoices.h"
 
+#include "core/Environment.h"
 #include "io/FileKind.h"
+#include "x11/ResourceLookup.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -153,6 +155,31 @@ std::string HomeFolder()
 		return home;
 	const passwd* user = getpwuid(getuid());
 	return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
+}
+
+ImageChoices ReadImageChoices()
+{
+	const std::string home = HomeFolder();
+	// Without an X display (a hack run into a file) there are no resources.
+	std::function<std::optional<std::string>(const std::string&)> resources;
+	if (HaveX11Display())
+		resources = XScreenSaverResourceLookup();
+	return ResolveImageChoices(ReadUserPreferences(home), resources, home);
+}
+
+std::optional<ScreenChoice> HackScreen(const ImageChoices& choices)
+{
+	if (choices.grabDesktop)
+		return std::nullopt;
+	const std::string& folder = choices.imageDirectory;
+	if (!choices.randomImages || folder.empty())
+		return ScreenChoice{ScreenChoice::kTestCard, "", false};
+	if (folder.find("://") != std::string::npos) {
+		Warn("imageDirectory " + folder + ": a feed's address, which saverhost does not fetch; "
+			"showing the test card instead");
+		return ScreenChoice{ScreenChoice::kTestCard, "", false};
+	}
+	return ScreenChoice{ScreenChoice::kFolder, folder, true};
 }
 
 }  // namespace saverhost

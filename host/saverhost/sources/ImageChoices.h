@@ -1,6 +1,8 @@
 #ifndef SAVERHOST_IMAGE_CHOICES_H
 #define SAVERHOST_IMAGE_CHOICES_H
 
+#include "sources/ScreenSource.h"
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -40,6 +42,18 @@ std::map<std::string, std::string> ReadUserPreferences(const std::string& home);
 
 // The user's home folder: $HOME, else the password database's.
 std::string HomeFolder();
+
+// The choices as xscreensaver resolves them, for a hack on the command's
+// display: HomeFolder()/.xscreensaver, then xscreensaver's resources on the
+// display, then its defaults.
+ImageChoices ReadImageChoices();
+
+// What a hack shows by the choices: none when it may show the desktop (the
+// screen, or what lies under its window); else a picture chosen at random
+// from the folder, falling back on the test card, or the test card. A folder
+// that is a feed's address (xscreensaver takes RSS and Atom feeds there) is
+// not fetched: a warning, and the test card.
+std::optional<ScreenChoice> HackScreen(const ImageChoices& choices);
 
 }  // namespace saverhost
 

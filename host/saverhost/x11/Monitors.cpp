@@ -1,5 +1,7 @@
 #include "x11/Monitors.h"
 
+#include "x11/DisplayConnection.h"
+
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
@@ -112,6 +114,11 @@ std::vector<Monitor> ListMonitors(Display* display)
 	return Finish(monitors, screen);
 }
 
+std::vector<Monitor> ListDisplayMonitors()
+{
+	return ListMonitors(RequireDisplay());
+}
+
 size_t PrimaryMonitorIndex(const std::vector<Monitor>& monitors)
 {
 	for (size_t i = 0; i < monitors.size(); i++) {
@@ -125,6 +132,17 @@ XRectangle RectangleOf(const Monitor& monitor)
 {
 	return {static_cast<short>(monitor.x), static_cast<short>(monitor.y), static_cast<unsigned short>(monitor.width),
 		static_cast<unsigned short>(monitor.height)};
+}
+
+ScreenArea AreaOf(const Monitor& monitor)
+{
+	return {monitor.x, monitor.y, monitor.width, monitor.height};
+}
+
+Monitor MonitorAtPointer(Display* display)
+{
+	const std::vector<Monitor> monitors = ListMonitors(display);
+	return monitors[MonitorUnderPointer(display, monitors)];
 }
 
 XRectangle PrimaryMonitor(Display* display)

@@ -1,22 +1,16 @@
 #ifndef SAVERHOST_X11_MONITORS_H
 #define SAVERHOST_X11_MONITORS_H
 
+#include "x11/MonitorList.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstddef>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace saverhost {
-
-// A monitor: the part of the X screen one display shows.
-struct Monitor {
-	int x = 0, y = 0, width = 0, height = 0;
-	bool primary = false;
-	std::string name;
-};
 
 // The monitors of the display's default screen, numbered as `xrandr
 // --listmonitors` numbers them: RandR 1.5's monitors (what every desktop
@@ -33,14 +27,14 @@ std::vector<Monitor> ListCrtcMonitors(Display* display);
 // The monitor the pointer is on; the primary one when it is on none.
 size_t MonitorUnderPointer(Display* display, const std::vector<Monitor>& monitors);
 
-// The primary monitor's number.
-size_t PrimaryMonitorIndex(const std::vector<Monitor>& monitors);
-
 // The primary monitor's rectangle on the root window.
 XRectangle PrimaryMonitor(Display* display);
 
 // A monitor's rectangle, as Xlib takes it.
 XRectangle RectangleOf(const Monitor& monitor);
+
+// The monitor the pointer is on (the primary one when it is on none).
+Monitor MonitorAtPointer(Display* display);
 
 struct RegionDeleter {
 	void operator()(_XRegion* region) const { XDestroyRegion(region); }

@@ -1,5 +1,11 @@
-#include "x11/UncoveredCover.h"
+#include "x11/MonitorList.h"
 
+#include "core/StopSignals.h"
+#include "x11/DisplayConnection.h"
+#include "x11/ErrorTrap.h"
+#include "x11/Monitors.h"
+
+#include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 
 namespace saverhost {
@@ -14,8 +20,9 @@ RegionPointer ScreenUncovered(Display* display, const std::vector<Monitor>& moni
 
 }  // namespace
 
-UncoveredCover::UncoveredCover(Display* display, const std::vector<Monitor>& monitors) : fDisplay(display)
+UncoveredCover::UncoveredCover(const std::vector<Monitor>& monitors)
 {
+	Display* display = RequireDisplay();
 	RegionPointer uncovered = ScreenUncovered(display, monitors);
 	int event = 0, error = 0;
 	if (XEmptyRegion(uncovered.get()) || !XShapeQueryExtension(display, &event, &error))
@@ -24,36 +31,40 @@ UncoveredCover::UncoveredCover(Display* display, const std::vector<Monitor>& mon
 	XSetWindowAttributes attributes;
 	attributes.override_redirect = True;
 	attributes.background_pixel = BlackPixel(display, screen);
-	fWindow = XCreateWindow(display, RootWindow(display, screen), 0, 0, DisplayWidth(display, screen),
+	ErrorTrap trap(display);
+	const Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0, DisplayWidth(display, screen),
 		DisplayHeight(display, screen), 0, CopyFromParent, InputOutput, CopyFromParent,
 		CWOverrideRedirect | CWBackPixel, &attributes);
-	XStoreName(display, fWindow, "saverhost: the screen no monitor shows");
-	XShapeCombineRegion(display, fWindow, ShapeBounding, 0, 0, uncovered.get(), ShapeSet);
-	XMapRaised(display, fWindow);
-	XSync(display, False);
+	XStoreName(display, window, "saverhost: the screen no monitor shows");
+	XShapeCombineRegion(display, window, ShapeBounding, 0, 0, uncovered.get(), ShapeSet);
+	XMapRaised(display, window);
+	if (!trap.Caught())
+		fWindow = window;
 }
 
 UncoveredCover::~UncoveredCover()
 {
-	if (fWindow != None) {
-		XDestroyWindow(fDisplay, fWindow);
-		XSync(fDisplay, False);
-	}
+	if (fWindow == 0 || DisplayLost())
+		return;
+	Display* display = RequireDisplay();
+	ErrorTrap trap(display);
+	XDestroyWindow(display, fWindow);
 }
 
-void BlackenUncovered(Display* display, const std::vector<Monitor>& monitors)
+void BlackenUncovered(const std::vector<Monitor>& monitors)
 {
+	Display* display = RequireDisplay();
 	RegionPointer uncovered = ScreenUncovered(display, monitors);
 	if (XEmptyRegion(uncovered.get()))
 		return;
 	const int screen = DefaultScreen(display);
+	ErrorTrap trap(display);
 	GC gc = XCreateGC(display, RootWindow(display, screen), 0, nullptr);
 	XSetForeground(display, gc, BlackPixel(display, screen));
 	XSetRegion(display, gc, uncovered.get());
 	XFillRectangle(display, RootWindow(display, screen), gc, 0, 0, DisplayWidth(display, screen),
 		DisplayHeight(display, screen));
 	XFreeGC(display, gc);
-	XSync(display, False);
 }
 
 }  // namespace saverhost

@@ -1,8 +1,12 @@
 #include "x11/XResources.h"
 
+#include "x11/DisplayConnection.h"
+#include "x11/ResourceLookup.h"
+
 #include <sys/stat.h>
 
 #include <cctype>
+#include <memory>
 
 namespace saverhost {
 
@@ -41,6 +45,12 @@ std::optional<std::string> XScreenSaverResources::Get(const std::string& name) c
 		|| value.addr == nullptr)
 		return std::nullopt;
 	return std::string(value.addr, value.size > 0 && value.addr[value.size - 1] == '\0' ? value.size - 1 : value.size);
+}
+
+std::function<std::optional<std::string>(const std::string&)> XScreenSaverResourceLookup()
+{
+	auto resources = std::make_shared<XScreenSaverResources>(RequireDisplay());
+	return [resources](const std::string& name) { return resources->Get(name); };
 }
 
 }  // namespace saverhost
