@@ -46,8 +46,12 @@ void RunSession::Open(const RunPlan& plan)
 		shape.testCardSize = fDisplay->ViewSize();
 		shape.fitInto = fDisplay->ViewSize();
 		shape.boundOnly = false;
-		fPicture = plan.screenGiven ? MakeRunScreen(plan.screen, shape, plan.colorSpace)
-			: MakeWindowScreen(display.target.windowId, plan.colorSpace, plan.uncover, &fKept);
+		// A monitor's part of the root is read as that monitor.
+		if (plan.screenGiven || display.target.monitor)
+			fPicture = MakeRunScreen(plan.screenGiven ? plan.screen : ScreenChoice{ScreenChoice::kX11, ""}, shape,
+				plan.colorSpace);
+		else
+			fPicture = MakeWindowScreen(display.target.windowId, plan.colorSpace, plan.uncover, &fKept);
 		fHolding = fKept ? Holding::kOnServer : Holding::kHeld;
 	} else {
 		fPicture = MakeRunScreen(plan.screen, plan.shape, plan.colorSpace);
