@@ -122,6 +122,11 @@ TEST(XScreenSaverDescription, HasTheControlsEveryHackHas)
 	EXPECT_EQ(delay->Get("arg"), "--delay %");
 	EXPECT_EQ(delay->Get("_label"), "Frame rate");
 	EXPECT_EQ(delay->Get("convert"), "invert");
+	// As the stock image hacks have it, and saverhost's default.
+	const Control* duration = Find(controls, "duration");
+	ASSERT_NE(duration, nullptr);
+	EXPECT_EQ(duration->Get("arg"), "--duration %");
+	EXPECT_EQ(duration->Get("default"), "120");
 	const Control* fps = Find(controls, "showfps");
 	ASSERT_NE(fps, nullptr);
 	EXPECT_EQ(fps->Get("arg-set"), "--fps");

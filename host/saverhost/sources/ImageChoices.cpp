@@ -1,6 +1,5 @@
 #include "sources/ImageChoices.h"
 
-#include "core/Environment.h"
 #include "io/FileKind.h"
 #include "x11/ResourceLookup.h"
 
@@ -160,11 +159,7 @@ std::string HomeFolder()
 ImageChoices ReadImageChoices()
 {
 	const std::string home = HomeFolder();
-	// Without an X display (a hack run into a file) there are no resources.
-	std::function<std::optional<std::string>(const std::string&)> resources;
-	if (HaveX11Display())
-		resources = XScreenSaverResourceLookup();
-	return ResolveImageChoices(ReadUserPreferences(home), resources, home);
+	return ResolveImageChoices(ReadUserPreferences(home), XScreenSaverResourceLookup(), home);
 }
 
 std::optional<ScreenChoice> HackScreen(const ImageChoices& choices)

@@ -9,8 +9,9 @@ namespace saverhost {
 
 // xscreensaver's resources on the command's display, without Xlib: the
 // server's resource database over xscreensaver's app-defaults file (see
-// XScreenSaverResources in x11/XResources.h), read once, looked up by name
-// for as long as the function is kept.
+// XScreenSaverResources in x11/XResources.h; the file alone without a
+// display), read once, looked up by name for as long as the function is
+// kept.
 std::function<std::optional<std::string>(const std::string& name)> XScreenSaverResourceLookup();
 
 }  // namespace saverhost

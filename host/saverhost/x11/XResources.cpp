@@ -1,5 +1,6 @@
 #include "x11/XResources.h"
 
+#include "core/Environment.h"
 #include "x11/DisplayConnection.h"
 #include "x11/ResourceLookup.h"
 
@@ -49,7 +50,8 @@ std::optional<std::string> XScreenSaverResources::Get(const std::string& name) c
 
 std::function<std::optional<std::string>(const std::string&)> XScreenSaverResourceLookup()
 {
-	auto resources = std::make_shared<XScreenSaverResources>(RequireDisplay());
+	// Without a display (a hack run into a file), the app-defaults alone.
+	auto resources = std::make_shared<XScreenSaverResources>(HaveX11Display() ? RequireDisplay() : nullptr);
 	return [resources](const std::string& name) { return resources->Get(name); };
 }
 
