@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures of the kinds saverhost decodes itself (JPEG with its EXIF
 // orientation, WebP still and animated, GIF): any bytes give an upright
 // picture within the size limits, or a reason; never a read or a write out

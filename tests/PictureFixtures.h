@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QK_TESTS_PICTURE_FIXTURES_H
 #define QK_TESTS_PICTURE_FIXTURES_H
 

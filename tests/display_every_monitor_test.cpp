@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run on an X screen of several monitors: one saver per monitor, each on
 // its own monitor's picture, what no monitor shows black, input on any of
 // them ending all; --monitor for one alone; windows of our own on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an image hack shows under xscreensaver's daemon, blanked or locked,
 // by the user's image choices: the desktop only when grabbing it is allowed,
 // else a picture from the folder, else one that shows nothing of the screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The monitors of an X screen: RandR's list, the primary one, the one under
 // the pointer and the parts of the screen no monitor shows.
 

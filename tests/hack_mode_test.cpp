@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // saverhost as an xscreensaver hack (qk-quaver): its command line is the
 // whole truth, whatever the settings file says, and its picture is what
 // xscreensaver's image settings allow. Into files, so without a display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // xscreensaver's choices of what an image hack may show, read as
 // xscreensaver reads them: ~/.xscreensaver, then the X resource database
 // over the app-defaults file, then xscreensaver's own defaults.

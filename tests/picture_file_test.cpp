@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures read for --screen: each kind saverhost reads, upright and in its
 // own colours; the refusals of what is damaged, unsupported, too large or
 // no regular file, each before anything is allocated or waited on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A picture scaled to fit a screen or a window: centred, its aspect kept,
 // on black, and averaged when it shrinks.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A picture chosen from a folder: what the search finds and passes over,
 // its bounds, and the files that cannot be read.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/EveryMonitor.h"
 
 #include "core/Failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_EVERY_MONITOR_H
 #define SAVERHOST_EVERY_MONITOR_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GIF through giflib: the first frame of the file, placed on its logical
 // screen as a viewer shows it, transparency and the screen around the frame
 // black. Both sizes are checked before the frame is decoded.

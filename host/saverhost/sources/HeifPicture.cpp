@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // HEIF (the HEIC photos of phones) and AVIF through libheif: the primary
 // picture, its size from the file's boxes before anything is decoded, with
 // the rotation, mirroring and cropping the file asks for applied.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_IMAGE_CHOICES_H
 #define SAVERHOST_IMAGE_CHOICES_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JPEG through libjpeg(-turbo): the size from the header before anything
 // is allocated, decoded at 1/2, 1/4 or 1/8 of it when the picture is to be
 // shrunk that much anyway, and turned upright by the EXIF orientation that

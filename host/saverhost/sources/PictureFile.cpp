@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sources/PictureFile.h"
 
 #include "core/Failure.h"

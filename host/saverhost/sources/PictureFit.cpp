@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scaling through pixman, the X server's and cairo's pixel library.
 
 #include "sources/PictureFit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sources/PictureFolder.h"
 
 #include "core/Failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_PICTURE_FOLDER_H
 #define SAVERHOST_PICTURE_FOLDER_H
 

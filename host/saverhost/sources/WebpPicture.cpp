@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WebP through libwebp: the size from the bitstream's header before
 // anything is allocated; a still picture decoded straight into the bitmap
 // (shrunk by libwebp's own averaging when it is to be shrunk anyway), an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_X11_MONITOR_LIST_H
 #define SAVERHOST_X11_MONITOR_LIST_H
 

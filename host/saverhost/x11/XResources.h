@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_X11_X_RESOURCES_H
 #define SAVERHOST_X11_X_RESOURCES_H
 
