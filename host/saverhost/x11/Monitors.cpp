@@ -2,6 +2,7 @@
 #include "x11/Monitors.h"
 
 #include "x11/DisplayConnection.h"
+#include "x11/ErrorTrap.h"
 
 #include <X11/extensions/Xrandr.h>
 
@@ -77,6 +78,8 @@ std::vector<Monitor> ListCrtcMonitors(Display* display)
 	if (!HaveRandr(display, 1, 2))
 		return Finish(monitors, screen);
 	const Window root = DefaultRootWindow(display);
+	// A CRTC may go while it is read (a monitor unplugged): it is left out.
+	ErrorTrap trap(display);
 	XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
 	if (resources == nullptr)
 		return Finish(monitors, screen);
@@ -103,6 +106,7 @@ std::vector<Monitor> ListMonitors(Display* display)
 	if (!HaveRandr(display, 1, 5))
 		return ListCrtcMonitors(display);
 	const Screen screen = ScreenOf(display);
+	ErrorTrap trap(display);
 	int count = 0;
 	XRRMonitorInfo* found = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
 	std::vector<Monitor> monitors;
