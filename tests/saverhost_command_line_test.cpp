@@ -117,6 +117,55 @@ TEST_F(SaverhostCommandLine, BadUsageAndBadInputEndWithOneErrorLine)
 	EXPECT_FALSE(std::filesystem::exists(fScratch / "no-such-folder"));
 }
 
+// An empty value (an unset shell variable) is an error, never "not given":
+// `--settings ""` must not fall back to the default file and overwrite it.
+TEST_F(SaverhostCommandLine, AnEmptyValueIsAnError)
+{
+	const std::string stored = "amplitude int32 17\n";
+	std::filesystem::create_directories(fScratch / "config/saverhost");
+	qktest::WriteAll(fScratch / "config/saverhost/QK_Quaver.settings", stored);
+	const std::vector<std::string> small = {"--size", "16x8", "--frames", "1"};
+	const struct {
+		std::vector<std::string> args;
+		const char* mention;
+	} cases[] = {
+		{{"run", "--settings", "", "--out", "none"}, "--settings"},
+		{{"run", "--out", ""}, "--out"},
+		{{"run", "--size", "", "--out", "none"}, "--size"},
+		{{"run", "--frames", "", "--out", "none"}, "--frames"},
+		{{"run", "--window-id", ""}, "--window-id"},
+		{{"run", "--screen", "", "--out", "none"}, "--screen"},
+		{{"run", "--color-space", "", "--out", "none"}, "--color-space"},
+		{{"run", "--delay", "", "--out", "none"}, "--delay"},
+		{{"run", "--set", "", "--out", "none"}, "--set"},
+		{{"run", "--amplitude", "", "--out", "none"}, "amplitude"},
+		{{"run", "", "--out", "none"}, "ADDON"},
+		{{"preview", "--settings", "", "--out", "p.png"}, "--settings"},
+		{{"preview", "--out", ""}, "--out"},
+		{{"preview", "--size", "", "--out", "p.png"}, "--size"},
+		{{"config", "--settings", "", "--out", "c.png"}, "--settings"},
+		{{"config", "--settings", "", "--set", "amplitude=2", "--out", "c.png"}, "--settings"},
+		{{"config", "--out", ""}, "--out"},
+		{{"config", "--size", "", "--out", "c.png"}, "--size"},
+		{{"config", "--tab", "", "--out", "c.png"}, "--tab"},
+	};
+	for (const auto& c : cases) {
+		std::string line;
+		for (const std::string& arg : c.args)
+			line += (arg.empty() ? "\"\"" : arg) + " ";
+		std::vector<std::string> args = c.args;
+		if (args[0] == "run")
+			args.insert(args.end(), small.begin(), small.end());
+		qktest::ProcessResult result = Run(args);
+		EXPECT_EQ(result.status, 2) << line << "\n" << result.err;
+		EXPECT_TRUE(qktest::IsOneSaverhostLine(result.err)) << line;
+		EXPECT_NE(result.err.find(c.mention), std::string::npos) << line << "\n" << result.err;
+	}
+	EXPECT_EQ(qktest::ReadAll(fScratch / "config/saverhost/QK_Quaver.settings"), stored);
+	for (const char* name : {"p.png", "c.png", "QK_Quaver.gif", "QK_Quaver-preview.png", "QK_Quaver-config.png"})
+		EXPECT_FALSE(std::filesystem::exists(fScratch / name)) << name;
+}
+
 TEST_F(SaverhostCommandLine, HelpPrintsUsageAndSucceeds)
 {
 	for (const std::vector<std::string>& args :
