@@ -28,6 +28,8 @@ protected:
 		qktest::WriteAll(fScratch / "a-file", "x");
 	}
 
+	using ProcessResult = qktest::ProcessResult;
+
 	qktest::ProcessResult Run(const std::vector<std::string>& args)
 	{
 		// Never the user's own settings.
@@ -64,6 +66,8 @@ TEST_F(SaverhostCommandLine, BadUsageAndBadInputEndWithOneErrorLine)
 		{{"run", small, "--set", "bogus=3", "--out", "none"}, 2, "no setting \"bogus\""},
 		{{"preview", "--set", "bogus=3", "--out", "p.png"}, 2, "no setting \"bogus\""},
 		{{"run", small, "--bogus", "3", "--out", "none"}, 2, "--bogus: no such option"},
+		{{"run", small, "--verbose", "./ok.so", "--out", "none"}, 2, "--verbose: no such option"},
+		{{"run", small, "-verbose", "--out", "none"}, 2, "-verbose: no such option"},
 		{{"config", "-bogus", "3", "--out", "c.png"}, 2, "-bogus: no such option"},
 		{{"run", small, "-amplitude", "abc", "--out", "none"}, 2, "-amplitude abc"},
 		{{"run", small, "--delay", "-1", "--out", "none"}, 2, "--delay -1"},
@@ -164,6 +168,43 @@ TEST_F(SaverhostCommandLine, AnEmptyValueIsAnError)
 	EXPECT_EQ(qktest::ReadAll(fScratch / "config/saverhost/QK_Quaver.settings"), stored);
 	for (const char* name : {"p.png", "c.png", "QK_Quaver.gif", "QK_Quaver-preview.png", "QK_Quaver-config.png"})
 		EXPECT_FALSE(std::filesystem::exists(fScratch / name)) << name;
+}
+
+// The switches xscreensaver gives every hack are taken: -visual, -install
+// and -mono do not change how saverhost draws, -display names the display.
+TEST_F(SaverhostCommandLine, TheStandardHackSwitchesAreTaken)
+{
+	ProcessResult result = Run({"run", "--screen", "testcard", "--size", "16x8", "--frames", "1", "--out", "none",
+		"-visual", "default", "-install", "-mono", "--visual=TrueColor", "-display", ":0"});
+	EXPECT_EQ(result.status, 0) << result.err;
+	EXPECT_EQ(result.err, "");
+	// A display no server has: the attempt names it.
+	result = Run({"run", "-root", "-display", ":7977", "-visual", "best"});
+	EXPECT_EQ(result.status, 2) << result.err;
+	EXPECT_EQ(result.err, "saverhost: cannot open display \":7977\"\n");
+}
+
+// A name the file system cannot hold is refused before anything is drawn:
+// the saver is never made.
+TEST_F(SaverhostCommandLine, ANameTooLongIsRefusedBeforeTheRun)
+{
+	const std::string name(300, 'a');
+	for (const std::vector<std::string>& args : {
+			std::vector<std::string>{"run", QK_GATED_SAVER_PATH, "--size", "16x8", "--frames", "3", "--out", name + ".gif"},
+			std::vector<std::string>{"preview", QK_GATED_SAVER_PATH, "--out", name + ".png"},
+			std::vector<std::string>{"config", QK_GATED_SAVER_PATH, "--out", name + ".png"},
+			std::vector<std::string>{"run", QK_GATED_SAVER_PATH, "--size", "16x8", "--frames", "3", "--out",
+				"frames/" + name + "/"}}) {
+		SCOPED_TRACE(args[0] + " " + args.back().substr(0, 10));
+		qktest::ScratchFolder gates;
+		ProcessResult result = qktest::RunSaverhost(args, fScratch.Path(),
+			{{"XDG_CONFIG_HOME", fScratch / "config"}, {"QK_GATE_DIR", gates.Path()}});
+		EXPECT_EQ(result.status, 2) << result.err;
+		EXPECT_TRUE(qktest::IsOneSaverhostLine(result.err));
+		EXPECT_NE(result.err.find("too long"), std::string::npos) << result.err;
+		EXPECT_FALSE(std::filesystem::exists(gates / "deleted")) << "the saver was made";
+	}
+	EXPECT_FALSE(std::filesystem::exists(fScratch / "frames"));
 }
 
 TEST_F(SaverhostCommandLine, HelpPrintsUsageAndSucceeds)
