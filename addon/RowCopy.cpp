@@ -105,7 +105,7 @@ bool has_wide()
 	__builtin_cpu_init();
 	return __builtin_cpu_supports("avx2");
 }
-#else
+#elif !defined(__wasm_bulk_memory__)
 void copy_wide(unsigned char* to, const unsigned char* from, size_t bytes)
 {
 	copy_vectors<Vector16>(to, from, bytes);
@@ -127,6 +127,12 @@ void qk_copy_span_narrow(void* target, const void* source, size_t bytes)
 
 void qk_copy_span(void* target, const void* source, size_t bytes)
 {
+#if defined(__wasm_bulk_memory__)
+	// In WebAssembly a copy of a size known only at run time is one
+	// memory.copy, which the engine makes with the processor's own widest
+	// moves: faster than the 16-byte vectors WebAssembly offers.
+	std::memcpy(target, source, bytes);
+#else
 	static const bool wide = has_wide();
 	unsigned char* to = static_cast<unsigned char*>(target);
 	const unsigned char* from = static_cast<const unsigned char*>(source);
@@ -134,4 +140,5 @@ void qk_copy_span(void* target, const void* source, size_t bytes)
 		copy_wide(to, from, bytes);
 	else
 		copy_vectors<Vector16>(to, from, bytes);
+#endif
 }

@@ -8,6 +8,7 @@
 // calling memcpy: for row-sized copies the C library may choose a string-move
 // instruction whose speed drops several times at some distances between
 // source and target, and a rotated row puts them at every distance.
+// In WebAssembly with bulk memory it is the engine's memory.copy.
 void qk_copy_span(void* target, const void* source, size_t bytes);
 
 // The same with 16-byte vectors whatever the processor has: what

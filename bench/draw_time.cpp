@@ -4,7 +4,7 @@
 //
 //   draw_time WxH BLOCKS FRAMES   prints {"msPerDraw": ...}
 
-#include "screens/TestCard.h"
+#include <shared/TestCard.h>
 
 #include <ScreenSaver.h>
 #include <host/MainScreen.h>
@@ -24,7 +24,7 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "usage: draw_time WxH BLOCKS FRAMES\n");
 		return 2;
 	}
-	kits::SetMainScreen(saverhost::MakeTestCard(width, height));
+	kits::SetMainScreen(shared::MakeTestCard(width, height));
 	BBitmap raster(BRect(0, 0, width - 1, height - 1), B_RGB32);
 	BView view(raster.Bounds(), "bench", B_FOLLOW_ALL, B_WILL_DRAW);
 	kits::SetViewTarget(&view, &raster);

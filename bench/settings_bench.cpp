@@ -23,8 +23,8 @@ void ReadNames(benchmark::State& state)
 	const std::string text = ManyNames(static_cast<int>(state.range(0)));
 	for (auto _ : state) {
 		BMessage archive;
-		std::string error;
-		benchmark::DoNotOptimize(saverhost::ParseSettings(text, "bench", &archive, &error));
+		saverhost::ParseSettings(text, "bench", &archive);
+		benchmark::DoNotOptimize(archive);
 	}
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -32,12 +32,9 @@ void ReadNames(benchmark::State& state)
 void WriteNames(benchmark::State& state)
 {
 	BMessage archive;
-	std::string error;
-	saverhost::ParseSettings(ManyNames(static_cast<int>(state.range(0))), "bench", &archive, &error);
-	for (auto _ : state) {
-		std::string text;
-		benchmark::DoNotOptimize(saverhost::FormatSettings(archive, "", &text, &error));
-	}
+	saverhost::ParseSettings(ManyNames(static_cast<int>(state.range(0))), "bench", &archive);
+	for (auto _ : state)
+		benchmark::DoNotOptimize(saverhost::FormatSettings(archive, "", "bench"));
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

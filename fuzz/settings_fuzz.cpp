@@ -2,6 +2,7 @@
 // archive or with one short, printable line of reason; and what was read
 // is written and read back to the very same text.
 
+#include "core/Failure.h"
 #include "settings/SettingsStore.h"
 
 #include <cstdint>
@@ -31,18 +32,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	const std::string text(reinterpret_cast<const char*>(data), size);
 	BMessage archive;
-	std::string error;
-	if (!saverhost::ParseSettings(text, "f", &archive, &error)) {
+	try {
+		saverhost::ParseSettings(text, "f", &archive);
+	} catch (const saverhost::Failure& failure) {
+		const std::string error = failure.what();
 		Check(archive.IsEmpty());
 		Check(!error.empty() && error.size() < 300 && PrintableLine(error));
 		return 0;
 	}
-	std::string written;
-	Check(saverhost::FormatSettings(archive, "heading", &written, &error));
-	BMessage again;
-	Check(saverhost::ParseSettings(written, "f", &again, &error));
-	std::string rewritten;
-	Check(saverhost::FormatSettings(again, "heading", &rewritten, &error));
-	Check(rewritten == written);
+	// What was read writes and reads back, the same: nothing here may fail.
+	try {
+		const std::string written = saverhost::FormatSettings(archive, "heading", "f");
+		BMessage again;
+		saverhost::ParseSettings(written, "f", &again);
+		Check(saverhost::FormatSettings(again, "heading", "f") == written);
+	} catch (const saverhost::Failure&) {
+		std::abort();
+	}
 	return 0;
 }

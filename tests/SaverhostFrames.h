@@ -5,9 +5,9 @@
 // wave's model, without the add-on's code: the picture the host hands over,
 // then each row of it rotated by its offset for the frame.
 
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 #include "SaverhostProcess.h"
-#include "screens/TestCard.h"
+#include <shared/TestCard.h>
 #include "WaveModel.h"
 
 #include <Bitmap.h>
@@ -31,7 +31,7 @@ inline std::unique_ptr<BBitmap> HostScreen(const BBitmap& picture, color_space s
 
 inline std::unique_ptr<BBitmap> HostScreen(int32 width, int32 height, color_space space)
 {
-	return HostScreen(*saverhost::MakeTestCard(width, height), space);
+	return HostScreen(*shared::MakeTestCard(width, height), space);
 }
 
 // How far row y moves after Draw(view, frame) of a fresh saver, whose
@@ -58,10 +58,7 @@ inline rgb_color ExpectedPixel(const BBitmap& screen, const WaveSettings& wave, 
 inline ::testing::AssertionResult FrameMatches(const std::string& path, const BBitmap& screen,
 	const WaveSettings& wave, int32 frame)
 {
-	std::string error;
-	std::unique_ptr<BBitmap> image = saverhost::ReadPng(path, &error);
-	if (!image)
-		return ::testing::AssertionFailure() << path << ": " << error;
+	std::unique_ptr<BBitmap> image = saverhost::ReadPng(path);
 	const int32 width = screen.Bounds().IntegerWidth() + 1;
 	const int32 height = screen.Bounds().IntegerHeight() + 1;
 	if (image->Bounds().IntegerWidth() + 1 != width || image->Bounds().IntegerHeight() + 1 != height)

@@ -37,10 +37,9 @@ TEST(PanelThreads, SlidersMoveOnTheWindowThreadWhileFramesAreDrawn)
 
 	// Moves of every kind: through the control as saverhost does, and by
 	// the keys on the focused slider, delivered by the window itself.
-	std::string error;
 	for (int32 i = 0; i < 100; i++) {
-		ASSERT_TRUE(rig.window.MoveControl("frequency", 1 + i % 30, &error)) << error;
-		ASSERT_TRUE(rig.window.MoveControl("amplitude", 30 - i % 30, &error)) << error;
+		rig.window.MoveControl("frequency", 1 + i % 30, "--set frequency");
+		rig.window.MoveControl("amplitude", 30 - i % 30, "--set amplitude");
 		if (i % 10 == 0) {
 			rig.Locked([&] { rig.Parts().panel->pauseSlider->MakeFocus(true); });
 			BMessage key(B_KEY_DOWN);

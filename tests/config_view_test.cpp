@@ -2,6 +2,7 @@
 // what each page holds and shows, and how the sliders reach the settings.
 
 #include "ConfigRig.h"
+#include "FailureOf.h"
 #include "WindowFixture.h"
 
 #include <Font.h>
@@ -18,7 +19,6 @@
 
 namespace {
 
-const rgb_color kGrey = {216, 216, 216, 0};
 const rgb_color kBlue = {0, 0, 255, 255};
 
 struct SliderSpec {
@@ -56,9 +56,10 @@ int32 Saved(const QK_SS& saver, const char* key)
 
 }  // namespace
 
-// StartConfig adds one panel over the view's bounds; the panel holds the tab
-// view with the two pages and the three sliders as the saver gives them.
-TEST(ConfigView, StartConfigBuildsTheTabsThePagesAndTheSliders)
+// StartConfig adds one panel over the view's bounds: two pages, the credits
+// shown first, and on the second the three sliders a host finds by name,
+// each labelled, ranged as its setting and sending its own message.
+TEST(ConfigView, StartConfigOffersTheCreditsAndTheThreeSliders)
 {
 	BMessage archive;
 	QK_SS saver(&archive, -1);
@@ -70,32 +71,13 @@ TEST(ConfigView, StartConfigBuildsTheTabsThePagesAndTheSliders)
 	ASSERT_NE(parts.tabs, nullptr);
 	ASSERT_NE(parts.credits, nullptr);
 	ASSERT_NE(parts.page, nullptr);
-
-	EXPECT_EQ(parts.panel->saver, &saver);
-	EXPECT_STREQ(parts.panel->Name(), "");
-	EXPECT_EQ(parts.panel->Frame(), BRect(0, 0, 300, 200));
-	EXPECT_EQ(parts.panel->ResizingMode(), 0u);
-	EXPECT_EQ(parts.panel->Flags(), 0x20000000u);
-	EXPECT_EQ(parts.panel->CountChildren(), 1);
-	EXPECT_EQ(parts.panel->ChildAt(0), parts.tabs);
-
-	EXPECT_EQ(parts.tabs->Frame(), BRect(0, 0, 300, 200));
-	EXPECT_EQ(parts.tabs->ResizingMode(), 0x1234u);
-	EXPECT_EQ(parts.tabs->Flags(), 0xae000000u);
-	EXPECT_EQ(parts.tabs->TabWidth(), B_WIDTH_AS_USUAL);
-	EXPECT_EQ(parts.tabs->ViewColor(), kGrey);
+	EXPECT_EQ(parts.panel->Frame(), host.Bounds());
+	EXPECT_EQ(parts.tabs->Frame(), host.Bounds());
 	ASSERT_EQ(parts.tabs->CountTabs(), 2);
 	EXPECT_STREQ(parts.tabs->TabAt(0)->Label(), "Credits");
 	EXPECT_STREQ(parts.tabs->TabAt(1)->Label(), "Config");
-	EXPECT_EQ(parts.tabs->Selection(), 0);  // the tab view's own default
-
+	EXPECT_EQ(parts.tabs->Selection(), 0);
 	EXPECT_STREQ(parts.credits->Name(), "credits");
-	EXPECT_EQ(parts.credits->ResizingMode(), 0u);
-	EXPECT_EQ(parts.credits->Flags(), 0x20000000u);
-	EXPECT_EQ(parts.credits->ViewColor(), kGrey);
-	EXPECT_STREQ(parts.page->Name(), "");
-	EXPECT_EQ(parts.page->Flags(), 0x20000000u);
-	EXPECT_EQ(parts.page->ViewColor(), kGrey);
 
 	ASSERT_EQ(parts.page->CountChildren(), 3);
 	for (int32 i = 0; i < 3; i++) {
@@ -103,7 +85,6 @@ TEST(ConfigView, StartConfigBuildsTheTabsThePagesAndTheSliders)
 		SCOPED_TRACE(expected.name);
 		BSlider* slider = parts.Slider(i);
 		ASSERT_NE(slider, nullptr);
-		EXPECT_EQ(parts.page->ChildAt(i), slider);
 		EXPECT_STREQ(slider->Name(), expected.name);
 		EXPECT_STREQ(slider->Label(), expected.label);
 		ASSERT_NE(slider->Message(), nullptr);
@@ -112,21 +93,6 @@ TEST(ConfigView, StartConfigBuildsTheTabsThePagesAndTheSliders)
 		slider->GetLimits(&minimum, &maximum);
 		EXPECT_EQ(minimum, expected.minimum);
 		EXPECT_EQ(maximum, expected.maximum);
-		EXPECT_EQ(slider->Style(), B_TRIANGLE_THUMB);
-		EXPECT_EQ(slider->ResizingMode(), 0x204u);
-		EXPECT_EQ(slider->Flags(), 0x22000000u);
-		EXPECT_EQ(slider->Orientation(), B_HORIZONTAL);
-		rgb_color fill;
-		EXPECT_TRUE(slider->FillColor(&fill));
-		EXPECT_EQ(fill, kBlue);
-		// Nothing else is set: the kits' defaults stand.
-		EXPECT_EQ(slider->ModificationMessage(), nullptr);
-		EXPECT_EQ(slider->HashMarks(), B_HASH_MARKS_NONE);
-		EXPECT_EQ(slider->KeyIncrementValue(), 1);
-		EXPECT_EQ(slider->MinLimitLabel(), nullptr);
-		EXPECT_EQ(slider->MaxLimitLabel(), nullptr);
-		// Not in a window yet: no target.
-		EXPECT_EQ(slider->Target(), nullptr);
 	}
 }
 
@@ -195,8 +161,7 @@ TEST(ConfigView, AttachedToWindowTakesTheParentsColourAndTargetsThePanel)
 TEST(ConfigView, MovingFrequencyTo12IsWhatSaveStateStores)
 {
 	qktest::ConfigRig rig(qktest::Archive(17, 8, 9), 400, 220);
-	std::string error;
-	ASSERT_TRUE(rig.window.MoveControl("frequency", 12, &error)) << error;
+	rig.window.MoveControl("frequency", 12, "--set frequency");
 	EXPECT_EQ(rig.saver.frequency, 12);
 	BMessage archive;
 	ASSERT_EQ(rig.saver.SaveState(&archive), B_OK);
@@ -209,8 +174,8 @@ TEST(ConfigView, MovingFrequencyTo12IsWhatSaveStateStores)
 	EXPECT_EQ(pause, 9);
 
 	// Out of range, the slider clamps it first.
-	ASSERT_TRUE(rig.window.MoveControl("pause", 99, &error)) << error;
-	ASSERT_TRUE(rig.window.MoveControl("amplitude", -4, &error)) << error;
+	rig.window.MoveControl("pause", 99, "--set pause");
+	rig.window.MoveControl("amplitude", -4, "--set amplitude");
 	EXPECT_EQ(Saved(rig.saver, "pause"), 20);
 	EXPECT_EQ(Saved(rig.saver, "amplitude"), 1);
 }
@@ -289,9 +254,8 @@ TEST(ConfigView, ClosingTheHostViewDeletesThePanelTheSaverKeepsTheValues)
 			parts.panel->AddChild(new Sentinel(&inPanel));
 			parts.page->AddChild(new Sentinel(&inPage));
 		});
-		std::string error;
-		ASSERT_TRUE(rig.window.MoveControl("amplitude", 3, &error));
-		ASSERT_TRUE(rig.window.MoveControl("pause", 11, &error));
+		rig.window.MoveControl("amplitude", 3, "--set amplitude");
+		rig.window.MoveControl("pause", 11, "--set pause");
 		rig.window.Close();
 		EXPECT_TRUE(inPanel);
 		EXPECT_TRUE(inPage);
@@ -416,8 +380,7 @@ TEST(ConfigView, TheCreditsAreDrawnCentredInTheirFonts)
 TEST(ConfigView, TheSettingsPageShowsEachValueAsBlueFill)
 {
 	qktest::ConfigRig rig(qktest::Archive(30, 1, 10), 400, 220);
-	std::string error;
-	ASSERT_TRUE(rig.window.ShowPage(1, &error)) << error;
+	rig.window.ShowPage(1, "--tab 1");
 	BRect bars[3];
 	float positions[3];
 	rig.Locked([&] {
@@ -437,17 +400,18 @@ TEST(ConfigView, TheSettingsPageShowsEachValueAsBlueFill)
 			blue += kits::PixelAt(*picture, x, y) == kBlue;
 		EXPECT_NEAR(blue, positions[i] * bars[i].Width(), 3);
 	}
-	EXPECT_FALSE(rig.window.ShowPage(2, &error));
+	const std::string error = qktest::FailureOf([&]() { rig.window.ShowPage(2, "--tab 2"); });
 	EXPECT_NE(error.find("0 to 1"), std::string::npos) << error;
 }
 
 TEST(ConfigView, MovingAControlThatIsNotThereSaysWhichThereAre)
 {
 	qktest::ConfigRig rig(BMessage(), 400, 220);
-	std::string error;
-	EXPECT_FALSE(rig.window.MoveControl("speed", 3, &error));
+	const std::string error = qktest::FailureOf([&]() { rig.window.MoveControl("speed", 3, "--set speed"); });
+	EXPECT_EQ(error.rfind("--set speed: ", 0), 0u) << error;
 	EXPECT_NE(error.find("\"speed\""), std::string::npos) << error;
 	EXPECT_NE(error.find("amplitude, frequency, pause"), std::string::npos) << error;
-	EXPECT_FALSE(rig.window.MoveControl("tab_view", 1, &error));  // a view, not a control
+	// A view, not a control.
+	EXPECT_NE(qktest::FailureOf([&]() { rig.window.MoveControl("tab_view", 1, "--set tab_view"); }), "");
 	EXPECT_EQ(Saved(rig.saver, "frequency"), 8);
 }

@@ -3,7 +3,7 @@
 // when there is nothing to capture.
 
 #include "SaverhostProcess.h"
-#include "screens/X11Capture.h"
+#include "x11/ScreenRead.h"
 #include "XvfbDisplay.h"
 
 #include <Bitmap.h>
@@ -79,13 +79,10 @@ TEST_P(DisplayCapture, ReadsTheRootInTheMatchingColourSpace)
 	});
 	PutGrid(display, server.Root(), 0, 0, picture);
 
-	saverhost::X11Picture captured;
-	std::string error;
 	if (c.plainRead)
 		setenv("SAVERHOST_NO_XSHM", "1", 1);
-	const bool read = saverhost::CaptureScreen(display, &captured, &error);
+	saverhost::X11Picture captured = saverhost::CaptureScreen(display);
 	unsetenv("SAVERHOST_NO_XSHM");
-	ASSERT_TRUE(read) << error;
 	ASSERT_EQ(captured.pixels->ColorSpace(), c.space);
 	ASSERT_EQ(captured.pixels->Bounds(), BRect(0, 0, width - 1, height - 1));
 
@@ -172,9 +169,7 @@ TEST(DisplayCaptureMonitor, PrimaryMonitorAndCursor)
 	XWarpPointer(display, None, server.Root(), 0, 0, 0, 0, 150, 90);
 	XSync(display, False);
 
-	saverhost::X11Picture captured;
-	std::string error;
-	ASSERT_TRUE(saverhost::CaptureScreen(display, &captured, &error)) << error;
+	saverhost::X11Picture captured = saverhost::CaptureScreen(display);
 	ASSERT_EQ(captured.pixels->Bounds(), BRect(0, 0, 119, 79));
 	for (int y = 0; y < 80; y++) {
 		for (int x = 0; x < 120; x++)

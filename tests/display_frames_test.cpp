@@ -2,7 +2,7 @@
 // back after a run holds exactly the last frame that --out writes for the
 // same screen, whichever way the pixels reach the server.
 
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 #include "SaverhostProcess.h"
 #include "XvfbDisplay.h"
 
@@ -42,8 +42,7 @@ void WriteRootPicture(const PixelGrid& grid, int depth, const std::string& path)
 			kits::SetPixelAt(picture, x, y, c);
 		}
 	}
-	std::string error;
-	ASSERT_TRUE(saverhost::WritePng(picture, path, &error)) << error;
+	saverhost::WritePng(picture, path);
 }
 
 void PrintTo(const FramesCase& c, std::ostream* out)
@@ -93,9 +92,8 @@ TEST_P(DisplayFrames, TheRootShowsTheLastFrameThatAFileGets)
 	toFiles.insert(toFiles.end(), screen.begin(), screen.end());
 	ProcessResult written = RunSaverhost(toFiles, scratch.Path());
 	ASSERT_EQ(written.status, 0) << written.err;
-	std::string error;
-	std::unique_ptr<BBitmap> last = saverhost::ReadPng(scratch / "frames/frame-00008.png", &error);
-	ASSERT_TRUE(last) << error;
+	std::unique_ptr<BBitmap> last = saverhost::ReadPng(scratch / "frames/frame-00008.png");
+	ASSERT_TRUE(last);
 
 	int differing = 0;
 	for (int y = 0; y < height; y++) {

@@ -2,10 +2,10 @@
 // ordinary window, and in an existing window as an xscreensaver hack; what
 // ends each of them.
 
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 #include "SaverhostProcess.h"
 #include "TestFiles.h"
-#include "screens/ScreenSource.h"
+#include "core/ColorSpaceNames.h"
 #include "XvfbDisplay.h"
 
 #include <Bitmap.h>
@@ -203,10 +203,9 @@ TEST_P(DisplayWindow, ShowsTheWaveUntilAKey)
 				{uint8(v >> 16), uint8(v >> 8), uint8(v), 255});
 		}
 	}
-	std::string error;
-	ASSERT_TRUE(saverhost::WritePng(image, scratch / "screen.png", &error)) << error;
+	saverhost::WritePng(image, scratch / "screen.png");
 	// What the window must show: the picture as the colour space keeps it.
-	BBitmap kept(image.Bounds(), saverhost::ParseColorSpace(c.colorSpace));
+	BBitmap kept(image.Bounds(), *saverhost::ColorSpaceNamed(c.colorSpace));
 	kits::ConvertBitmap(image, kept);
 	PixelGrid picture = MakeGrid(width, height, [&](int x, int y) { return PixelOf(kits::PixelAt(kept, x, y)); });
 

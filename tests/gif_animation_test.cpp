@@ -1,6 +1,7 @@
 #include "outputs/files/GifAnimation.h"
+#include "FailureOf.h"
 #include "GifDecode.h"
-#include "screens/TestCard.h"
+#include <shared/TestCard.h>
 #include "image_test_support.h"
 
 #include <InterfaceDefs.h>
@@ -44,12 +45,11 @@ std::string WriteNumberedRun(const qktest::ScratchFolder& folder, bigtime_t tick
 {
 	std::string path = folder / "run.gif";
 	saverhost::GifAnimation gif(path, 21, 9, tick);
-	std::string error;
 	for (int n = 0; n < frames; n++) {
 		auto frame = NumberedFrame(21, 9, B_RGB32, n);
-		EXPECT_TRUE(gif.AddFrame(*frame, &error)) << error;
+		gif.AddFrame(*frame);
 	}
-	EXPECT_TRUE(gif.Finish(&error)) << error;
+	gif.Finish();
 	return path;
 }
 
@@ -131,12 +131,11 @@ TEST(GifAnimation, PaletteFramesKeepTheSystemColoursExactly)
 	const int32 width = 13, height = 11;  // rows padded to 16 bytes
 	std::vector<std::unique_ptr<BBitmap>> sources;
 	saverhost::GifAnimation gif(path, width, height, 10000);
-	std::string error;
 	for (int n = 0; n < 6; n++) {
 		sources.push_back(qktest::VariedBitmap(width, height, B_CMAP8, uint32(n / 2)));
-		ASSERT_TRUE(gif.AddFrame(*sources.back(), &error)) << error;
+		gif.AddFrame(*sources.back());
 	}
-	ASSERT_TRUE(gif.Finish(&error)) << error;
+	gif.Finish();
 
 	Decoded d = Decode(path);
 	ASSERT_EQ(d.palette.size(), 256u);
@@ -165,18 +164,17 @@ TEST_P(GifColours, FramesDecodeCloseToTheirSource)
 {
 	qktest::ScratchFolder folder;
 	std::string path = folder / "card.gif";
-	auto card = saverhost::MakeTestCard(321, 181);  // odd width pads 16- and 24-bit rows
+	auto card = shared::MakeTestCard(321, 181);  // odd width pads 16- and 24-bit rows
 	BBitmap screen(card->Bounds(), GetParam());
 	kits::ConvertBitmap(*card, screen);
 
 	std::vector<std::unique_ptr<BBitmap>> sources;
 	saverhost::GifAnimation gif(path, 321, 181, 20000);
-	std::string error;
 	for (int n = 0; n < 4; n++) {
 		sources.push_back(Rotated(screen, n * 7));
-		ASSERT_TRUE(gif.AddFrame(*sources.back(), &error)) << error;
+		gif.AddFrame(*sources.back());
 	}
-	ASSERT_TRUE(gif.Finish(&error)) << error;
+	gif.Finish();
 
 	Decoded d = Decode(path);
 	ASSERT_EQ(d.frames.size(), sources.size());
@@ -206,20 +204,20 @@ INSTANTIATE_TEST_SUITE_P(ColorSpaces, GifColours,
 TEST(GifAnimation, FailedRunLeavesNoFile)
 {
 	qktest::ScratchFolder folder;
-	auto card = saverhost::MakeTestCard(640, 360);
-	std::string error;
+	auto card = shared::MakeTestCard(640, 360);
 	{
 		// The file system fills up partway through the run.
 		std::string path = folder / "full.gif";
 		saverhost::GifAnimation gif(path, 640, 360, 10000);
 		qktest::FileSizeLimit limit(4096);
-		bool ok = true;
-		for (int n = 0; n < 6 && ok; n++)
-			ok = gif.AddFrame(*Rotated(*card, n), &error);
-		ok = ok && gif.Finish(&error);
-		EXPECT_FALSE(ok);
+		const std::string error = qktest::FailureOf([&]() {
+			for (int n = 0; n < 6; n++)
+				gif.AddFrame(*Rotated(*card, n));
+			gif.Finish();
+		});
+		EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
 		EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
-		EXPECT_FALSE(gif.Finish(&error));
+		EXPECT_EQ(qktest::FailureOf([&]() { gif.Finish(); }), error);
 	}
 	EXPECT_TRUE(folder.Names().empty());
 
@@ -227,7 +225,11 @@ TEST(GifAnimation, FailedRunLeavesNoFile)
 	std::filesystem::create_directory(folder / "taken.gif");
 	{
 		saverhost::GifAnimation gif(folder / "taken.gif", 640, 360, 10000);
-		EXPECT_FALSE(gif.AddFrame(*card, &error) && gif.Finish(&error));
+		EXPECT_NE(qktest::FailureOf([&]() {
+			gif.AddFrame(*card);
+			gif.Finish();
+		}),
+			"");
 	}
 	EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.gif"));
 	EXPECT_EQ(folder.Names(), std::set<std::string>{"taken.gif"});
@@ -238,22 +240,21 @@ TEST(GifAnimation, UnfinishedOrEmptyRunWritesNothing)
 	qktest::ScratchFolder folder;
 	std::string path = folder / "run.gif";
 	qktest::WriteAll(path, "the old contents");
-	auto card = saverhost::MakeTestCard(64, 48);
-	std::string error;
+	auto card = shared::MakeTestCard(64, 48);
 	{
 		saverhost::GifAnimation gif(path, 64, 48, 10000);
-		ASSERT_TRUE(gif.AddFrame(*card, &error)) << error;
-		ASSERT_TRUE(gif.AddFrame(*card, &error)) << error;
+		gif.AddFrame(*card);
+		gif.AddFrame(*card);
 	}
 	{
 		saverhost::GifAnimation gif(path, 64, 48, 10000);
-		EXPECT_FALSE(gif.Finish(&error));
+		const std::string error = qktest::FailureOf([&]() { gif.Finish(); });
 		EXPECT_NE(error.find("no frames"), std::string::npos) << error;
 	}
 	{
 		saverhost::GifAnimation gif(path, 64, 48, 10000);
-		auto wrongSize = saverhost::MakeTestCard(65, 48);
-		EXPECT_FALSE(gif.AddFrame(*wrongSize, &error));
+		auto wrongSize = shared::MakeTestCard(65, 48);
+		const std::string error = qktest::FailureOf([&]() { gif.AddFrame(*wrongSize); });
 		EXPECT_NE(error.find("65x48"), std::string::npos) << error;
 	}
 	EXPECT_EQ(qktest::ReadAll(path), "the old contents");

@@ -40,10 +40,10 @@ TEST(OutOfMemory, EachBitmapThatCannotBeHadIsReportedWithItsSize)
 	saverhost::RunOptions options;
 	options.common.addon = QK_ADDON_PATH;
 	options.common.settings = "/nonexistent/none.settings";
-	options.common.size = "640x480";
+	options.common.size = saverhost::Size{640, 480};
 	options.common.out = "none";
-	options.screen = "testcard";
-	options.frames = "1";
+	options.screen = saverhost::ScreenChoice{saverhost::ScreenChoice::kTestCard, ""};
+	options.frames = 1;
 	const size_t frameBytes = 640 * 480 * 4;
 
 	// Run out at the first large bitmap, then the second, and so on, until

@@ -1,5 +1,6 @@
-#include "outputs/files/PngFile.h"
-#include "screens/TestCard.h"
+#include "FailureOf.h"
+#include "io/PngFile.h"
+#include <shared/TestCard.h>
 #include "image_test_support.h"
 
 #include <host/BitmapMemory.h>
@@ -21,6 +22,8 @@ using qktest::HeightOf;
 using qktest::WidthOf;
 
 namespace {
+
+using qktest::FailureOf;
 
 // Every pixel of a read file against the source's colours; alpha is not
 // stored, so only red, green and blue count.
@@ -107,10 +110,9 @@ TEST_P(PngRoundTrip, EveryPixelComesBack)
 {
 	qktest::ScratchFolder folder;
 	auto source = qktest::VariedBitmap(13, 7, GetParam(), 7);
-	std::string error;
-	ASSERT_TRUE(saverhost::WritePng(*source, folder / "out.png", &error)) << error;
-	auto read = saverhost::ReadPng(folder / "out.png", &error);
-	ASSERT_NE(read, nullptr) << error;
+	saverhost::WritePng(*source, folder / "out.png");
+	auto read = saverhost::ReadPng(folder / "out.png");
+	ASSERT_NE(read, nullptr);
 	EXPECT_EQ(read->ColorSpace(), B_RGB32);
 	ExpectSamePixels(*source, *read);
 	EXPECT_EQ(folder.Names(), std::set<std::string>{"out.png"});
@@ -123,11 +125,10 @@ INSTANTIATE_TEST_SUITE_P(ColorSpaces, PngRoundTrip,
 TEST(PngFile, TestCardRoundTripsAtFullSize)
 {
 	qktest::ScratchFolder folder;
-	auto card = saverhost::MakeTestCard(1280, 720);
-	std::string error;
-	ASSERT_TRUE(saverhost::WritePng(*card, folder / "card.png", &error)) << error;
-	auto read = saverhost::ReadPng(folder / "card.png", &error);
-	ASSERT_NE(read, nullptr) << error;
+	auto card = shared::MakeTestCard(1280, 720);
+	saverhost::WritePng(*card, folder / "card.png");
+	auto read = saverhost::ReadPng(folder / "card.png");
+	ASSERT_NE(read, nullptr);
 	ExpectSamePixels(*card, *read);
 }
 
@@ -164,9 +165,8 @@ TEST(PngFile, ReadsEveryColourTypeAndDepth)
 		SCOPED_TRACE(c.name);
 		std::string path = folder / "in.png";
 		WriteRawPng(path, c.png);
-		std::string error;
-		auto read = saverhost::ReadPng(path, &error);
-		ASSERT_NE(read, nullptr) << error;
+		auto read = saverhost::ReadPng(path);
+		ASSERT_NE(read, nullptr);
 		ASSERT_EQ(WidthOf(*read), c.png.width);
 		ASSERT_EQ(HeightOf(*read), c.png.height);
 		for (int32 i = 0; i < int32(c.expected.size()); i++) {
@@ -183,9 +183,8 @@ TEST(PngFile, ReadsEveryColourTypeAndDepth)
 TEST(PngFile, BadInputsGiveAReason)
 {
 	qktest::ScratchFolder folder;
-	auto card = saverhost::MakeTestCard(64, 48);
-	std::string error;
-	ASSERT_TRUE(saverhost::WritePng(*card, folder / "good.png", &error)) << error;
+	auto card = shared::MakeTestCard(64, 48);
+	saverhost::WritePng(*card, folder / "good.png");
 	std::string good = qktest::ReadAll(folder / "good.png");
 	std::string badCrc = good;
 	badCrc[20] ^= 1;  // inside IHDR's data
@@ -214,25 +213,21 @@ TEST(PngFile, BadInputsGiveAReason)
 		std::remove(path.c_str());
 		if (c.contents != NULL)
 			qktest::WriteAll(path, c.bytes);
-		error.clear();
-		EXPECT_EQ(saverhost::ReadPng(path, &error), nullptr);
+		const std::string error = FailureOf([&]() { saverhost::ReadPng(path); });
+		EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << "the file first: " << error;
 		EXPECT_NE(error.find(c.reason), std::string::npos) << "reason: " << error;
-		EXPECT_EQ(error.find(path), std::string::npos) << "the caller names the file: " << error;
 	}
 
-	error.clear();
-	EXPECT_EQ(saverhost::ReadPng(folder.Path(), &error), nullptr);
-	EXPECT_FALSE(error.empty());
+	EXPECT_NE(FailureOf([&]() { saverhost::ReadPng(folder.Path()); }), "");
 
 	// A FIFO with no writer is refused at once, not waited on; the alarm
 	// ends the test program if it blocks.
 	const std::string fifo = folder / "fifo.png";
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-	error.clear();
 	alarm(10);
-	EXPECT_EQ(saverhost::ReadPng(fifo, &error), nullptr);
+	const std::string error = FailureOf([&]() { saverhost::ReadPng(fifo); });
 	alarm(0);
-	EXPECT_EQ(error, "is a FIFO, not a regular file");
+	EXPECT_EQ(error, fifo + ": is a FIFO, not a regular file");
 }
 
 // A 1-bit grey picture of zeros: a few kilobytes on disk whatever its size.
@@ -279,7 +274,7 @@ TEST(PngFile, PicturesOverTheLimitAreRefusedBeforeAnythingIsAllocated)
 	std::string error;
 	{
 		LargestRequest memory;
-		EXPECT_EQ(saverhost::ReadPng(bomb, &error), nullptr);
+		error = FailureOf([&]() { saverhost::ReadPng(bomb); });
 		EXPECT_EQ(memory.largest, 0u);
 	}
 	EXPECT_NE(error.find("image too large (11585x11585"), std::string::npos) << error;
@@ -297,14 +292,15 @@ TEST(PngFile, PicturesOverTheLimitAreRefusedBeforeAnythingIsAllocated)
 		SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
 		qktest::WriteAll(folder / "big.png", Header(size.width, size.height)
 			+ Chunk("IDAT", std::string(64, '\0')));
-		EXPECT_EQ(saverhost::ReadPng(folder / "big.png", &error), nullptr);
+		error = FailureOf([&]() { saverhost::ReadPng(folder / "big.png"); });
+		EXPECT_NE(error, "");
 		EXPECT_EQ(error.find("image too large") != std::string::npos, size.tooLarge) << error;
 	}
 
 	// One within the limits is read.
 	const std::string wide = WriteBlankOneBitPng(folder / "wide.png", 16384, 2);
-	auto picture = saverhost::ReadPng(wide, &error);
-	ASSERT_NE(picture, nullptr) << error;
+	auto picture = saverhost::ReadPng(wide);
+	ASSERT_NE(picture, nullptr);
 	EXPECT_EQ(qktest::WidthOf(*picture), 16384);
 }
 
@@ -313,26 +309,24 @@ TEST(PngFile, FailedWriteKeepsTheOldFile)
 	qktest::ScratchFolder folder;
 	std::string path = folder / "keep.png";
 	qktest::WriteAll(path, "the old contents");
-	auto card = saverhost::MakeTestCard(1280, 720);
+	auto card = shared::MakeTestCard(1280, 720);
 	std::string error;
 	{
 		// The file system fills up partway through the new file.
 		qktest::FileSizeLimit limit(4096);
-		EXPECT_FALSE(saverhost::WritePng(*card, path, &error));
+		error = FailureOf([&]() { saverhost::WritePng(*card, path); });
 	}
+	EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
 	EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
 	EXPECT_EQ(qktest::ReadAll(path), "the old contents");
 	EXPECT_EQ(folder.Names(), std::set<std::string>{"keep.png"});
 
 	// A folder in the way is not replaced either.
 	std::filesystem::create_directory(folder / "taken.png");
-	error.clear();
-	EXPECT_FALSE(saverhost::WritePng(*card, folder / "taken.png", &error));
-	EXPECT_FALSE(error.empty());
+	EXPECT_NE(FailureOf([&]() { saverhost::WritePng(*card, folder / "taken.png"); }), "");
 	EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.png"));
 	EXPECT_EQ(folder.Names(), (std::set<std::string>{"keep.png", "taken.png"}));
 
-	error.clear();
-	EXPECT_FALSE(saverhost::WritePng(*card, folder / "no-such-folder/out.png", &error));
+	error = FailureOf([&]() { saverhost::WritePng(*card, folder / "no-such-folder/out.png"); });
 	EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }

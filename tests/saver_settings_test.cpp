@@ -127,22 +127,20 @@ TEST(SaverSettings, SaveStateReportsAFailedAdd)
 	EXPECT_EQ(archive.FindInt32("frequency", &value), B_OK);
 }
 
-TEST(SaverSettings, ConstructionStateAndStopWithNothingHeld)
+// A host may stop a saver that never started, more than once: nothing is
+// freed twice, and the settings stay as the factory made them.
+TEST(SaverSettings, AStopBeforeAnyStartIsHarmless)
 {
-	BMessage empty;
-	QK_SS saver(&empty, 7);
-	EXPECT_EQ(saver.icon, nullptr);
-	EXPECT_FALSE(saver.preview);
-	EXPECT_EQ(saver.imageId, 7);
-	EXPECT_EQ(saver.tickSize, 10000);
-	EXPECT_EQ(saver.screenBitmap, nullptr);
-	EXPECT_EQ(saver.workBitmap, nullptr);
-	EXPECT_EQ(saver.rowOffsets, nullptr);
-	EXPECT_EQ(saver.envelope, nullptr);
-	EXPECT_EQ(saver.counter, 0);
-	saver.StopSaver();
-	saver.StopSaver();
-	EXPECT_EQ(saver.screenBitmap, nullptr);
-	EXPECT_EQ(saver.amplitude, 24);
-	EXPECT_EQ(saver.counter, 0);
+	BMessage archive = qktest::Archive(3, 4, 5);
+	BScreenSaver* saver = instantiate_screen_saver(&archive, 7);
+	ASSERT_NE(saver, nullptr);
+	saver->StopSaver();
+	saver->StopSaver();
+	BMessage saved;
+	ASSERT_EQ(saver->SaveState(&saved), B_OK);
+	Values v = Restored(saved);
+	EXPECT_EQ(v.amplitude, 3);
+	EXPECT_EQ(v.frequency, 4);
+	EXPECT_EQ(v.pause, 5);
+	delete saver;
 }

@@ -2,7 +2,7 @@
 // the controls moved on the command line, and the settings stored for the
 // next run.
 
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 #include "SaverhostFrames.h"
 
 #include <host/Pixels.h>
@@ -60,9 +60,8 @@ TEST(SaverhostConfig, AFrequencySetInThePanelIsWhatTheNextRunUses)
 	EXPECT_EQ(qktest::ReadAll(stored),
 		"# saverhost settings for QK_Quaver\namplitude int32 24\nfrequency int32 12\npause int32 5\n");
 	EXPECT_EQ(qktest::NamesIn(scratch / "config/saverhost"), std::vector<std::string>{"QK_Quaver.settings"});
-	std::string error;
-	std::unique_ptr<BBitmap> picture = saverhost::ReadPng(scratch / "QK_Quaver-config.png", &error);
-	ASSERT_TRUE(picture) << error;
+	std::unique_ptr<BBitmap> picture = saverhost::ReadPng(scratch / "QK_Quaver-config.png");
+	ASSERT_TRUE(picture);
 	EXPECT_EQ(picture->Bounds(), BRect(0, 0, 399, 219));
 
 	const int32 width = 37, height = 20, frames = 16;
@@ -132,9 +131,8 @@ TEST(SaverhostConfig, TabChoosesThePage)
 		args.insert(args.end(), tabs[i].begin(), tabs[i].end());
 		qktest::ProcessResult result = qktest::RunSaverhost(args, scratch.Path());
 		ASSERT_EQ(result.status, 0) << result.err;
-		std::string error;
-		pictures[i] = saverhost::ReadPng(scratch / "p.png", &error);
-		ASSERT_TRUE(pictures[i]) << error;
+		pictures[i] = saverhost::ReadPng(scratch / "p.png");
+		ASSERT_TRUE(pictures[i]);
 		EXPECT_EQ(pictures[i]->Bounds(), BRect(0, 0, 319, 179));
 	}
 	EXPECT_TRUE(SamePixels(*pictures[0], *pictures[1]));

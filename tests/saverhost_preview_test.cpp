@@ -1,7 +1,7 @@
 // saverhost preview as a user runs it: the built add-on, or a copy of it
 // elsewhere, drawn into the preview view and written as a PNG.
 
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 #include "PreviewPicture.h"
 #include "SaverhostProcess.h"
 
@@ -67,9 +67,8 @@ TEST(SaverhostPreview, WritesTheIconCentredOnBlue)
 		ASSERT_EQ(result.status, 0) << result.err;
 		EXPECT_EQ(result.err, c.said);
 
-		std::string error;
-		std::unique_ptr<BBitmap> picture = saverhost::ReadPng(scratch / c.png, &error);
-		ASSERT_NE(picture, nullptr) << error;
+		std::unique_ptr<BBitmap> picture = saverhost::ReadPng(scratch / c.png);
+		ASSERT_NE(picture, nullptr);
 		EXPECT_EQ(picture->Bounds(), BRect(0, 0, c.width - 1, c.height - 1));
 		qktest::ExpectPreviewPicture(*picture, c.x0, c.y0);
 	}

@@ -221,8 +221,7 @@ TEST(SaverhostRunScreen, AnImageFileIsTheScreen)
 {
 	qktest::ScratchFolder scratch;
 	std::unique_ptr<BBitmap> picture = qktest::VariedBitmap(23, 9, B_RGB32, 7);
-	std::string error;
-	ASSERT_TRUE(saverhost::WritePng(*picture, scratch / "desk.png", &error)) << error;
+	saverhost::WritePng(*picture, scratch / "desk.png");
 	const qktest::WaveSettings wave = {5, 30, 1};
 	qktest::ProcessResult result = qktest::RunSaverhost(
 		{"run", "--screen", "desk.png", "--color-space", "rgb15", "--frames",

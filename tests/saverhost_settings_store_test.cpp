@@ -1,3 +1,4 @@
+#include "FailureOf.h"
 #include "settings/SettingsStore.h"
 
 #include "SaverhostProcess.h"
@@ -40,8 +41,7 @@ TEST(SettingsStore, ReadsEveryTypeWithEscapesAndSeveralValues)
 		"spaced string \"  a  b # c  \"\n"
 		"last int32 7";  // no final newline
 	BMessage archive;
-	std::string error;
-	ASSERT_TRUE(ParseSettings(text, "f.settings", &archive, &error)) << error;
+	ParseSettings(text, "f.settings", &archive);
 
 	int32 i32;
 	ASSERT_EQ(archive.FindInt32("amplitude", 0, &i32), B_OK);
@@ -84,8 +84,7 @@ TEST(SettingsStore, ReadsEveryTypeWithEscapesAndSeveralValues)
 TEST(SettingsStore, CommentsAndBlankLinesOnlyGiveAnEmptyArchive)
 {
 	BMessage archive;
-	std::string error;
-	ASSERT_TRUE(ParseSettings("# nothing\n\n   \n#amplitude int32 3\n", "f", &archive, &error));
+	ParseSettings("# nothing\n\n   \n#amplitude int32 3\n", "f", &archive);
 	EXPECT_TRUE(archive.IsEmpty());
 }
 
@@ -126,22 +125,20 @@ TEST(SettingsStore, AMalformedLineNamesFileLineAndReason)
 	};
 	for (const MalformedCase& c : cases) {
 		BMessage archive;
-		std::string error;
-		EXPECT_FALSE(ParseSettings(c.text, "s.settings", &archive, &error)) << c.text;
-		EXPECT_EQ(error, c.error) << c.text;
+		EXPECT_EQ(qktest::FailureOf([&]() { ParseSettings(c.text, "s.settings", &archive); }), c.error) << c.text;
 		EXPECT_TRUE(archive.IsEmpty()) << c.text;
 	}
 
 	BMessage archive;
-	std::string error;
-	EXPECT_FALSE(ParseSettings(std::string("a string \"x\0y\"\n", 15), "s", &archive, &error));
-	EXPECT_EQ(error, "s:1: the line holds a NUL byte");
+	EXPECT_EQ(qktest::FailureOf([&]() { ParseSettings(std::string("a string \"x\0y\"\n", 15), "s", &archive); }),
+		"s:1: the line holds a NUL byte");
 
 	// A huge bad value is quoted by a short prefix only.
 	const std::string huge(1 << 20, '7');
 	for (const std::string& line : {"a int32 x" + huge, "a int32 " + huge, "a bool " + huge,
 		     "a " + huge + " 1", huge + " int32 1\n" + huge + " string \"s\""}) {
-		EXPECT_FALSE(ParseSettings(line + "\n", "s", &archive, &error));
+		const std::string error = qktest::FailureOf([&]() { ParseSettings(line + "\n", "s", &archive); });
+		EXPECT_NE(error, "");
 		EXPECT_LT(error.size(), 160u) << error.substr(0, 200);
 		EXPECT_NE(error.find("7777..."), std::string::npos) << error.substr(0, 200);
 	}
@@ -150,9 +147,7 @@ TEST(SettingsStore, AMalformedLineNamesFileLineAndReason)
 TEST(SettingsStore, ALeadingByteOrderMarkIsSkipped)
 {
 	BMessage archive;
-	std::string error;
-	ASSERT_TRUE(ParseSettings("\xEF\xBB\xBF" "amplitude int32 3\npause int32 4\n", "f", &archive, &error))
-		<< error;
+	ParseSettings("\xEF\xBB\xBF" "amplitude int32 3\npause int32 4\n", "f", &archive);
 	int32 value = 0;
 	EXPECT_EQ(archive.FindInt32("amplitude", &value), B_OK);
 	EXPECT_EQ(value, 3);
@@ -169,8 +164,7 @@ TEST(SettingsStore, ManyNamesReadInOrderWithTheirValues)
 		text += "name" + std::to_string(i) + " int32 " + std::to_string(i) + "\n";
 	text += "name7 int32 -7\n";
 	BMessage archive;
-	std::string error;
-	ASSERT_TRUE(ParseSettings(text, "f", &archive, &error)) << error;
+	ParseSettings(text, "f", &archive);
 	ASSERT_EQ(archive.CountNames(B_ANY_TYPE), kNames);
 	for (int i : {0, 7, 41234, kNames - 1}) {
 		char* name;
@@ -185,7 +179,7 @@ TEST(SettingsStore, ManyNamesReadInOrderWithTheirValues)
 	EXPECT_EQ(archive.FindInt32("name7", 1, &second), B_OK);
 	EXPECT_EQ(second, -7);
 	std::string written;
-	ASSERT_TRUE(FormatSettings(archive, "", &written, &error)) << error;
+	written = FormatSettings(archive, "", "f");
 	EXPECT_EQ(written.size(), text.size());
 }
 
@@ -194,23 +188,23 @@ TEST(SettingsStore, AMissingFileIsAnEmptyArchiveAndAFolderIsAnError)
 	qktest::ScratchFolder folder;
 	BMessage archive;
 	archive.AddInt32("stale", 1);
-	std::string error;
-	EXPECT_TRUE(ReadSettingsFile(folder / "none.settings", &archive, &error));
+	ReadSettingsFile(folder / "none.settings", &archive);
 	EXPECT_TRUE(archive.IsEmpty());
 
-	EXPECT_FALSE(ReadSettingsFile(folder.Path(), &archive, &error));
+	std::string error = qktest::FailureOf([&]() { ReadSettingsFile(folder.Path(), &archive); });
+	EXPECT_NE(error, "");
 	EXPECT_EQ(error.rfind(folder.Path() + ": cannot read the settings file: ", 0), 0u) << error;
 
 	qktest::WriteAll(folder / "bad.settings", "amplitude int32 3\npause int32 x\n");
-	EXPECT_FALSE(ReadSettingsFile(folder / "bad.settings", &archive, &error));
+	error = qktest::FailureOf([&]() { ReadSettingsFile(folder / "bad.settings", &archive); });
+	EXPECT_NE(error, "");
 	EXPECT_EQ(error, folder / "bad.settings" + ":2: \"x\" is not an int32");
 }
 
 TEST(SettingsStore, WritesTheDocumentedFormat)
 {
 	BMessage archive = qktest::Archive(24, 8, 5);
-	std::string text, error;
-	ASSERT_TRUE(FormatSettings(archive, "saverhost settings for QK_Quaver", &text, &error));
+	const std::string text = FormatSettings(archive, "saverhost settings for QK_Quaver", "f");
 	EXPECT_EQ(text,
 		"# saverhost settings for QK_Quaver\n"
 		"amplitude int32 24\n"
@@ -233,14 +227,13 @@ TEST(SettingsStore, WhatIsWrittenReadsBackTheSame)
 
 	qktest::ScratchFolder folder;
 	const std::string path = folder / "deeper/still/QK_Quaver.settings";
-	std::string error;
-	ASSERT_TRUE(WriteSettingsFile(archive, path, "heading", &error)) << error;
+	WriteSettingsFile(archive, path, "heading");
 
 	BMessage back;
-	ASSERT_TRUE(ReadSettingsFile(path, &back, &error)) << error;
+	ReadSettingsFile(path, &back);
 	std::string original, reread;
-	ASSERT_TRUE(FormatSettings(archive, "", &original, &error));
-	ASSERT_TRUE(FormatSettings(back, "", &reread, &error));
+	original = FormatSettings(archive, "", "f");
+	reread = FormatSettings(back, "", "f");
 	EXPECT_EQ(reread, original);
 	float f;
 	ASSERT_EQ(back.FindFloat("tiny", &f), B_OK);
@@ -259,19 +252,21 @@ TEST(SettingsStore, AFieldTheFileCannotHoldFailsAndKeepsTheOldFile)
 	qktest::ScratchFolder folder;
 	const std::string path = folder / "s.settings";
 	qktest::WriteAll(path, "amplitude int32 3\n");
-	std::string error;
 
 	BMessage rect;
 	rect.AddRect("frame", BRect(0, 0, 1, 1));
-	EXPECT_FALSE(WriteSettingsFile(rect, path, "", &error));
+	std::string error = qktest::FailureOf([&]() { WriteSettingsFile(rect, path, ""); });
+	EXPECT_NE(error, "");
 	EXPECT_NE(error.find("\"frame\""), std::string::npos) << error;
 
 	BMessage spaced;
 	spaced.AddInt32("two words", 1);
-	EXPECT_FALSE(WriteSettingsFile(spaced, path, "", &error));
+	error = qktest::FailureOf([&]() { WriteSettingsFile(spaced, path, ""); });
+	EXPECT_NE(error, "");
 	BMessage comment;
 	comment.AddInt32("#hidden", 1);
-	EXPECT_FALSE(WriteSettingsFile(comment, path, "", &error));
+	error = qktest::FailureOf([&]() { WriteSettingsFile(comment, path, ""); });
+	EXPECT_NE(error, "");
 
 	EXPECT_EQ(qktest::ReadAll(path), "amplitude int32 3\n");
 	EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"s.settings"});
@@ -291,13 +286,11 @@ TEST(SettingsStore, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile)
 	// A disk that fills up halfway through the write: files may not grow
 	// past 16 bytes.
 	std::string error;
-	bool written;
 	{
 		qktest::FileSizeLimit limit(16);
-		written = WriteSettingsFile(archive, path, "", &error);
+		error = qktest::FailureOf([&]() { WriteSettingsFile(archive, path, ""); });
 	}
 
-	EXPECT_FALSE(written);
 	EXPECT_EQ(error.rfind(path + ": cannot write the settings file: ", 0), 0u) << error;
 	EXPECT_EQ(qktest::ReadAll(path), old);
 	EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"s.settings"});
@@ -308,16 +301,17 @@ TEST(SettingsStore, ARenameOntoAFolderOrAFolderUnderAFileFails)
 	qktest::ScratchFolder folder;
 	BMessage archive;
 	archive.AddInt32("amplitude", 5);
-	std::string error;
 
 	std::filesystem::create_directory(folder / "taken");
 	qktest::WriteAll(folder / "taken/inside", "kept");
-	EXPECT_FALSE(WriteSettingsFile(archive, folder / "taken", "", &error));
+	std::string error = qktest::FailureOf([&]() { WriteSettingsFile(archive, folder / "taken", ""); });
+	EXPECT_NE(error, "");
 	EXPECT_EQ(qktest::ReadAll(folder / "taken/inside"), "kept");
 	EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"taken"});
 
 	qktest::WriteAll(folder / "file", "kept");
-	EXPECT_FALSE(WriteSettingsFile(archive, folder / "file/s.settings", "", &error));
+	error = qktest::FailureOf([&]() { WriteSettingsFile(archive, folder / "file/s.settings", ""); });
+	EXPECT_NE(error, "");
 	EXPECT_EQ(error.rfind(folder / "file/s.settings: ", 0), 0u) << error;
 	EXPECT_EQ(qktest::ReadAll(folder / "file"), "kept");
 }
@@ -340,13 +334,12 @@ TEST(SettingsStore, ASymlinkIsWrittenThroughAndKept)
 
 	BMessage archive;
 	archive.AddInt32("amplitude", 9);
-	std::string error;
 	for (const char* link : {"s.settings", "dangling.settings"}) {
 		SCOPED_TRACE(link);
-		ASSERT_TRUE(WriteSettingsFile(archive, folder / link, "", &error)) << error;
+		WriteSettingsFile(archive, folder / link, "");
 		EXPECT_TRUE(std::filesystem::is_symlink(folder / link));
 		BMessage read;
-		ASSERT_TRUE(ReadSettingsFile(folder / link, &read, &error)) << error;
+		ReadSettingsFile(folder / link, &read);
 		int32 value = 0;
 		EXPECT_EQ(read.FindInt32("amplitude", &value), B_OK);
 		EXPECT_EQ(value, 9);
@@ -378,11 +371,12 @@ TEST(SettingsStore, AnythingButARegularFileIsRefusedAndLeftAlone)
 		SCOPED_TRACE(c.name);
 		const std::string path = folder / c.name;
 		BMessage archive;
-		std::string error;
-		EXPECT_FALSE(ReadSettingsFile(path, &archive, &error));
+		std::string error = qktest::FailureOf([&]() { ReadSettingsFile(path, &archive); });
+		EXPECT_NE(error, "");
 		EXPECT_EQ(error, path + ": cannot read the settings file: it is " + c.kind + ", not a regular file");
 		archive.AddInt32("amplitude", 9);
-		EXPECT_FALSE(WriteSettingsFile(archive, path, "", &error));
+		error = qktest::FailureOf([&]() { WriteSettingsFile(archive, path, ""); });
+		EXPECT_NE(error, "");
 		EXPECT_EQ(error.rfind(path + ": cannot write the settings file: ", 0), 0u) << error;
 		EXPECT_EQ(std::filesystem::status(path).type(), c.type);
 	}
@@ -410,8 +404,7 @@ TEST(SettingsStore, AVeryLongFileNameIsWritten)
 	ASSERT_EQ(name.size(), 255u);
 	BMessage archive;
 	archive.AddInt32("amplitude", 9);
-	std::string error;
-	ASSERT_TRUE(WriteSettingsFile(archive, folder / name, "", &error)) << error;
+	WriteSettingsFile(archive, folder / name, "");
 	EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{name});
 }
 
@@ -420,18 +413,13 @@ TEST(SettingsStore, TheDefaultFileFollowsXdgConfigHome)
 	const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
 	const char* savedHome = std::getenv("HOME");
 	std::string keepConfig = savedConfig ? savedConfig : "", keepHome = savedHome ? savedHome : "";
-	std::string path, error;
-
 	setenv("HOME", "/home/someone", 1);
 	setenv("XDG_CONFIG_HOME", "/etc/xdg-here", 1);
-	ASSERT_TRUE(saverhost::DefaultSettingsPath("QK_Quaver", &path, &error));
-	EXPECT_EQ(path, "/etc/xdg-here/saverhost/QK_Quaver.settings");
+	EXPECT_EQ(saverhost::DefaultSettingsPath("QK_Quaver"), "/etc/xdg-here/saverhost/QK_Quaver.settings");
 	setenv("XDG_CONFIG_HOME", "", 1);
-	ASSERT_TRUE(saverhost::DefaultSettingsPath("QK_Quaver", &path, &error));
-	EXPECT_EQ(path, "/home/someone/.config/saverhost/QK_Quaver.settings");
+	EXPECT_EQ(saverhost::DefaultSettingsPath("QK_Quaver"), "/home/someone/.config/saverhost/QK_Quaver.settings");
 	unsetenv("XDG_CONFIG_HOME");
-	ASSERT_TRUE(saverhost::DefaultSettingsPath("Other", &path, &error));
-	EXPECT_EQ(path, "/home/someone/.config/saverhost/Other.settings");
+	EXPECT_EQ(saverhost::DefaultSettingsPath("Other"), "/home/someone/.config/saverhost/Other.settings");
 
 	if (savedConfig)
 		setenv("XDG_CONFIG_HOME", keepConfig.c_str(), 1);

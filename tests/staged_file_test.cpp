@@ -2,8 +2,9 @@
 // symbolic links, never over what is not a file, and within name limits;
 // what a killed run left is cleared by the next one.
 
-#include "outputs/files/StagedFile.h"
+#include "io/StagedFile.h"
 
+#include "FailureOf.h"
 #include "SaverhostProcess.h"
 #include "image_test_support.h"
 
@@ -26,11 +27,14 @@ namespace {
 using qktest::ScratchFolder;
 using saverhost::StagedFile;
 
-bool Stage(const std::string& path, const std::string& text, std::string* error)
+// Writes text through a staged file; what it failed with, "" when it did not.
+std::string Stage(const std::string& path, const std::string& text)
 {
-	StagedFile staged(path);
-	FILE* file = staged.Open(error);
-	return file != NULL && std::fputs(text.c_str(), file) >= 0 && staged.Commit(error);
+	return qktest::FailureOf([&]() {
+		StagedFile staged(path);
+		std::fputs(text.c_str(), staged.Open());
+		staged.Commit();
+	});
 }
 
 // The id of a process that has ended and been reaped.
@@ -60,8 +64,7 @@ TEST(StagedFile, WritesThroughSymbolicLinksAndKeepsThem)
 	std::filesystem::create_symlink("real/new", folder / "dangling");
 	chmod((folder / "real/deeper/file").c_str(), 0640);
 
-	std::string error;
-	ASSERT_TRUE(Stage(folder / "link", "through", &error)) << error;
+	ASSERT_EQ(Stage(folder / "link", "through"), "");
 	EXPECT_EQ(qktest::ReadAll(folder / "real/deeper/file"), "through");
 	EXPECT_TRUE(std::filesystem::is_symlink(folder / "link"));
 	EXPECT_TRUE(std::filesystem::is_symlink(folder / "real/hop"));
@@ -69,13 +72,13 @@ TEST(StagedFile, WritesThroughSymbolicLinksAndKeepsThem)
 	ASSERT_EQ(stat((folder / "real/deeper/file").c_str(), &st), 0);
 	EXPECT_EQ(st.st_mode & 07777, 0640u);
 
-	ASSERT_TRUE(Stage(folder / "dangling", "made", &error)) << error;
+	ASSERT_EQ(Stage(folder / "dangling", "made"), "");
 	EXPECT_EQ(qktest::ReadAll(folder / "real/new"), "made");
 	EXPECT_TRUE(std::filesystem::is_symlink(folder / "dangling"));
 
 	std::filesystem::create_symlink("loop-b", folder / "loop-a");
 	std::filesystem::create_symlink("loop-a", folder / "loop-b");
-	EXPECT_FALSE(Stage(folder / "loop-a", "x", &error));
+	EXPECT_NE(Stage(folder / "loop-a", "x"), "");
 	EXPECT_TRUE(std::filesystem::is_symlink(folder / "loop-a"));
 	EXPECT_EQ(folder.Names(), (std::set<std::string>{"dangling", "link", "loop-a", "loop-b", "real"}));
 }
@@ -86,12 +89,11 @@ TEST(StagedFile, WhatIsNotARegularFileIsRefusedAndKept)
 	ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
 	std::filesystem::create_directory(folder / "folder");
 	std::filesystem::create_symlink("/dev/null", folder / "device");
-	std::string error;
 	for (const char* name : {"fifo", "folder", "device"}) {
 		SCOPED_TRACE(name);
 		const auto type = std::filesystem::status(folder / name).type();
-		EXPECT_FALSE(Stage(folder / name, "x", &error));
-		EXPECT_FALSE(error.empty());
+		const std::string error = Stage(folder / name, "x");
+		EXPECT_EQ(error.rfind(folder / name + ": ", 0), 0u) << error;
 		EXPECT_EQ(std::filesystem::status(folder / name).type(), type);
 	}
 	EXPECT_EQ(folder.Names(), (std::set<std::string>{"device", "fifo", "folder"}));
@@ -116,12 +118,11 @@ TEST(StagedFile, TemporaryNamesStayWithinTheLongestFileName)
 	}
 	ScratchFolder folder;
 	const std::string longest(NAME_MAX, 'n');
-	std::string error;
 	StagedFile staged(folder / longest);
-	ASSERT_NE(staged.Open(&error), nullptr) << error;
+	ASSERT_NE(staged.Open(), nullptr);
 	EXPECT_EQ(staged.TemporaryPath().rfind(folder / ".", 0), 0u);
 	EXPECT_NE(staged.TemporaryPath().find(".tmp-" + std::to_string(getpid()) + "-"), std::string::npos);
-	ASSERT_TRUE(staged.Commit(&error)) << error;
+	staged.Commit();
 	EXPECT_EQ(folder.Names(), std::set<std::string>{longest});
 }
 
@@ -153,8 +154,7 @@ TEST(StagedFile, StaleTemporariesOfEndedRunsAreRemoved)
 	MakeOld(folder / (".d.tmp-" + gone + "-dddddd"), 3600);
 
 	// Staging a file in the folder clears it.
-	std::string error;
-	ASSERT_TRUE(Stage(folder / "x.gif", "new", &error)) << error;
+	ASSERT_EQ(Stage(folder / "x.gif", "new"), "");
 	for (const Case& c : cases)
 		EXPECT_EQ(std::filesystem::exists(folder / c.name), !c.removed) << c.name;
 	EXPECT_TRUE(std::filesystem::is_directory(folder / (".d.tmp-" + gone + "-dddddd")));

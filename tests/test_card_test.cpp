@@ -1,4 +1,4 @@
-#include "screens/TestCard.h"
+#include <shared/TestCard.h>
 #include "image_test_support.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ TEST(TestCard, EverySizeFromOnePixelUpIsOpaqueRgb32)
 	} kSizes[] = {{1, 1}, {2, 1}, {1, 3}, {7, 5}, {15, 16}, {17, 3}, {64, 48}, {80, 60}, {1280, 720}, {720, 1280}};
 	for (const auto& size : kSizes) {
 		SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-		auto card = saverhost::MakeTestCard(size.width, size.height);
+		auto card = shared::MakeTestCard(size.width, size.height);
 		ASSERT_NE(card, nullptr);
 		EXPECT_EQ(card->ColorSpace(), B_RGB32);
 		EXPECT_EQ(WidthOf(*card), size.width);
@@ -41,17 +41,17 @@ TEST(TestCard, EverySizeFromOnePixelUpIsOpaqueRgb32)
 
 TEST(TestCard, NoSizeGivesNoCard)
 {
-	EXPECT_EQ(saverhost::MakeTestCard(0, 10), nullptr);
-	EXPECT_EQ(saverhost::MakeTestCard(10, 0), nullptr);
-	EXPECT_EQ(saverhost::MakeTestCard(-4, 3), nullptr);
+	EXPECT_EQ(shared::MakeTestCard(0, 10), nullptr);
+	EXPECT_EQ(shared::MakeTestCard(10, 0), nullptr);
+	EXPECT_EQ(shared::MakeTestCard(-4, 3), nullptr);
 }
 
 TEST(TestCard, SameSizeSamePixels)
 {
 	for (int32 width : {7, 64, 1280}) {
 		int32 height = width * 9 / 16 + 1;
-		auto a = saverhost::MakeTestCard(width, height);
-		auto b = saverhost::MakeTestCard(width, height);
+		auto a = shared::MakeTestCard(width, height);
+		auto b = shared::MakeTestCard(width, height);
 		for (int32 y = 0; y < height; y++)
 			ASSERT_TRUE(SameRows(*a, y, *b, y)) << width << "x" << height << " row " << y;
 	}
@@ -75,7 +75,7 @@ TEST(TestCard, PixelsStayAsTheyWere)
 		{1920, 1080, 0x7e43a8c7fc5c514cull},
 	};
 	for (const auto& c : kCards) {
-		auto card = saverhost::MakeTestCard(c.width, c.height);
+		auto card = shared::MakeTestCard(c.width, c.height);
 		ASSERT_NE(card, nullptr);
 		uint64 digest = 1469598103934665603ull;
 		for (int32 y = 0; y < c.height; y++) {
@@ -95,7 +95,7 @@ TEST(TestCard, RowsHaveDetailAndDifferDownTheCard)
 {
 	for (auto [width, height] : {std::pair{1280, 720}, std::pair{64, 48}}) {
 		SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-		auto card = saverhost::MakeTestCard(width, height);
+		auto card = shared::MakeTestCard(width, height);
 		int32 detailed = 0, distinct = 0;
 		for (int32 y = 0; y < height; y++) {
 			int32 edges = 0;

@@ -1,15 +1,15 @@
-// The page in a real browser: the add-on and the kits built to WebAssembly,
-// loaded by headless Chromium from a plain loopback server. Its canvas after
-// N frames must be, pixel for pixel, saverhost's last frame of the same run.
-// What the page needs (web/dist, node, the driver's packages, Chromium) is
-// checked first, and its absence fails the test.
+// The page in real browsers: the add-on and the kits built to WebAssembly,
+// loaded by headless Chromium and Firefox ESR from a plain loopback server.
+// Its canvas after N frames must be, pixel for pixel, saverhost's last frame
+// of the same run. What the page needs (web/dist, node, the drivers'
+// packages, the browser) is checked first, and its absence fails the test.
 
 #include "QK_Quaver.h"
 #include "SaverFixture.h"
 #include "SaverhostFrames.h"
 #include "Settings.h"
 #include "core/ConfigPanel.h"
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 #include "image_test_support.h"
 
 #include <Slider.h>
@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,22 +30,27 @@
 namespace {
 
 const std::string kWeb = std::string(QK_SOURCE_DIR) + "/web";
-const char kChromium[] = "/usr/bin/chromium";
+const std::string kChromium = "chromium";
+const std::string kFirefox = "firefox";
 
-// Why the page cannot be tried here, or empty.
-std::string MissingForThePage()
+// Why the page cannot be tried here in the browser, or empty.
+std::string MissingForThePage(const std::string& browser = kChromium)
 {
 	namespace fs = std::filesystem;
-	for (const char* file : {"index.html", "page.js", "quaver.js", "quaver.wasm"}) {
+	for (const char* file : {"index.html", "page.js", "offline.js", "quaver.js", "quaver.wasm"}) {
 		if (!fs::exists(kWeb + "/dist/" + file))
 			return std::string("web/dist/") + file + " is not built (bash scripts/web --no-serve)";
 	}
 	if (std::string(QK_NODE).empty() || !fs::exists(QK_NODE))
 		return "node is not installed (scripts/setup)";
-	if (!fs::exists(kWeb + "/node_modules/puppeteer-core"))
-		return "the driver's packages are not installed (npm ci in web/, or scripts/setup)";
-	if (!fs::exists(kChromium))
-		return std::string(kChromium) + " is not installed (scripts/setup)";
+	for (const char* package : {"puppeteer-core", "axe-core"}) {
+		if (!fs::exists(kWeb + "/node_modules/" + package))
+			return std::string("the drivers' package ") + package
+				+ " is not installed (npm ci in web/, or scripts/setup)";
+	}
+	const std::string program = browser == kFirefox ? "/usr/bin/firefox-esr" : "/usr/bin/chromium";
+	if (!fs::exists(program))
+		return program + " is not installed (scripts/setup)";
 	return "";
 }
 
@@ -55,11 +62,11 @@ struct PageShot {
 // The canvas after the page drew what the query asks, then each step
 // ("NAME=VALUE:FRAMES": the slider moved, that many frames more).
 bool ShootPage(const qktest::ScratchFolder& dir, const std::string& query,
-	const std::vector<std::string>& steps, PageShot* shot)
+	const std::vector<std::string>& steps, PageShot* shot, const std::string& browser = kChromium)
 {
 	const std::string out = dir / "canvas.rgba";
 	std::vector<std::string> args = {kWeb + "/tools/drive.mjs", "--dist", kWeb + "/dist",
-		"--query", query, "--out", out};
+		"--query", query, "--out", out, "--browser", browser};
 	for (const std::string& step : steps) {
 		args.push_back("--then");
 		args.push_back(step);
@@ -108,6 +115,7 @@ struct PageCase {
 	int32 height;
 	int32 frames;
 	std::vector<std::pair<std::string, int32>> settings;
+	std::string browser = kChromium;
 };
 
 void PrintTo(const PageCase& c, std::ostream* os)
@@ -121,9 +129,9 @@ class WebPage : public ::testing::TestWithParam<PageCase> {};
 
 TEST_P(WebPage, LastFrameIsSaverhostsLastFrame)
 {
-	const std::string missing = MissingForThePage();
-	ASSERT_TRUE(missing.empty()) << missing;
 	const PageCase& c = GetParam();
+	const std::string missing = MissingForThePage(c.browser);
+	ASSERT_TRUE(missing.empty()) << missing;
 	qktest::ScratchFolder dir;
 	const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
 	std::vector<std::string> args = {"run", QK_ADDON_PATH, "--screen", "testcard", "--size", size,
@@ -140,12 +148,11 @@ TEST_P(WebPage, LastFrameIsSaverhostsLastFrame)
 	ASSERT_EQ(run.status, 0) << run.err;
 	char last[32];
 	std::snprintf(last, sizeof(last), "frame-%05d.png", static_cast<int>(c.frames - 1));
-	std::string error;
-	std::unique_ptr<BBitmap> expected = saverhost::ReadPng(dir / (std::string("frames/") + last), &error);
-	ASSERT_NE(expected, nullptr) << error;
+	std::unique_ptr<BBitmap> expected = saverhost::ReadPng(dir / (std::string("frames/") + last));
+	ASSERT_NE(expected, nullptr);
 
 	PageShot shot;
-	ASSERT_TRUE(ShootPage(dir, query, {}, &shot));
+	ASSERT_TRUE(ShootPage(dir, query, {}, &shot, c.browser));
 	// The canvas alone, at the top-left, at its size, and the title done.
 	EXPECT_NE(shot.report.find("\"title\":\"done " + std::to_string(c.frames) + "\""),
 		std::string::npos) << shot.report;
@@ -168,16 +175,26 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WebPage,
 		PageCase{"Wide", 1920, 8, 30, {{"amplitude", 7}, {"frequency", 13}, {"pause", 3}}}),
 	[](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
-// A slider moved mid-run reaches the saver as the panel's message does, in
-// time for the very next frame: the page then draws what the native kits
-// draw with the panel's window thread delivering the same messages.
+// The same contract in Firefox: an odd size, the limits, a wide row.
+INSTANTIATE_TEST_SUITE_P(Firefox, WebPage,
+	::testing::Values(PageCase{"OddSize", 641, 359, 40, {}, kFirefox},
+		PageCase{"Limits", 64, 48, 36, {{"amplitude", 30}, {"frequency", 1}, {"pause", 20}}, kFirefox},
+		PageCase{"Wide", 1920, 8, 30, {{"amplitude", 7}, {"frequency", 13}, {"pause", 3}}, kFirefox}),
+	[](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+// A slider moved mid-run reaches the saver as the panel's message does: a
+// new frequency in time for the very next frame; a new amplitude or pause
+// starts the run again on the same screen (the saver stopped and started),
+// since the saver reads them when it starts. The page then draws what the
+// native kits draw with the panel's window thread delivering the same
+// messages and the same stop and start.
 TEST(WebPageSlider, AChangeMidRunTakesEffectAsThePanelsDoes)
 {
 	const std::string missing = MissingForThePage();
 	ASSERT_TRUE(missing.empty()) << missing;
-	const int32 width = 150, height = 90, before = 9;
+	const int32 width = 150, height = 90, before = 9, between = 4;
 	for (int32 after : {1, 14}) {
-		SCOPED_TRACE(std::to_string(after) + " frames after the change");
+		SCOPED_TRACE(std::to_string(after) + " frames after the restarts");
 		qktest::ScratchFolder dir;
 		qktest::MainScreenScope screen(qktest::HostScreen(width, height, B_RGB32));
 		BMessage settings;
@@ -189,15 +206,20 @@ TEST(WebPageSlider, AChangeMidRunTakesEffectAsThePanelsDoes)
 			kits::SetViewTarget(&view, &expected);
 			ASSERT_EQ(saver->StartSaver(&view, false), B_OK);
 			saverhost::ConfigPanel panel(saver, 400, 220);
-			int32 frame = 0;
-			for (; frame < before; frame++)
+			for (int32 frame = 0; frame < before; frame++)
 				saver->Draw(&view, frame);
-			// The frequency counts from the next frame on; the amplitude
-			// once the saver starts again.
-			std::string error;
-			ASSERT_TRUE(panel.MoveControl("frequency", 3, &error)) << error;
-			ASSERT_TRUE(panel.MoveControl("amplitude", 5, &error)) << error;
-			for (; frame < before + after; frame++)
+			panel.MoveControl("frequency", 3, "--set frequency");
+			for (int32 frame = before; frame < before + between; frame++)
+				saver->Draw(&view, frame);
+			panel.MoveControl("amplitude", 5, "--set amplitude");
+			saver->StopSaver();
+			ASSERT_EQ(saver->StartSaver(&view, false), B_OK);
+			for (int32 frame = 0; frame < between; frame++)
+				saver->Draw(&view, frame);
+			panel.MoveControl("pause", 2, "--set pause");
+			saver->StopSaver();
+			ASSERT_EQ(saver->StartSaver(&view, false), B_OK);
+			for (int32 frame = 0; frame < after; frame++)
 				saver->Draw(&view, frame);
 			panel.Close();
 			saver->StopSaver();
@@ -207,21 +229,61 @@ TEST(WebPageSlider, AChangeMidRunTakesEffectAsThePanelsDoes)
 		PageShot shot;
 		ASSERT_TRUE(ShootPage(dir,
 			"screen=testcard&size=150x90&frames=" + std::to_string(before) + "&frequency=11&bare=1",
-			{"frequency=3:0", "amplitude=5:" + std::to_string(after)}, &shot));
-		EXPECT_NE(shot.report.find("\"title\":\"done " + std::to_string(before + after) + "\""),
-			std::string::npos) << shot.report;
+			{"frequency=3:" + std::to_string(between), "amplitude=5:" + std::to_string(between),
+				"pause=2:" + std::to_string(after)},
+			&shot));
+		EXPECT_NE(shot.report.find("\"title\":\"done "
+			+ std::to_string(before + 2 * between + after) + "\""), std::string::npos) << shot.report;
 		EXPECT_TRUE(SamePixels(expected, shot.rgba));
 	}
 }
 
-// The page as a person uses it: at once on the window, paced by the tick, a
-// picture picked as the screen, then a snapshot of the screen, the panel's
-// sliders (named, labelled and ranged as the native panel's) kept over a
-// reload, full screen ended by a key, a click and the pointer, and the run
-// in device pixels on a dense display.
-TEST(WebPageInUse, PictureSlidersAndFullScreen)
+// The native panel's sliders as ["name","label",min,max],... , as the page
+// must offer them.
+std::string NativeSliders()
 {
-	const std::string missing = MissingForThePage();
+	std::string sliders;
+	BMessage settings;
+	BScreenSaver* saver = instantiate_screen_saver(&settings, 0);
+	{
+		saverhost::ConfigPanel panel(saver, 400, 220);
+		panel.Window()->Lock();
+		std::vector<BView*> views = {panel.HostView()};
+		while (!views.empty()) {
+			BView* view = views.front();
+			views.erase(views.begin());
+			for (int32 i = 0; i < view->CountChildren(); i++)
+				views.push_back(view->ChildAt(i));
+			if (BSlider* slider = dynamic_cast<BSlider*>(view)) {
+				int32 low, high;
+				slider->GetLimits(&low, &high);
+				sliders += std::string(sliders.empty() ? "" : ",") + "[\"" + slider->Name() + "\",\""
+					+ slider->Label() + "\"," + std::to_string(low) + "," + std::to_string(high) + "]";
+			}
+		}
+		panel.Window()->Unlock();
+	}
+	delete saver;
+	return sliders;
+}
+
+class WebPageInUse : public ::testing::TestWithParam<std::string> {};
+
+// The page as a person uses it: the panel in its final layout (the native
+// panel's sliders) before the module has come, at once on the window, paced
+// by the tick, a picture refused then picked (the error said, announced,
+// then cleared), a snapshot taken after the share dialog has gone, the
+// amplitude by keyboard (the run started again, the focus kept), settings
+// kept over a reload, the credits by keyboard, the panel hidden to one
+// button, full screen ended by a key, a click and the pointer, a sheet with
+// 44-pixel targets on a phone, device pixels on a dense display, and no
+// violation of the accessibility audit's rules in any of these states; in
+// Chromium also the light look, and the wave still until Play for a visitor
+// who asks for less motion.
+TEST_P(WebPageInUse, ThePageAsAPersonUsesIt)
+{
+	const std::string browser = GetParam();
+	const std::string missing = MissingForThePage(browser);
 	ASSERT_TRUE(missing.empty()) << missing;
 	qktest::ScratchFolder dir;
 	BBitmap solid(BRect(0, 0, 63, 47), B_RGB32);
@@ -229,43 +291,20 @@ TEST(WebPageInUse, PictureSlidersAndFullScreen)
 		for (int32 x = 0; x < 64; x++)
 			kits::SetPixelAt(solid, x, y, rgb_color{200, 40, 90, 255});
 	}
-	std::string error;
-	ASSERT_TRUE(saverhost::WritePng(solid, dir / "solid.png", &error)) << error;
-
-	// The native panel's sliders, as the page must offer them.
-	std::string sliders;
-	{
-		BMessage settings;
-		BScreenSaver* saver = instantiate_screen_saver(&settings, 0);
-		{
-			saverhost::ConfigPanel panel(saver, 400, 220);
-			panel.Window()->Lock();
-			std::vector<BView*> views = {panel.HostView()};
-			while (!views.empty()) {
-				BView* view = views.front();
-				views.erase(views.begin());
-				for (int32 i = 0; i < view->CountChildren(); i++)
-					views.push_back(view->ChildAt(i));
-				if (BSlider* slider = dynamic_cast<BSlider*>(view)) {
-					int32 low, high;
-					slider->GetLimits(&low, &high);
-					sliders += std::string(sliders.empty() ? "" : ",") + "[\"" + slider->Name()
-						+ "\",\"" + slider->Label() + "\"," + std::to_string(low) + ","
-						+ std::to_string(high) + "]";
-				}
-			}
-			panel.Window()->Unlock();
-		}
-		delete saver;
-	}
+	saverhost::WritePng(solid, dir / "solid.png");
+	const std::string sliders = NativeSliders();
 	ASSERT_FALSE(sliders.empty());
 
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
-		{kWeb + "/tools/interact.mjs", "--dist", kWeb + "/dist", "--picture", dir / "solid.png"},
+		{kWeb + "/tools/interact.mjs", "--dist", kWeb + "/dist", "--picture", dir / "solid.png",
+			"--browser", browser},
 		dir.Path());
 	ASSERT_EQ(result.status, 0) << result.err << result.out;
 	const std::string& seen = result.out;
 	EXPECT_NE(seen.find("\"errors\":[]"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"firstPaint\":{\"loading\":true,\"state\":\"Loading\",\"disabled\":true,"
+		"\"loaded\":false,\"sameLayout\":true,\"sliders\":[" + sliders + "]}"),
+		std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"canvas\":[320,200,320,200]"), std::string::npos) << seen;
 	int frames = 0, allowed = 0;
 	const size_t pacing = seen.find("\"pacing\":");
@@ -275,42 +314,213 @@ TEST(WebPageInUse, PictureSlidersAndFullScreen)
 	EXPECT_LE(frames, allowed);  // never ahead of the tick
 	EXPECT_GE(frames, 10);       // and running
 	EXPECT_NE(seen.find("\"refused\":{\"said\":\"a picture of 320x200 needs N MB, more than the "
-		"page's memory has left (N MB)\",\"pictureShown\":false,\"running\":true}"),
+		"page's memory has left (N MB)\",\"error\":\"error\",\"live\":\"polite\","
+		"\"pictureShown\":false,\"running\":true}"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"picture\":{\"size\":[320,200],\"otherPixels\":0,\"said\":\"\","
+		"\"pressed\":\"pick\"}"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"snapshot\":{\"dialogPixels\":0,\"said\":\"\"}"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"resizing\":true"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"amplitude\":{\"value\":22,\"text\":\"22 pixels\",\"name\":\"Amplitude:\","
+		"\"saved\":22,\"restarted\":true,\"focused\":true,\"focusedAfterResize\":true}"),
 		std::string::npos) << seen;
-	EXPECT_NE(seen.find("\"picture\":{\"size\":[320,200],\"otherPixels\":0}"), std::string::npos)
+	EXPECT_NE(seen.find("\"moved\":{\"slider\":30,\"saved\":30},"
+		"\"reloaded\":{\"slider\":30,\"saved\":30,\"amplitude\":22}"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"credits\":{\"focus\":\"close-credits\",\"size\":[400,"), std::string::npos)
 		<< seen;
-	EXPECT_NE(seen.find("\"snapshot\":\"\""), std::string::npos) << seen;
-	EXPECT_NE(seen.find("\"moved\":{\"slider\":30,\"saved\":30}"), std::string::npos) << seen;
-	EXPECT_NE(seen.find("\"reloaded\":{\"slider\":30,\"saved\":30,\"labels\":[" + sliders + "]}"),
+	EXPECT_NE(seen.find("\"text\":\"QK Quaver v1.0. by the QK Quaver developers. quaver@example.org. "
+		"https://example.org/quaver\",\"afterEscape\":\"show-credits\",\"afterClose\":\"show-credits\"}"),
+		std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"hidden\":{\"panel\":0,\"button\":[36,36],\"name\":\"Show the controls\","
+		"\"focus\":\"show-panel\",\"back\":{\"panel\":1,\"focus\":\"hide-panel\"}}"),
 		std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"endedByKey\":true,\"endedByClick\":true,\"endedByPointer\":true,"
-		"\"dense\":[640,400,320,200]"), std::string::npos) << seen;
+		"\"narrow\":{\"panel\":[0,360,740],\"width\":360,\"smallestTarget\":44},"
+		"\"wide\":{\"panel\":[3512,3824,"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"dense\":[640,400,320,200]"), std::string::npos) << seen;
+	const std::string audits = browser == kFirefox
+		? "\"audits\":{\"running\":[],\"credits\":[],\"narrow\":[]}"
+		: "\"audits\":{\"running\":[],\"credits\":[],\"narrow\":[],\"light\":[]}";
+	EXPECT_NE(seen.find(audits), std::string::npos) << seen;
+	if (browser == kChromium) {
+		EXPECT_NE(seen.find("\"reducedMotion\":{\"frames\":1,\"playing\":false,\"button\":\"Play\","
+			"\"afterPlay\":true}"), std::string::npos) << seen;
+	}
 }
 
-// A contract URL the page cannot follow stops it with the reason in the
-// title, and nothing is drawn.
+INSTANTIATE_TEST_SUITE_P(Browsers, WebPageInUse, ::testing::Values(kChromium, kFirefox),
+	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The Record button in Chromium, in each format the browser offers: while
+// it records the button says so and offers to stop; at the end the clip is
+// downloaded, and a <video> element plays it at about the length asked, at
+// the canvas's size, showing the wave.
+TEST(WebPageRecord, AClipOfTheAskedLengthIsDownloadedAndPlays)
+{
+	const std::string missing = MissingForThePage();
+	ASSERT_TRUE(missing.empty()) << missing;
+	qktest::ScratchFolder dir;
+	std::filesystem::create_directories(dir / "downloads");
+	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
+		{kWeb + "/tools/record.mjs", "--dist", kWeb + "/dist", "--seconds", "2", "--out",
+			dir / "downloads"},
+		dir.Path());
+	ASSERT_EQ(result.status, 0) << result.err << result.out;
+	const std::string& seen = result.out;
+	EXPECT_NE(seen.find("\"errors\":[]"), std::string::npos) << seen;
+	// WebM always; MP4 where this Chromium records it.
+	ASSERT_NE(seen.find("\"formats\":[\"WebM\""), std::string::npos) << seen;
+	for (const char* format : {"WebM", "MP4"}) {
+		SCOPED_TRACE(format);
+		const size_t at = seen.find(std::string("{\"format\":\"") + format + "\"");
+		if (at == std::string::npos) {
+			EXPECT_STREQ(format, "MP4") << seen;
+			continue;
+		}
+		const size_t next = seen.find("{\"format\":", at + 1);
+		const std::string clip = seen.substr(at, next == std::string::npos ? next : next - at);
+		EXPECT_NE(clip.find("\"during\":{\"recording\":true,\"pressed\":\"true\","
+			"\"label\":\"Stop (2 s)\",\"state\":\"Recording\"}"), std::string::npos) << clip;
+		const std::string extension = std::string(format) == "WebM" ? "webm" : "mp4";
+		// The file's own signature: EBML for WebM, an ftyp box for MP4.
+		const std::string head = extension == "webm" ? "\"head\":\"1a45dfa3" : "66747970\"";
+		EXPECT_NE(clip.find("\"name\":\"QK_Quaver." + extension + "\""), std::string::npos) << clip;
+		EXPECT_NE(clip.find(head), std::string::npos) << clip;
+		double duration = 0, recorded = 0;
+		int width = 0, height = 0, colours = 0;
+		const size_t played = clip.find("\"played\":");
+		ASSERT_NE(played, std::string::npos) << clip;
+		ASSERT_EQ(std::sscanf(clip.c_str() + played,
+			"\"played\":{\"duration\":%lf,\"recorded\":%lf,\"size\":[%d,%d],\"colours\":%d",
+			&duration, &recorded, &width, &height, &colours), 5) << clip;
+		EXPECT_NEAR(duration, 2.0, 0.5) << clip;
+		EXPECT_NEAR(recorded, 2.0, 0.25) << clip;
+		EXPECT_EQ(width, 320);
+		EXPECT_EQ(height, 200);
+		EXPECT_GE(colours, 8) << "a frame of the clip is not the wave: " << clip;
+		// Back to its resting state, the link to the clip kept.
+		EXPECT_NE(clip.find("\"after\":{\"label\":\"Record\",\"state\":\"Running\",\"link\":true}"),
+			std::string::npos) << clip;
+	}
+}
+
+// The offline cache, on a copy of the page updated as a new build would be
+// (its files a day old, so that the browser's own cache would keep them):
+// the first reload has every new file; a server that accepts and never
+// answers still gives the page, from the offline copy, within a few
+// seconds; and so does no server at all.
+TEST(WebPageOffline, UpdatesWholeAndServesTheCopyWhenTheServerStalls)
+{
+	const std::string missing = MissingForThePage();
+	ASSERT_TRUE(missing.empty()) << missing;
+	qktest::ScratchFolder dir;
+	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
+		{kWeb + "/tools/offline.mjs", "--dist", kWeb + "/dist", "--template",
+			kWeb + "/page/offline.js", "--work", dir.Path()},
+		dir.Path());
+	ASSERT_EQ(result.status, 0) << result.err << result.out;
+	const std::string& seen = result.out;
+	EXPECT_NE(seen.find("\"errors\":[],\"first\":[\"one\",\"one\"],\"afterUpdate\":[\"two\",\"two\"],"
+		"\"cacheUpdated\":true"), std::string::npos) << seen;
+	int stalled = 0, noServer = 0;
+	const size_t at = seen.find("\"stalled\":{\"ms\":");
+	ASSERT_NE(at, std::string::npos) << seen;
+	ASSERT_EQ(std::sscanf(seen.c_str() + at, "\"stalled\":{\"ms\":%d,\"build\":[\"two\",\"two\"]},"
+		"\"noServer\":{\"ms\":%d,\"build\":[\"two\",\"two\"]}", &stalled, &noServer), 2) << seen;
+	// One wait of about 3 s for the whole page, not one per file.
+	EXPECT_LT(stalled, 8000) << seen;
+	EXPECT_LT(noServer, 8000) << seen;
+}
+
+// A test URL the page cannot follow stops it with the reason in the title,
+// and nothing is drawn. What saverhost refuses of the same options the page
+// refuses in saverhost's own words.
 TEST(WebPageContract, BadQueriesSayWhatIsWrong)
 {
 	const std::string missing = MissingForThePage();
 	ASSERT_TRUE(missing.empty()) << missing;
-	const std::pair<const char*, const char*> cases[] = {
-		{"screen=testcard&size=0x5&frames=3&bare=1", "size must be WxH"},
-		{"screen=testcard&size=16385x1&frames=3&bare=1", "size must be WxH"},
-		{"screen=testcard&size=12&frames=3&bare=1", "size must be WxH"},
-		{"screen=testcard&size=4x4&frames=-1&bare=1", "frames must be a count"},
-		{"screen=x11&size=4x4&frames=3&bare=1", "the page draws on screen=testcard only"},
+	struct Case {
+		const char* query;
+		std::vector<std::string> saverhost;  // the same values, as saverhost takes them
+		const char* reason;                  // the page's own, where saverhost has none
+	};
+	const std::string nines(30, '9');
+	const Case cases[] = {
+		{"size=0x5&frames=3", {"--size", "0x5", "--frames", "3"}, nullptr},
+		{"size=16385x1&frames=3", {"--size", "16385x1", "--frames", "3"}, nullptr},
+		{"size=12&frames=3", {"--size", "12", "--frames", "3"}, nullptr},
+		{"size=99999999999x5&frames=3", {"--size", "99999999999x5", "--frames", "3"}, nullptr},
+		{"size=4x4&frames=-1", {"--size", "4x4", "--frames", "-1"}, nullptr},
+		{"size=4x4&frames=0", {"--size", "4x4", "--frames", "0"}, nullptr},
+		{"size=4x4&frames=1.5", {"--size", "4x4", "--frames", "1.5"}, nullptr},
+		// Past int32: once only the digits were looked at, and the tab froze.
+		{"size=4x4&frames=2147483648", {"--size", "4x4", "--frames", "2147483648"}, nullptr},
+		{nullptr, {"--size", "4x4", "--frames", nines}, nullptr},
+		{"size=4x4&frames=3&amplitude=x", {"--size", "4x4", "--frames", "3", "--amplitude", "x"},
+			nullptr},
+		{"size=4x4&frames=3&pause=99999999999",
+			{"--size", "4x4", "--frames", "3", "--pause", "99999999999"}, nullptr},
+		{"screen=x11&size=4x4&frames=3", {}, "the page draws on screen=testcard only"},
 		// Refused before the module tries (and aborts) to allocate it.
-		{"screen=testcard&size=16384x16384&frames=3&bare=1", "a screen of 16384x16384 needs"},
+		{"size=16384x16384&frames=3", {}, "a screen of 16384x16384 needs"},
 	};
 	qktest::ScratchFolder dir;
-	for (const auto& [query, reason] : cases) {
-		SCOPED_TRACE(query);
-		qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
-			{kWeb + "/tools/drive.mjs", "--dist", kWeb + "/dist", "--query", query, "--out",
-				dir / "canvas.rgba"},
-			dir.Path());
-		EXPECT_EQ(result.status, 1) << result.err;
-		EXPECT_NE(result.err.find(std::string("the page says \"error: ") + reason), std::string::npos)
-			<< result.err;
+	std::vector<std::string> args = {kWeb + "/tools/drive.mjs", "--dist", kWeb + "/dist", "--titles"};
+	std::vector<std::string> reasons;
+	for (const Case& c : cases) {
+		std::string query = c.query ? c.query : "size=4x4&frames=" + nines;
+		if (query.rfind("screen=", 0) != 0)
+			query = "screen=testcard&" + query;
+		args.insert(args.end(), {"--query", query + "&bare=1"});
+		std::string reason = c.reason ? c.reason : "";
+		if (!c.saverhost.empty()) {
+			std::vector<std::string> run = {"run", QK_ADDON_PATH, "--screen", "testcard", "--out",
+				"none", "--settings", dir / "none.settings"};
+			run.insert(run.end(), c.saverhost.begin(), c.saverhost.end());
+			qktest::ProcessResult refused = qktest::RunSaverhost(run, dir.Path());
+			ASSERT_EQ(refused.status, 2) << query << ": " << refused.err;
+			ASSERT_TRUE(qktest::IsOneSaverhostLine(refused.err));
+			reason = refused.err.substr(std::strlen("saverhost: "));
+			reason.pop_back();
+		}
+		reasons.push_back(reason);
 	}
+	qktest::ProcessResult result = qktest::RunProgram(QK_NODE, args, dir.Path());
+	ASSERT_EQ(result.status, 0) << result.err;
+	// {"titles":["...","..."]}: no title has a double quote in it.
+	std::vector<std::string> titles;
+	const std::string prefix = "{\"titles\":[\"";
+	ASSERT_EQ(result.out.rfind(prefix, 0), 0u) << result.out;
+	const std::string list = result.out.substr(prefix.size(), result.out.find("\"]}") - prefix.size());
+	for (size_t from = 0;;) {
+		const size_t comma = list.find("\",\"", from);
+		titles.push_back(list.substr(from, comma == std::string::npos ? comma : comma - from));
+		if (comma == std::string::npos)
+			break;
+		from = comma + 3;
+	}
+	ASSERT_EQ(titles.size(), reasons.size()) << result.out;
+	for (size_t i = 0; i < reasons.size(); i++) {
+		SCOPED_TRACE(args[5 + 2 * i]);
+		EXPECT_EQ(titles[i].rfind("error: " + reasons[i], 0), 0u) << titles[i];
+	}
+}
+
+// A count of frames saverhost takes but that lasts for hours is drawn in
+// slices: the tab still answers at once.
+TEST(WebPageContract, AHugeCountOfFramesLeavesThePageAnswering)
+{
+	const std::string missing = MissingForThePage();
+	ASSERT_TRUE(missing.empty()) << missing;
+	qktest::ScratchFolder dir;
+	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
+		{kWeb + "/tools/drive.mjs", "--dist", kWeb + "/dist", "--query",
+			"screen=testcard&size=64x48&frames=2147483647&bare=1", "--responsive", "1000"},
+		dir.Path());
+	ASSERT_EQ(result.status, 0) << result.err;
+	int answered = -1;
+	const size_t at = result.out.find("\"answeredMs\":");
+	ASSERT_NE(at, std::string::npos) << result.out;
+	ASSERT_EQ(std::sscanf(result.out.c_str() + at, "\"answeredMs\":%d", &answered), 1);
+	EXPECT_LT(answered, 1000) << result.out;
+	EXPECT_EQ(result.out.find("done"), std::string::npos) << result.out;
 }

@@ -1,10 +1,10 @@
 // The page's pixels: what the canvas gets of a view in each colour space is
 // what saverhost's PNG file of it holds, row padding left out.
 
-#include "Rgba.h"
+#include <shared/Rgba.h>
 #include "SaverFixture.h"
 #include "image_test_support.h"
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 
 #include <host/Pixels.h>
 
@@ -19,12 +19,11 @@ TEST(WebRgba, EveryColourSpaceAsItsPngFile)
 	for (color_space space : {B_RGB32, B_RGB16, B_RGB15, B_CMAP8}) {
 		SCOPED_TRACE(static_cast<int>(space));
 		std::unique_ptr<BBitmap> view = qktest::PatternBitmap(5, 3, space);
-		std::string error;
-		ASSERT_TRUE(saverhost::WritePng(*view, dir / "view.png", &error)) << error;
-		std::unique_ptr<BBitmap> file = saverhost::ReadPng(dir / "view.png", &error);
-		ASSERT_NE(file, nullptr) << error;
+		saverhost::WritePng(*view, dir / "view.png");
+		std::unique_ptr<BBitmap> file = saverhost::ReadPng(dir / "view.png");
+		ASSERT_NE(file, nullptr);
 		std::vector<uint8> rgba;
-		web::ToRgba(*view, &rgba);
+		shared::ToRgba(*view, &rgba);
 		ASSERT_EQ(rgba.size(), 5u * 3 * 4);
 		for (int32 y = 0; y < 3; y++) {
 			for (int32 x = 0; x < 5; x++) {

@@ -7,6 +7,7 @@
 #include "commands/SettingSwitches.h"
 #include "core/Failure.h"
 #include "core/StopSignals.h"
+#include "x11/DisplayState.h"
 
 #include <CLI/CLI.hpp>
 #include <host/DesktopFonts.h>
@@ -52,13 +53,13 @@ static int RunCommandLine(int argc, char** argv)
 	std::vector<char*> arguments;
 	for (std::string& word : words)
 		arguments.push_back(word.data());
-	arguments.push_back(NULL);
+	arguments.push_back(nullptr);
 	argc = static_cast<int>(words.size());
 	argv = arguments.data();
 	saverhost::DescribeSwitchesInHelp(app, words);
 
 	// A mistyped command would otherwise read as "no command given".
-	if (argc > 1 && argv[1][0] != '-' && saverhost::CommandNamed(app, argv[1]) == NULL) {
+	if (argc > 1 && argv[1][0] != '-' && saverhost::CommandNamed(app, argv[1]) == nullptr) {
 		std::string known;
 		for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
 			known += (known.empty() ? "" : ", ") + command->get_name();
@@ -77,6 +78,9 @@ static int RunCommandLine(int argc, char** argv)
 		// A run a signal ended says nothing more: its end is the signal.
 		if (saverhost::StopSignal() != 0)
 			return failure.Status();
+		// A display that went away explains whatever failed after it.
+		if (saverhost::DisplayLost())
+			return Report(saverhost::kExitBadInput, saverhost::DisplayLossLine());
 		return Report(failure.Status(), failure.what());
 	} catch (const std::bad_alloc&) {
 		return Report(saverhost::kExitAddonFailed, "out of memory");

@@ -6,8 +6,8 @@
 
 #include <host/Pixels.h>
 
-#include "core/Size.h"
-#include "screens/TestCard.h"
+#include <shared/Limits.h>
+#include <shared/TestCard.h>
 
 #include <emscripten/emscripten.h>
 #include <emscripten/heap.h>
@@ -71,7 +71,7 @@ EMSCRIPTEN_KEEPALIVE uint8* qk_picture(int32 width, int32 height)
 {
 	std::vector<uint8>().swap(sPicture);
 	sPictureWidth = sPictureHeight = 0;
-	if (width < 1 || height < 1 || width > saverhost::kMaxSide || height > saverhost::kMaxSide) {
+	if (width < 1 || height < 1 || width > shared::kMaxSide || height > shared::kMaxSide) {
 		sError = "no picture of that size";
 		return nullptr;
 	}
@@ -99,7 +99,7 @@ EMSCRIPTEN_KEEPALIVE int32 qk_start(int32 picture, int32 width, int32 height, in
 	web::UseCanvasFonts();
 	std::unique_ptr<BBitmap> screen;
 	if (picture == 0) {
-		screen = saverhost::MakeTestCard(width, height);
+		screen = shared::MakeTestCard(width, height);
 	} else if (!sPicture.empty()) {
 		// The picture becomes the screen, in the screen's colour space.
 		screen = std::make_unique<BBitmap>(
@@ -134,6 +134,23 @@ EMSCRIPTEN_KEEPALIVE int32 qk_start(int32 picture, int32 width, int32 height, in
 EMSCRIPTEN_KEEPALIVE const char* qk_error()
 {
 	return sError.c_str();
+}
+
+// Stops the saver and starts it again on the same screen, with the settings
+// the sliders have now; 0 when it runs again, else the run is over and
+// qk_error() says why.
+EMSCRIPTEN_KEEPALIVE int32 qk_restart()
+{
+	if (sRun == nullptr) {
+		sError = "nothing is running";
+		return 2;
+	}
+	if (!sRun->Restart()) {
+		sRun.reset();
+		sError = "the add-on refused to start again (StartSaver returned an error)";
+		return 1;
+	}
+	return 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void qk_stop()
@@ -220,6 +237,13 @@ EMSCRIPTEN_KEEPALIVE const uint8* qk_credits()
 		return nullptr;
 	sCredits = sRun->RenderCredits(&sCreditsWidth, &sCreditsHeight);
 	return sCredits.data();
+}
+
+// The credits page's text, for those who do not see the picture of it.
+EMSCRIPTEN_KEEPALIVE const char* qk_credits_text()
+{
+	sText = sRun != nullptr ? sRun->CreditsText() : "";
+	return sText.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int32 qk_credits_width()

@@ -1,10 +1,11 @@
 #include "PageRun.h"
 
 #include "BuiltInAddOn.h"
-#include "Rgba.h"
+#include <shared/Rgba.h>
 
 #include <Slider.h>
 #include <TabView.h>
+#include <TextView.h>
 #include <host/LooperSync.h>
 #include <host/MainScreen.h>
 #include <host/PanelLook.h>
@@ -102,8 +103,18 @@ int32 PageRun::DrawNext()
 	kits::DeliverLooperMessages();
 	const int32 frame = fFrame++;
 	fSaver->Draw(fView.get(), frame);
-	ToRgba(*fRaster, &fRgba);
+	shared::ToRgba(*fRaster, &fRgba);
 	return frame;
+}
+
+bool PageRun::Restart()
+{
+	// The slider messages reach the saver's settings first.
+	kits::DeliverLooperMessages();
+	fSaver->StopSaver();
+	fFrame = 0;
+	// A failed start is stopped too, by the destructor.
+	return fSaver->StartSaver(fView.get(), false) == B_OK;
 }
 
 double PageRun::TimeDraws(int32 blocks, int32 perBlock)
@@ -167,9 +178,10 @@ bool PageRun::SaveState(BMessage* into) const
 
 std::vector<uint8> PageRun::RenderCredits(int32* width, int32* height)
 {
-	std::vector<uint8> rgba;
+	std::vector<uint8> window;
 	fPanel->Lock();
-	if (BTabView* tabs = kits::FindDescendant<BTabView>(fPanelView)) {
+	BTabView* tabs = kits::FindDescendant<BTabView>(fPanelView);
+	if (tabs != nullptr) {
 		const int32 shown = tabs->Selection();
 		tabs->Select(0);
 		kits::RenderWindow(fPanel);
@@ -178,11 +190,43 @@ std::vector<uint8> PageRun::RenderCredits(int32* width, int32* height)
 		kits::RenderWindow(fPanel);
 	}
 	const BBitmap* raster = kits::WindowRaster(fPanel);
-	ToRgba(*raster, &rgba);
-	*width = kits::WidthOf(*raster);
-	*height = kits::HeightOf(*raster);
+	shared::ToRgba(*raster, &window);
+	const int32 windowWidth = kits::WidthOf(*raster), windowHeight = kits::HeightOf(*raster);
+	// The page alone: its tabs drawn in a picture would look like controls.
+	int32 left = 0, top = 0, right = windowWidth - 1, bottom = windowHeight - 1;
+	if (tabs != nullptr && tabs->ContainerView() != nullptr) {
+		BView* page = tabs->ContainerView();
+		const BPoint corner = page->ConvertToWindow(page->Bounds().LeftTop());
+		const BRect bounds = page->Bounds();
+		left = std::max<int32>(0, static_cast<int32>(corner.x));
+		top = std::max<int32>(0, static_cast<int32>(corner.y));
+		right = std::min<int32>(windowWidth - 1, left + bounds.IntegerWidth());
+		bottom = std::min<int32>(windowHeight - 1, top + bounds.IntegerHeight());
+	}
 	fPanel->Unlock();
+	std::vector<uint8> rgba;
+	if (left > right || top > bottom) {
+		*width = *height = 0;
+		return rgba;
+	}
+	*width = right - left + 1;
+	*height = bottom - top + 1;
+	rgba.reserve(static_cast<size_t>(*width) * *height * 4);
+	for (int32 y = top; y <= bottom; y++) {
+		const uint8* row = window.data() + (static_cast<size_t>(y) * windowWidth + left) * 4;
+		rgba.insert(rgba.end(), row, row + static_cast<size_t>(*width) * 4);
+	}
 	return rgba;
+}
+
+std::string PageRun::CreditsText()
+{
+	std::string text;
+	fPanel->Lock();
+	if (BTextView* credits = dynamic_cast<BTextView*>(fPanel->FindView("credits")))
+		text = credits->Text() != nullptr ? credits->Text() : "";
+	fPanel->Unlock();
+	return text;
 }
 
 }  // namespace web

@@ -32,6 +32,10 @@ public:
 	// Delivers what the panel posted, draws the next frame and converts the
 	// view's pixels to RGBA bytes (Rgba()). The frame's number.
 	int32 DrawNext();
+	// Stops the saver and starts it again on the same screen and view, as a
+	// host does between two runs: what the panel changed counts from here,
+	// and the frames count from 0 again.
+	bool Restart();
 	const std::vector<uint8>& Rgba() const { return fRgba; }
 	int32 Width() const { return fWidth; }
 	int32 Height() const { return fHeight; }
@@ -58,8 +62,10 @@ public:
 	// What the add-on saves of its settings now.
 	bool SaveState(BMessage* into) const;
 
-	// The panel's first page (its credits) as RGBA bytes.
+	// The panel's first page (its credits) as RGBA bytes, the page alone
+	// without the tabs above it, and its text.
 	std::vector<uint8> RenderCredits(int32* width, int32* height);
+	std::string CreditsText();
 
 private:
 	PageRun() = default;

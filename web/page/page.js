@@ -1,218 +1,242 @@
-// The page's side of the saver: the canvas, the controls, the clock.
+// The page's side of the saver: the canvas, the panel, the clock.
 // index.html?screen=testcard&size=WxH&frames=N&bare=1 draws exactly N frames
 // as fast as it can and then says "done N" in the title; amplitude=,
-// frequency= and pause= set the settings.
-'use strict';
+// frequency= and pause= set the settings (see query.js).
+import {loadSaver} from './saver.js';
+import {readContract} from './query.js';
+import {takeSnapshot} from './snapshot.js';
+import {recordCanvas, recordingFormats} from './record.js';
 
-(async function () {
-  const params = new URLSearchParams(location.search);
-  const contract = params.has('frames');
-  const $ = (id) => document.getElementById(id);
-  const canvas = $('wave');
-  const context = canvas.getContext('2d');
-  const message = $('message');
-  const STORE = 'qk-quaver-settings';
-  const ABSENT = -2147483648;
+const params = new URLSearchParams(location.search);
+const contract = params.has('frames');
+const $ = (id) => document.getElementById(id);
+const canvas = $('wave');
+const context = canvas.getContext('2d');
+const message = $('message');
+const STORE = 'qk-quaver-settings';
+// The add-on reads these when it starts; frequency it reads every frame.
+const READ_AT_START = new Set(['amplitude', 'pause']);
+const UNITS = {amplitude: ['pixel', 'pixels'], frequency: ['degree a row', 'degrees a row'],
+  pause: ['frame', 'frames']};
 
-  function fail(text) {
-    message.textContent = text;
-    if (contract)
-      document.title = 'error: ' + text;
-    console.error('QK Quaver: ' + text);
-  }
+// --- what the page says: one line, an error until the next success
+function fail(text) {
+  message.textContent = text;
+  message.className = 'error';
+  if (contract)
+    document.title = 'error: ' + text;
+  console.error('QK Quaver: ' + text);
+}
+function say(text) {
+  message.textContent = text;
+  message.className = '';
+}
+function succeeded() {
+  if (message.className === 'error')
+    say('');
+}
+function setState(text) {
+  $('state').textContent = text;
+}
 
-  let module;
+// --- settings: the query's in contract mode, else those kept in the browser
+function keptSettings() {
+  const settings = {};
   try {
-    module = await createQuaver();
+    const kept = JSON.parse(localStorage.getItem(STORE) || '{}');
+    for (const [name, value] of Object.entries(kept)) {
+      if (Number.isInteger(value))
+        settings[name] = value;
+    }
+  } catch {
+    // Unreadable: the add-on's defaults.
+  }
+  return settings;
+}
+function keepSettings(settings) {
+  if (contract)
+    return;
+  try {
+    localStorage.setItem(STORE, JSON.stringify(settings));
+  } catch {
+    // Storage may be off; the settings then last as long as the page.
+  }
+}
+
+// --- the sliders: in the page from the start, then the panel's own
+function showValue(slider, value) {
+  slider.value = value;
+  const [one, many] = UNITS[slider.name] || ['', ''];
+  slider.setAttribute('aria-valuetext', one ? `${value} ${value === 1 ? one : many}` : String(value));
+  const span = (Number(slider.max) - Number(slider.min)) || 1;
+  slider.style.setProperty('--fill', `${(100 * (value - Number(slider.min))) / span}%`);
+  slider.parentElement.querySelector('.value').textContent = value;
+}
+function sliderRow(name) {
+  let slider = $('slider-' + name);
+  if (slider)
+    return slider;
+  const row = document.createElement('div');
+  row.className = 'slider';
+  row.innerHTML = '<label></label><input type="range"><span class="value" aria-hidden="true"></span>';
+  slider = row.querySelector('input');
+  slider.id = 'slider-' + name;
+  slider.name = name;
+  row.querySelector('label').htmlFor = slider.id;
+  $('sliders').append(row);
+  return slider;
+}
+const keptAtStart = contract ? {} : keptSettings();
+for (const slider of $('sliders').querySelectorAll('input')) {
+  if (slider.name in keptAtStart)
+    showValue(slider, Math.max(Number(slider.min), Math.min(Number(slider.max), keptAtStart[slider.name])));
+  else
+    showValue(slider, Number(slider.value));
+}
+
+let saver;
+try {
+  saver = await loadSaver();
+} catch (error) {
+  setState('Not loaded');
+  fail('the saver could not be loaded: ' + (error.message || error));
+  throw error;
+}
+
+let settings = keptAtStart;
+let picture = null;  // an ImageBitmap, or null for the test card
+let drawn = 0;       // frames of this run
+let total = 0;       // frames of every run, for the test URL's title
+
+// The saver stopped and started again on the same screen, the frames
+// counted from 0; what follows in the page (the first frame shown) after.
+let afterRestart = () => {};
+function restartRun() {
+  try {
+    saver.restart();
   } catch (error) {
-    fail('the saver could not be loaded: ' + error);
+    fail(error.message);
     return;
   }
-  const heap = () => module.HEAPU8;
+  drawn = 0;
+  afterRestart();
+}
 
-  function withString(text, use) {
-    const size = module.lengthBytesUTF8(text) + 1;
-    const at = module._malloc(size);
-    try {
-      module.stringToUTF8(text, at, size);
-      return use(at);
-    } finally {
-      module._free(at);
-    }
+// The panel's sliders as the saver has them now: labels, ranges, values.
+// Made once and kept, so that focus stays where it is across restarts.
+let wired = false;
+function syncSliders() {
+  for (const control of saver.controls()) {
+    const slider = sliderRow(control.name);
+    slider.min = control.min;
+    slider.max = control.max;
+    slider.disabled = false;
+    slider.parentElement.querySelector('label').textContent = control.label;
+    showValue(slider, control.value);
   }
-
-  // --- settings: the query's in contract mode, else those kept in the browser
-  function readSettings() {
-    const settings = {};
-    if (contract) {
-      for (const name of ['amplitude', 'frequency', 'pause']) {
-        if (params.has(name))
-          settings[name] = parseInt(params.get(name), 10);
-      }
-      return settings;
-    }
-    try {
-      const kept = JSON.parse(localStorage.getItem(STORE) || '{}');
-      for (const [name, value] of Object.entries(kept)) {
-        if (Number.isInteger(value))
-          settings[name] = value;
-      }
-    } catch (error) {
-      // Unreadable: the add-on's defaults.
-    }
-    return settings;
-  }
-  let settings = readSettings();
-
-  function keepSettings() {
-    if (contract)
+  if (wired)
+    return;
+  wired = true;
+  $('sliders').addEventListener('input', (event) => {
+    const slider = event.target;
+    const taken = saver.move(slider.name, parseInt(slider.value, 10));
+    if (taken === null)
       return;
-    try {
-      localStorage.setItem(STORE, JSON.stringify(settings));
-    } catch (error) {
-      // Storage may be off; the settings then last as long as the page.
-    }
+    showValue(slider, taken);
+    settings[slider.name] = taken;
+    keepSettings(settings);
+    if (READ_AT_START.has(slider.name))
+      restartRun();
+  });
+}
+
+// A run at w x h on the current picture; false (and said why) when it
+// cannot start, the run before it then goes on.
+function start(w, h) {
+  try {
+    saver.start(w, h, picture, settings);
+  } catch (error) {
+    fail(error.message);
+    return false;
   }
+  canvas.width = saver.width;
+  canvas.height = saver.height;
+  drawn = 0;
+  succeeded();
+  syncSliders();
+  return true;
+}
 
-  // --- a run on a screen: the test card, or a picture scaled to fill the size
-  let picture = null;  // an ImageBitmap, or null for the test card
-  let width = 0, height = 0, drawn = 0;
+function drawFrame() {
+  saver.draw();
+  drawn++;
+  total++;
+}
 
-  // False when it cannot start; a run refused for its size leaves the one
-  // before it running.
-  function start(w, h) {
-    w = Math.max(1, Math.min(16384, w | 0));
-    h = Math.max(1, Math.min(16384, h | 0));
-    let which = 0;
-    if (picture) {
-      const scratch = document.createElement('canvas');
-      scratch.width = w;
-      scratch.height = h;
-      const draw = scratch.getContext('2d');
-      const scale = Math.max(w / picture.width, h / picture.height);
-      const pw = picture.width * scale, ph = picture.height * scale;
-      draw.drawImage(picture, (w - pw) / 2, (h - ph) / 2, pw, ph);
-      const at = module._qk_picture(w, h);
-      if (!at) {
-        fail(module.UTF8ToString(module._qk_error()));
-        return false;
-      }
-      heap().set(draw.getImageData(0, 0, w, h).data, at);
-      which = 1;
-    }
-    const value = (name) => (name in settings ? settings[name] : ABSENT);
-    const status = module._qk_start(which, w, h, value('amplitude'),
-      value('frequency'), value('pause'));
-    if (status !== 0) {
-      fail(module.UTF8ToString(module._qk_error()));
-      return false;
-    }
-    width = w;
-    height = h;
-    canvas.width = width;
-    canvas.height = height;
-    drawn = 0;
-    buildSliders();
-    return true;
+// --- the test URL: N frames as fast as they come, in slices that leave the
+// tab responsive, then the canvas alone
+if (contract) {
+  document.body.classList.add('bare');
+  document.body.classList.remove('loading');
+  let asked;
+  try {
+    asked = readContract(params);
+  } catch (error) {
+    fail(error.message);
+    throw error;
   }
-
-  function drawFrame() {
-    module._qk_draw();
-    drawn++;
-  }
-
-  // The frame's pixels straight from the module's memory, without a copy;
-  // made again when the memory or the frame's place in it changes.
-  let shown = null;
-  function show() {
-    const at = module._qk_rgba();
-    if (!at)
-      return;
-    if (!shown || shown.at !== at || shown.buffer !== heap().buffer || shown.width !== width
-      || shown.height !== height) {
-      const bytes = new Uint8ClampedArray(heap().buffer, at, width * height * 4);
-      shown = {at, buffer: heap().buffer, width, height, image: new ImageData(bytes, width, height)};
-    }
-    context.putImageData(shown.image, 0, 0);
-  }
-
-  // --- the panel's sliders, named, labelled and ranged as the panel has them
-  function buildSliders() {
-    const box = $('sliders');
-    box.textContent = '';
-    const lines = module.UTF8ToString(module._qk_controls()).split('\n').filter(Boolean);
-    for (const line of lines) {
-      const [name, label, min, max, value] = line.split('\t');
-      const row = document.createElement('label');
-      const text = document.createElement('span');
-      const slider = document.createElement('input');
-      slider.type = 'range';
-      slider.name = name;
-      slider.id = 'slider-' + name;
-      slider.min = min;
-      slider.max = max;
-      slider.value = value;
-      text.textContent = label + ' ' + value;
-      slider.addEventListener('input', () => {
-        const taken = withString(name, (at) => module._qk_move(at, parseInt(slider.value, 10)));
-        text.textContent = label + ' ' + taken;
-        settings[name] = taken;
-        keepSettings();
-      });
-      row.append(text, slider);
-      box.append(row);
-    }
-  }
-
-  // --- contract mode: N frames at once, then the canvas alone
-  if (contract) {
-    document.body.classList.add('bare');
-    const size = /^(\d+)x(\d+)$/.exec(params.get('size') || '1280x720');
-    const frames = parseInt(params.get('frames'), 10);
-    const inRange = (n) => n >= 1 && n <= 16384;
-    if (!size || !inRange(Number(size[1])) || !inRange(Number(size[2])))
-      return fail('size must be WxH, 1 to 16384 each way');
-    if (!/^\d+$/.test(params.get('frames')))
-      return fail('frames must be a count');
-    if (params.get('screen') && params.get('screen') !== 'testcard')
-      return fail('the page draws on screen=testcard only');
-    if (!start(parseInt(size[1], 10), parseInt(size[2], 10)))
-      return;
-    // More frames on request: the tests move a slider in between.
-    window.quaver = {
-      draw(count) {
-        for (let i = 0; i < count; i++)
+  settings = asked.settings;
+  if (start(asked.width, asked.height)) {
+    const draw = async (count) => {
+      const end = total + count;
+      while (total < end) {
+        const until = performance.now() + 30;
+        while (total < end && performance.now() < until)
           drawFrame();
-        show();
-        document.title = 'done ' + drawn;
-      },
-      // For the benchmark: milliseconds per Draw, the median of the blocks;
-      // and per whole frame of the page (Draw, the pixels to RGBA, the
-      // canvas), over as many frames.
+        if (total < end)
+          await new Promise((done) => setTimeout(done, 0));
+      }
+      saver.show(context);
+      document.title = 'done ' + total;
+    };
+    window.quaver = {
+      draw,
+      // For the benchmark: milliseconds per Draw, the median of the
+      // blocks; and per whole frame of the page (Draw, the pixels to RGBA,
+      // the canvas), over as many frames.
       time(blocks, perBlock) {
-        const msPerDraw = module._qk_time(blocks, perBlock);
-        const start = performance.now();
+        const msPerDraw = saver.timeDraws(blocks, perBlock);
+        const begun = performance.now();
         for (let i = 0; i < blocks * perBlock; i++) {
           drawFrame();
-          show();
+          saver.show(context);
         }
-        const msPerFrame = (performance.now() - start) / (blocks * perBlock);
-        return {msPerDraw, msPerFrame, width, height};
+        const msPerFrame = (performance.now() - begun) / (blocks * perBlock);
+        return {msPerDraw, msPerFrame, width: saver.width, height: saver.height};
       },
     };
-    window.quaver.draw(frames);
-    return;
+    draw(asked.frames);
   }
+} else {
+  runPage();
+}
 
-  // --- the clock: one Draw per tick, on the frames the browser paints,
-  // each due at a fixed time from the start so that nothing drifts
+// --- the page in use
+function runPage() {
+  // The clock: one Draw per tick, on the frames the browser paints, each
+  // due at a fixed time from the start so that nothing drifts.
   let origin = 0;
+  let playing = !matchMedia('(prefers-reduced-motion: reduce)').matches;
+  function begin() {
+    origin = performance.now();
+    drawFrame();
+    saver.show(context);
+  }
+  afterRestart = begin;
   function restart(w, h) {
     if (!start(w, h))
       return false;
-    origin = performance.now();
-    drawFrame();
-    show();
+    begin();
     return true;
   }
   let density = devicePixelRatio;
@@ -222,17 +246,18 @@
       density = devicePixelRatio;
       fitWindow();
     }
-    const tick = module._qk_tick() / 1000 || 10;
+    const tick = saver.tick();
     let due = Math.floor((now - origin) / tick) + 1;
-    // Back after a pause (a hidden tab): carry on from here, not in a burst.
-    if (due - drawn > 5) {
+    // Back after a pause (a hidden tab, the wave paused): carry on from
+    // here, not in a burst.
+    if (!playing || due - drawn > 5) {
       origin = now - drawn * tick;
       due = drawn + 1;
     }
-    if (due > drawn) {
+    if (playing && due > drawn) {
       while (drawn < due)
         drawFrame();
-      show();
+      saver.show(context);
     }
     requestAnimationFrame(animate);
   }
@@ -241,21 +266,40 @@
   // display shows the wave's own pixels rather than the browser's scaling.
   function fitWindow() {
     const ratio = devicePixelRatio || 1;
-    canvas.style.width = innerWidth + 'px';
-    canvas.style.height = innerHeight + 'px';
     return restart(Math.round(innerWidth * ratio), Math.round(innerHeight * ratio));
   }
   fitWindow();
   requestAnimationFrame(animate);
+  document.body.classList.remove('loading');
+  for (const button of document.querySelectorAll('#panel button, #panel select, #panel input'))
+    button.disabled = false;
+
+  // Play and pause; a visitor who asks for less motion starts paused.
+  function setPlaying(on) {
+    playing = on;
+    $('play').textContent = on ? 'Pause' : 'Play';
+    if (!document.body.classList.contains('recording'))
+      setState(on ? 'Running' : 'Paused');
+  }
+  setPlaying(playing);
+  if (!playing)
+    say('Paused, as your system asks for less motion: press Play to start the wave.');
+  $('play').addEventListener('click', () => {
+    setPlaying(!playing);
+    if (playing && message.className !== 'error')
+      say('');
+  });
+
   // What the tests look at: the frames drawn since the run started, and
   // what the saver keeps of a setting.
   window.quaver = {
     frames: () => drawn,
     elapsed: () => performance.now() - origin,
-    tick: () => module._qk_tick() / 1000,
-    saved: (name) => withString(name, (at) => module._qk_saved(at)),
+    tick: () => saver.tick(),
+    saved: (name) => saver.saved(name),
+    playing: () => playing,
     // The module itself, so that a test can use up its memory.
-    module,
+    module: saver.module,
   };
   let resizing = 0;
   addEventListener('resize', () => {
@@ -263,28 +307,50 @@
     resizing = setTimeout(fitWindow, 150);
   });
 
+  // The panel shown or hidden; focus goes to the button that brings it back.
+  function showPanel(on) {
+    $('panel').hidden = !on;
+    $('show-panel').hidden = on;
+    $('show-panel').setAttribute('aria-expanded', String(on));
+    (on ? $('hide-panel') : $('show-panel')).focus();
+  }
+  $('hide-panel').addEventListener('click', () => showPanel(false));
+  $('show-panel').addEventListener('click', () => showPanel(true));
+
   // --- the main screen: a picture picked or dropped, a snapshot, the card
-  async function usePicture(source) {
+  function choose(which) {
+    for (const id of ['testcard', 'pick', 'snapshot'])
+      $(id).setAttribute('aria-pressed', String(id === which));
+  }
+  async function usePicture(source, which) {
     const before = picture;
+    let bitmap;
     try {
-      picture = await createImageBitmap(source);
-      message.textContent = '';
-      // Refused (too large for the memory left): the run before it goes on.
-      if (!fitWindow())
-        picture = before;
-    } catch (error) {
+      bitmap = await createImageBitmap(source);
+    } catch {
       fail('that picture cannot be read (PNG or JPEG)');
+      return;
     }
+    picture = bitmap;
+    // Refused (too large for the memory left): the run before it goes on.
+    if (fitWindow())
+      choose(which);
+    else
+      picture = before;
   }
   $('pick').addEventListener('click', () => $('file').click());
   $('file').addEventListener('change', () => {
     const file = $('file').files[0];
     if (file)
-      usePicture(file);
+      usePicture(file, 'pick');
   });
   $('testcard').addEventListener('click', () => {
+    const before = picture;
     picture = null;
-    fitWindow();
+    if (fitWindow())
+      choose('testcard');
+    else
+      picture = before;
   });
   addEventListener('dragover', (event) => {
     event.preventDefault();
@@ -296,60 +362,149 @@
     document.body.classList.remove('dropping');
     const file = [...event.dataTransfer.files].find((f) => /^image\/(png|jpeg)$/.test(f.type));
     if (file)
-      usePicture(file);
+      usePicture(file, 'pick');
     else
       fail('drop a PNG or JPEG picture');
   });
   if (navigator.mediaDevices && navigator.mediaDevices.getDisplayMedia) {
-    $('snapshot').hidden = false;
     $('snapshot').addEventListener('click', async () => {
-      let stream;
+      say('Choose the screen to take, then wait a moment.');
+      let shot;
       try {
-        stream = await navigator.mediaDevices.getDisplayMedia({video: true, audio: false});
-        const video = document.createElement('video');
-        video.muted = true;
-        video.srcObject = stream;
-        await video.play();
-        await new Promise((done) => requestAnimationFrame(done));
-        await usePicture(video);
+        shot = await takeSnapshot();
       } catch (error) {
         fail('no snapshot: ' + (error.message || error));
-      } finally {
-        if (stream)
-          stream.getTracks().forEach((track) => track.stop());
+        return;
       }
+      say('');
+      await usePicture(shot, 'snapshot');
     });
+  } else {
+    $('snapshot').disabled = true;
+    $('snapshot').title = 'This browser cannot share the screen';
   }
 
-  // --- credits: the panel's own first page
+  // --- credits: the panel's own first page, in a dialog that Escape, its
+  // close button and a click beside it end, giving focus back
+  const credits = $('credits');
   $('show-credits').addEventListener('click', () => {
-    const at = module._qk_credits();
-    if (!at)
+    const page = saver.credits();
+    if (!page)
       return;
-    const w = module._qk_credits_width(), h = module._qk_credits_height();
     const shown = $('credits-canvas');
-    shown.width = w;
-    shown.height = h;
-    const bytes = new Uint8ClampedArray(heap().buffer, at, w * h * 4);
-    shown.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(bytes), w, h), 0, 0);
-    $('credits').classList.add('shown');
+    shown.width = page.image.width;
+    shown.height = page.image.height;
+    shown.getContext('2d').putImageData(page.image, 0, 0);
+    $('credits-text').textContent = page.text.trim().replace(/\s*\n\s*/g, '. ');
+    credits.showModal();
+    $('close-credits').focus();
   });
-  $('credits').addEventListener('click', () => $('credits').classList.remove('shown'));
-  $('toggle').addEventListener('click', () => $('controls').classList.toggle('hidden'));
+  $('close-credits').addEventListener('click', () => credits.close());
+  credits.addEventListener('click', (event) => {
+    if (event.target === credits) {
+      const box = credits.getBoundingClientRect();
+      const inside = event.clientX >= box.left && event.clientX <= box.right
+        && event.clientY >= box.top && event.clientY <= box.bottom;
+      if (!inside)
+        credits.close();
+    }
+  });
+  credits.addEventListener('close', () => $('show-credits').focus());
+
+  // --- a clip of the wave
+  const formats = recordingFormats();
+  const format = $('record-format');
+  format.textContent = '';
+  for (const [i, f] of formats.entries())
+    format.add(new Option(f.label, String(i)));
+  format.disabled = formats.length < 2;
+  let recording = null, clipUrl = null;
+  function recordLabel(text) {
+    $('record-label').textContent = text;
+  }
+  function endRecording() {
+    recording = null;
+    document.body.classList.remove('recording');
+    recordLabel('Record');
+    $('record').setAttribute('aria-pressed', 'false');
+    $('record-seconds').disabled = false;
+    format.disabled = formats.length < 2;
+    setState(playing ? 'Running' : 'Paused');
+  }
+  if (formats.length === 0) {
+    $('record').disabled = true;
+    $('record-seconds').disabled = true;
+    $('record').title = 'This browser cannot record the canvas';
+  }
+  $('record').addEventListener('click', () => {
+    if (recording) {
+      recording.stop();
+      return;
+    }
+    const seconds = Math.round(Number($('record-seconds').value));
+    if (!(seconds >= 1 && seconds <= 60)) {
+      fail('the clip\'s length must be 1 to 60 seconds');
+      $('record-seconds').focus();
+      return;
+    }
+    const chosen = formats[Number(format.value) || 0];
+    if (!playing)
+      setPlaying(true);
+    try {
+      let left = seconds;
+      recording = recordCanvas(canvas, chosen, seconds, {
+        onDone(blob, length) {
+          clearInterval(counting);
+          endRecording();
+          if (clipUrl)
+            URL.revokeObjectURL(clipUrl);
+          clipUrl = URL.createObjectURL(blob);
+          const link = $('download');
+          link.href = clipUrl;
+          link.download = `QK_Quaver.${chosen.extension}`;
+          link.dataset.seconds = length.toFixed(2);
+          link.textContent = `Download the clip again (${chosen.label}, `
+            + `${(blob.size / 1048576).toFixed(1)} MB, ${length.toFixed(1)} s)`;
+          link.hidden = false;
+          say(`Recorded ${length.toFixed(1)} seconds.`);
+          link.click();
+        },
+        onFailed(error) {
+          clearInterval(counting);
+          endRecording();
+          fail('the clip could not be recorded: ' + error.message);
+        },
+      });
+      const counting = setInterval(() => {
+        left = Math.max(0, left - 1);
+        recordLabel(`Stop (${left} s)`);
+      }, 1000);
+    } catch (error) {
+      recording = null;
+      fail('the clip could not be recorded: ' + (error.message || error));
+      return;
+    }
+    document.body.classList.add('recording');
+    recordLabel(`Stop (${seconds} s)`);
+    $('record').setAttribute('aria-pressed', 'true');
+    $('record-seconds').disabled = true;
+    format.disabled = true;
+    setState('Recording');
+    succeeded();
+  });
 
   // --- full screen, ended as the saver is: a key, a click, the pointer moved
   let since = 0, from = null;
   $('fullscreen').addEventListener('click', async () => {
     try {
       await document.documentElement.requestFullscreen();
-    } catch (error) {
+    } catch {
       fail('full screen is not allowed here');
     }
   });
   document.addEventListener('fullscreenchange', () => {
     since = performance.now();
     from = null;
-    document.body.style.cursor = document.fullscreenElement ? 'none' : '';
   });
   function end() {
     if (document.fullscreenElement)
@@ -373,5 +528,5 @@
   });
 
   if ('serviceWorker' in navigator)
-    navigator.serviceWorker.register('offline.js').catch(() => {});
-})();
+    navigator.serviceWorker.register('offline.js', {updateViaCache: 'none'}).catch(() => {});
+}

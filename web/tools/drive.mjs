@@ -2,29 +2,45 @@
 // back what the canvas shows, for the tests and the benchmark.
 //
 //   node drive.mjs --dist DIR --query 'size=3x1&frames=5&...' --out FILE.rgba
-//       [--then NAME=VALUE:FRAMES]...
+//       [--then NAME=VALUE:FRAMES]... [--browser chromium|firefox]
 // waits for "done N", then for each --then moves the page's slider NAME to
 // VALUE and draws FRAMES more; writes the canvas's RGBA bytes to FILE and
 // prints one JSON line: the title, the canvas's place and whether anything
 // else shows.
+//
+//   node drive.mjs --dist DIR --titles --query Q1 --query Q2 ...
+// loads each query in turn in one browser and prints one JSON line: the
+// title each one ended with ("done N" or "error: ...").
+//
+//   node drive.mjs --dist DIR --query '...' --responsive MS
+// loads the query, waits MS and prints one JSON line: the title then and
+// how long the page took to answer (a page drawing a huge count of frames
+// must still answer).
 //
 //   node drive.mjs --dist DIR --bench WxH --blocks B --frames N
 // prints one JSON line: milliseconds per Draw in the page, the median of B
 // blocks of N frames.
 import {serve} from './serve.mjs';
 import {writeFile} from 'node:fs/promises';
-import {launchChromium} from './chromium.mjs';
+import {launchBrowser} from './browser.mjs';
 
 const WAIT_MS = 60000;
 
 function options(argv) {
-  const o = {then: []};
+  const o = {then: [], queries: []};
   for (let i = 0; i < argv.length; i += 2) {
     const [key, value] = [argv[i], argv[i + 1]];
+    if (key === '--titles') {
+      o.titles = true;
+      i--;
+      continue;
+    }
     if (value === undefined)
       throw new Error(`${key} needs a value`);
     if (key === '--then')
       o.then.push(value);
+    else if (key === '--query')
+      o.queries.push(value);
     else
       o[key.replace(/^--/, '')] = value;
   }
@@ -47,23 +63,43 @@ async function main() {
     process.exit(3);
   }, 4 * WAIT_MS);
   const server = await serve(o.dist);
-  const browser = await launchChromium(['--no-default-browser-check', '--disable-extensions'],
-    {timeout: WAIT_MS, protocolTimeout: 4 * WAIT_MS, userDataDir: undefined});
+  const browser = await launchBrowser(o.browser,
+    ['--no-default-browser-check', '--disable-extensions'],
+    {timeout: WAIT_MS, protocolTimeout: 4 * WAIT_MS});
   try {
     const page = await browser.newPage();
     const errors = [];
     page.on('pageerror', (error) => errors.push(String(error)));
     const base = `http://127.0.0.1:${server.address().port}/index.html`;
     if (o.bench) {
-      await page.goto(`${base}?screen=testcard&size=${o.bench}&frames=0&bare=1`,
+      await page.goto(`${base}?screen=testcard&size=${o.bench}&frames=1&bare=1`,
         {timeout: WAIT_MS});
-      await waitForTitle(page, 'done 0');
+      await waitForTitle(page, 'done 1');
       const result = await page.evaluate((b, n) => window.quaver.time(b, n),
         Number(o.blocks || 30), Number(o.frames || 20));
       console.log(JSON.stringify(result));
       return;
     }
+    if (o.titles) {
+      const titles = [];
+      for (const query of o.queries) {
+        await page.goto(`${base}?${query}`, {timeout: WAIT_MS});
+        await page.waitForFunction(() => /^(done|error)/.test(document.title),
+          {timeout: WAIT_MS, polling: 20});
+        titles.push(await page.title());
+      }
+      console.log(JSON.stringify({titles}));
+      return;
+    }
+    o.query = o.queries[0];
     await page.goto(`${base}?${o.query}`, {timeout: WAIT_MS});
+    if (o.responsive) {
+      await new Promise((done) => setTimeout(done, Number(o.responsive)));
+      const asked = Date.now();
+      const title = await page.evaluate(() => document.title);
+      console.log(JSON.stringify({title, answeredMs: Date.now() - asked}));
+      return;
+    }
     const frames = new URLSearchParams(o.query).get('frames');
     await waitForTitle(page, `done ${frames}`);
     let total = Number(frames);
@@ -83,7 +119,7 @@ async function main() {
       if (!moved)
         throw new Error(`the page has no slider ${name}`);
       total += Number(more);
-      await page.evaluate((m) => window.quaver.draw(m), Number(more));
+      await page.evaluate((m) => { window.quaver.draw(m); }, Number(more));
       await waitForTitle(page, `done ${total}`);
     }
     const shown = await page.evaluate(() => {

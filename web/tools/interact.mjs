@@ -1,38 +1,97 @@
-// Uses the page as a person would, in the system's headless Chromium, and
-// prints one JSON line of what it saw: the canvas against the window, the
-// frames drawn against the clock, a picture picked, a snapshot of the screen
-// (the browser's stand-in capture), a slider kept over a reload, full screen
-// ended by a key, a click and the pointer.
+// Uses the page as a person would, in a headless browser, and prints one
+// JSON line of what it saw: the panel as it first paints, the canvas against
+// the window, the frames drawn against the clock, a picture picked, a
+// snapshot of the screen, the sliders by keyboard, the credits, the panel
+// hidden, full screen ended by a key, a click and the pointer, the layout
+// from a phone to 4K, and an accessibility audit of each state.
 //
-//   node interact.mjs --dist DIR --picture FILE.png
+//   node interact.mjs --dist DIR --picture FILE.png [--browser chromium|firefox]
 import {serve} from './serve.mjs';
-import {launchChromium} from './chromium.mjs';
+import {launchBrowser} from './browser.mjs';
+import {createRequire} from 'node:module';
 
 const WAIT_MS = 30000;
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+
+// The screen a snapshot takes, in place of the browser's own capture: for
+// its first 700 ms it shows the browser's share dialog fading out (red,
+// changing every frame), then the screen (blue), still.
+function standInCapture() {
+  navigator.mediaDevices.getDisplayMedia = async () => {
+    const screen = document.createElement('canvas');
+    screen.width = 64;
+    screen.height = 48;
+    const draw = screen.getContext('2d');
+    const begun = performance.now();
+    const paint = () => {
+      const fading = performance.now() - begun < 700;
+      draw.fillStyle = fading ? `rgb(${200 + Math.round(Math.random() * 55)}, 0, 0)` : 'rgb(0, 0, 255)';
+      draw.fillRect(0, 0, 64, 48);
+      if (fading)
+        requestAnimationFrame(paint);
+    };
+    paint();
+    return screen.captureStream();
+  };
+}
+
+// Violations of the audit's default rules, as "rule: element" strings.
+async function audit(page) {
+  if (!(await page.evaluate(() => typeof window.axe !== 'undefined')))
+    await page.addScriptTag({path: AXE});
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document);
+    return result.violations.flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(' ')}`));
+  });
+}
 
 async function main() {
   const argv = process.argv.slice(2);
-  const o = {};
+  const o = {browser: 'chromium'};
   for (let i = 0; i < argv.length; i += 2)
     o[argv[i].replace(/^--/, '')] = argv[i + 1];
+  const chromium = o.browser !== 'firefox';
   const deadline = setTimeout(() => {
     console.error('interact.mjs: timed out');
     process.exit(3);
-  }, 4 * WAIT_MS);
+  }, 6 * WAIT_MS);
   const server = await serve(o.dist);
-  // The capture is the browser's own moving test pattern, taken without
-  // asking: a real screen is not there to take.
-  const browser = await launchChromium(
-    ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream'],
+  // The module comes late, as over a slow connection: the panel must have
+  // its final layout before it.
+  server.hold = (request) => (request.url.endsWith('.wasm') ? 1200 : 0);
+  const browser = await launchBrowser(o.browser, [],
     {timeout: WAIT_MS, protocolTimeout: WAIT_MS, defaultViewport: {width: 320, height: 200}});
-  const seen = {errors: []};
+  const seen = {errors: [], audits: {}};
   try {
     const page = await browser.newPage();
     page.on('pageerror', (error) => seen.errors.push(String(error)));
+    await page.evaluateOnNewDocument(standInCapture);
     const url = `http://127.0.0.1:${server.address().port}/index.html`;
+    await page.setViewport({width: 1280, height: 720});
     await page.goto(url, {timeout: WAIT_MS});
+    const layout = () => page.evaluate(() => {
+      const box = document.getElementById('panel').getBoundingClientRect();
+      return {box: [box.left, box.top, box.width, box.height].map(Math.round),
+        sliders: [...document.querySelectorAll('#sliders input')].map((s) =>
+          [s.name, s.labels[0].textContent, Number(s.min), Number(s.max)])};
+    });
+    const first = await page.evaluate(() => ({
+      loading: document.body.classList.contains('loading'),
+      state: document.getElementById('state').textContent,
+      disabled: [...document.querySelectorAll('#panel button:not(#hide-panel), #panel input, #panel select')]
+        .every((e) => e.disabled),
+      loaded: Boolean(window.quaver)}));
+    const before = await layout();
     await page.waitForFunction(() => window.quaver && window.quaver.frames() > 0,
+      {timeout: WAIT_MS});
+    const after = await layout();
+    seen.firstPaint = {...first, sameLayout: JSON.stringify(before) === JSON.stringify(after),
+      sliders: after.sliders};
+    seen.audits.running = await audit(page);
+    server.hold = null;
+    await page.setViewport({width: 320, height: 200});
+    await page.waitForFunction(() => document.getElementById('wave').width === 320,
       {timeout: WAIT_MS});
 
     // It runs at once on the window, one Draw per tick and never more.
@@ -69,14 +128,15 @@ async function main() {
       let picture = 0;
       for (let i = 0; i < d.length; i += 4)
         picture += d[i] === 200 && d[i + 1] === 40 && d[i + 2] === 90 ? 1 : 0;
-      const said = document.getElementById('message').textContent;
+      const message = document.getElementById('message');
       for (const at of window.ballast)
         window.quaver.module._free(at);
-      return {said: said.replace(/\d+ MB/g, 'N MB'), pictureShown: picture > 0,
+      return {said: message.textContent.replace(/\d+ MB/g, 'N MB'), error: message.className,
+        live: message.getAttribute('aria-live'), pictureShown: picture > 0,
         running: window.quaver.frames() > framesBefore};
     }, framesBefore);
 
-    // A picture picked becomes the screen.
+    // A picture picked becomes the screen, and the error before it goes.
     await input.evaluate((element) => { element.value = ''; });
     await input.uploadFile(o.picture);
     await page.waitForFunction(() => {
@@ -90,18 +150,50 @@ async function main() {
       let other = 0;
       for (let i = 0; i < d.length; i += 4)
         other += d[i] !== 200 || d[i + 1] !== 40 || d[i + 2] !== 90 ? 1 : 0;
-      return {size: [c.width, c.height], otherPixels: other};
+      return {size: [c.width, c.height], otherPixels: other,
+        said: document.getElementById('message').textContent,
+        pressed: document.querySelector('#panel [aria-pressed=true]').id};
     });
 
-    // A snapshot of the screen becomes the screen: the stand-in capture is
-    // green all over, the picture before it was not.
+    // A snapshot of the screen is taken after the share dialog has gone: the
+    // wave shows the blue screen, and nothing of the red dialog.
     await page.click('#snapshot');
     await page.waitForFunction(() => {
       const c = document.getElementById('wave');
       const d = c.getContext('2d').getImageData(c.width >> 1, c.height >> 1, 1, 1).data;
-      return d[1] > d[0] + 60 && d[1] > d[2] + 60;
+      return d[2] > 200 && d[0] < 50;
     }, {timeout: WAIT_MS});
-    seen.snapshot = await page.evaluate(() => document.getElementById('message').textContent);
+    seen.snapshot = await page.evaluate(() => {
+      const c = document.getElementById('wave');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let dialog = 0;
+      for (let i = 0; i < d.length; i += 4)
+        dialog += d[i] > 150 && d[i + 2] < 100 ? 1 : 0;
+      return {dialogPixels: dialog, said: document.getElementById('message').textContent};
+    });
+
+    // Amplitude by keyboard: the saver starts again with it, at once, and
+    // the slider keeps the focus, through a restart and a resize too.
+    await page.focus('#slider-amplitude');
+    await sleep(300);
+    const framesThen = await page.evaluate(() => window.quaver.frames());
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+    seen.amplitude = await page.evaluate((framesThen) => {
+      const s = document.getElementById('slider-amplitude');
+      return {value: Number(s.value), text: s.getAttribute('aria-valuetext'),
+        name: s.labels[0].textContent, saved: window.quaver.saved('amplitude'),
+        restarted: framesThen > 20 && window.quaver.frames() < framesThen,
+        focused: document.activeElement === s};
+    }, framesThen);
+    // While the window grows, the last frame fills it, scaled.
+    await page.setViewport({width: 330, height: 200});
+    seen.resizing = await page.evaluate(() =>
+      document.getElementById('wave').getBoundingClientRect().width === innerWidth);
+    await page.waitForFunction(() => document.getElementById('wave').width === 330,
+      {timeout: WAIT_MS});
+    seen.amplitude.focusedAfterResize = await page.evaluate(() =>
+      document.activeElement === document.getElementById('slider-amplitude'));
 
     // A slider's value reaches the saver and is kept for the next visit.
     await page.evaluate(() => {
@@ -118,11 +210,45 @@ async function main() {
     seen.reloaded = await page.evaluate(() => ({
       slider: Number(document.getElementById('slider-frequency').value),
       saved: window.quaver.saved('frequency'),
-      labels: [...document.querySelectorAll('#sliders input')].map((s) =>
-        [s.name, s.previousSibling.textContent.replace(/ -?\d+$/, ''), Number(s.min),
-          Number(s.max)])}));
+      amplitude: window.quaver.saved('amplitude')}));
 
-    // Full screen ends with a key, and with the pointer moved.
+    // The credits: opened from the keyboard, ended by Escape and by their
+    // close button, focus back on the button that opened them; the page
+    // alone, no tabs drawn in it, and its text for a screen reader.
+    await page.setViewport({width: 800, height: 600});
+    await page.focus('#show-credits');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('credits').open, {timeout: WAIT_MS});
+    seen.credits = await page.evaluate(() => {
+      const c = document.getElementById('credits-canvas');
+      return {focus: document.activeElement.id, size: [c.width, c.height],
+        text: document.getElementById('credits-text').textContent};
+    });
+    seen.audits.credits = await audit(page);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('credits').open, {timeout: WAIT_MS});
+    seen.credits.afterEscape = await page.evaluate(() => document.activeElement.id);
+    await page.click('#show-credits');
+    await page.waitForFunction(() => document.getElementById('credits').open, {timeout: WAIT_MS});
+    await page.click('#close-credits');
+    await page.waitForFunction(() => !document.getElementById('credits').open, {timeout: WAIT_MS});
+    seen.credits.afterClose = await page.evaluate(() => document.activeElement.id);
+
+    // The panel hidden leaves one small button, named, and focus on it.
+    await page.click('#hide-panel');
+    seen.hidden = await page.evaluate(() => {
+      const show = document.getElementById('show-panel');
+      const box = show.getBoundingClientRect();
+      return {panel: document.getElementById('panel').getClientRects().length,
+        button: [Math.round(box.width), Math.round(box.height)], name: show.textContent.trim(),
+        focus: document.activeElement.id};
+    });
+    await page.keyboard.press('Enter');
+    seen.hidden.back = await page.evaluate(() => ({
+      panel: document.getElementById('panel').getClientRects().length,
+      focus: document.activeElement.id}));
+
+    // Full screen ends with a key, a click and the pointer moved.
     const fullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
     const enter = async () => {
       await page.click('#fullscreen');
@@ -143,6 +269,24 @@ async function main() {
     await page.waitForFunction(() => document.fullscreenElement === null, {timeout: WAIT_MS});
     seen.endedByPointer = !(await fullscreen());
 
+    // From a phone to 4K: a sheet along the bottom with targets of at
+    // least 44 pixels on a narrow window, the same panel on a wide one.
+    const fit = async (width, height) => {
+      await page.setViewport({width, height});
+      await page.waitForFunction((w) => document.getElementById('wave').width === w,
+        {timeout: WAIT_MS}, width);
+      return page.evaluate(() => {
+        const box = document.getElementById('panel').getBoundingClientRect();
+        const targets = [...document.querySelectorAll(
+          '#panel button, #panel input[type=range], #panel select, #panel input[type=number]')];
+        return {panel: [box.left, box.right, box.bottom].map(Math.round), width: Math.round(box.width),
+          smallestTarget: Math.min(...targets.map((e) => Math.round(e.getBoundingClientRect().height)))};
+      });
+    };
+    seen.narrow = await fit(360, 740);
+    seen.audits.narrow = await audit(page);
+    seen.wide = await fit(3840, 2160);
+
     // On a display of two device pixels to the CSS pixel the run has the
     // window's device pixels, in the same place on the page.
     await page.setViewport({width: 320, height: 200, deviceScaleFactor: 2});
@@ -152,10 +296,30 @@ async function main() {
       const c = document.getElementById('wave'), box = c.getBoundingClientRect();
       return [c.width, c.height, box.width, box.height];
     });
+
+    if (chromium) {
+      // The light look, audited as the dark one was.
+      await page.setViewport({width: 1280, height: 720});
+      await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'light'}]);
+      seen.audits.light = await audit(page);
+      // A visitor who asks for less motion gets the first frame, still,
+      // until Play.
+      await page.emulateMediaFeatures([{name: 'prefers-reduced-motion', value: 'reduce'}]);
+      await page.reload({timeout: WAIT_MS});
+      await page.waitForFunction(() => window.quaver && window.quaver.frames() > 0,
+        {timeout: WAIT_MS});
+      await sleep(400);
+      seen.reducedMotion = await page.evaluate(() => ({frames: window.quaver.frames(),
+        playing: window.quaver.playing(), button: document.getElementById('play').textContent}));
+      await page.click('#play');
+      await sleep(400);
+      seen.reducedMotion.afterPlay = await page.evaluate(() => window.quaver.frames() > 10);
+    }
   } finally {
     clearTimeout(deadline);
     console.log(JSON.stringify(seen));
     await browser.close();
+    server.closeAllConnections();
     server.close();
   }
 }

@@ -1,7 +1,8 @@
-// A plain static server for web/dist/: files with their types and nothing
-// else (no special headers), on the loopback address only.
+// A plain static server for web/dist/: files with their types and the
+// ordinary validators (Last-Modified, ETag, "304 Not Modified") and nothing
+// else (no special headers, no Cache-Control), on the loopback address only.
 import {createServer} from 'node:http';
-import {readFile} from 'node:fs/promises';
+import {readFile, stat} from 'node:fs/promises';
 import {extname, join, normalize, resolve, sep} from 'node:path';
 
 const TYPES = {
@@ -12,13 +13,21 @@ const TYPES = {
   '.png': 'image/png',
   '.jpg': 'image/jpeg',
   '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
 };
 
 // Starts serving root on 127.0.0.1:port (0: a free one); resolves to the
-// server once it listens.
+// server once it listens. A test may set server.hold to a function of the
+// request giving how many milliseconds to wait before answering it
+// (Infinity: accept it and never answer, as a stalled host does).
 export function serve(root, port = 0) {
   const base = resolve(root);
   const server = createServer(async (request, response) => {
+    const hold = server.hold ? server.hold(request) : 0;
+    if (hold === Infinity)
+      return;
+    if (hold > 0)
+      await new Promise((done) => setTimeout(done, hold));
     let path;
     try {
       path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
@@ -35,8 +44,17 @@ export function serve(root, port = 0) {
       return;
     }
     try {
-      const body = await readFile(file);
-      response.writeHead(200, {'Content-Type': TYPES[extname(file)] || 'application/octet-stream'});
+      const [body, info] = await Promise.all([readFile(file), stat(file)]);
+      const modified = new Date(Math.floor(info.mtimeMs / 1000) * 1000).toUTCString();
+      const tag = `"${info.size.toString(16)}-${Math.floor(info.mtimeMs).toString(16)}"`;
+      const headers = {'Last-Modified': modified, ETag: tag};
+      if (request.headers['if-none-match'] === tag
+        || (!request.headers['if-none-match'] && request.headers['if-modified-since'] === modified)) {
+        response.writeHead(304, headers).end();
+        return;
+      }
+      headers['Content-Type'] = TYPES[extname(file)] || 'application/octet-stream';
+      response.writeHead(200, headers);
       response.end(body);
     } catch {
       response.writeHead(404).end();

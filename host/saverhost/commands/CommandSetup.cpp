@@ -2,8 +2,8 @@
 
 #include "commands/SettingSwitches.h"
 #include "core/Failure.h"
-#include "outputs/files/FileNames.h"
-#include "outputs/files/PngFile.h"
+#include "io/FileNames.h"
+#include "io/PngFile.h"
 #include "settings/SettingsStore.h"
 
 #include <cstdio>
@@ -17,29 +17,26 @@ CommandSetup::CommandSetup(const CommonOptions& common, const DisplayOptions& di
 	Size defaultSize)
 	:
 	fCommon(common),
-	fSets(ParseSets(common.sets)),
 	fAddonPath(saverhost::AddonPath(common)),
 	fAddonName(saverhost::AddonName(fAddonPath))
 {
-	CheckSetKeys(fSets, fAddonPath, command);
-	fPlan = PlanDisplay(display, !common.out.empty(), fAddonName + titleSuffix, defaultKind);
-	fViewSize = fPlan.windowSize.width > 0 ? fPlan.windowSize : ParseSize(common.size, defaultSize);
+	CheckSetKeys(common.sets, fAddonPath, command);
+	fPlan = PlanDisplay(display, common.out.has_value(), fAddonName + titleSuffix, defaultKind);
+	fViewSize = fPlan.windowSize.width > 0 ? fPlan.windowSize : common.size.value_or(defaultSize);
 }
 
 void CommandSetup::ReadSettings(bool applySets, bool folderMustExist)
 {
 	fSettingsPath = saverhost::SettingsPath(fCommon, fAddonName);
-	if (folderMustExist && !fCommon.settings.empty()) {
+	if (folderMustExist && fCommon.settings) {
 		const std::filesystem::path folder = std::filesystem::path(fSettingsPath).parent_path();
 		std::error_code ec;
 		if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
 			FailBadInput("--settings " + fSettingsPath + ": there is no folder " + folder.string());
 	}
-	std::string error;
-	if (!ReadSettingsFile(fSettingsPath, &fArchive, &error))
-		FailBadInput(error);
+	ReadSettingsFile(fSettingsPath, &fArchive);
 	if (applySets)
-		ApplySets(fSets, &fArchive);
+		ApplySets(fCommon.sets, &fArchive);
 }
 
 BScreenSaver& CommandSetup::LoadSaver()
@@ -50,10 +47,10 @@ BScreenSaver& CommandSetup::LoadSaver()
 PictureFile PlanPictureFile(const CommandSetup& setup, const std::string& defaultTail,
 	const std::string& refusal)
 {
-	const std::string& out = setup.Common().out;
+	const std::optional<std::string>& out = setup.Common().out;
 	PictureFile file;
-	file.byDefault = out.empty() && !setup.Plan().show;
-	file.path = out.empty() ? setup.AddonName() + defaultTail : out;
+	file.byDefault = !out && !setup.Plan().show;
+	file.path = out ? *out : setup.AddonName() + defaultTail;
 	if (!setup.Plan().show && !HasSuffix(file.path, ".png"))
 		FailBadInput("--out " + file.path + ": " + refusal);
 	return file;
@@ -61,9 +58,7 @@ PictureFile PlanPictureFile(const CommandSetup& setup, const std::string& defaul
 
 void WritePictureFile(const BBitmap& picture, const PictureFile& file)
 {
-	std::string error;
-	if (!WritePng(picture, file.path, &error))
-		FailBadInput(file.path + ": " + error);
+	WritePng(picture, file.path);
 }
 
 void NoteDefaultFile(const PictureFile& file, const std::string& what)

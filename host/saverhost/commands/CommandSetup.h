@@ -21,16 +21,16 @@ namespace saverhost {
 // output. Every step ends the command with a Failure on bad input.
 class CommandSetup {
 public:
-	// Checks the --set values, finds the add-on, checks that the --set keys
-	// are its settings and plans the display: a window of our own is titled
-	// with the add-on's name and titleSuffix, and without a placement option
-	// the command shows as defaultKind. The view takes a --window=WxH size,
-	// else --size, else defaultSize. command names the command in messages.
+	// Finds the add-on, checks that the --set keys are its settings and
+	// plans the display: a window of our own is titled with the add-on's name
+	// and titleSuffix, and without a placement option the command shows as
+	// defaultKind. The view takes a --window=WxH size, else --size, else
+	// defaultSize. command names the command in messages.
 	CommandSetup(const CommonOptions& common, const DisplayOptions& display, const std::string& command,
 		const std::string& titleSuffix, DisplayTarget::Kind defaultKind, Size defaultSize);
 
 	const CommonOptions& Common() const { return fCommon; }
-	const std::vector<std::pair<std::string, int32>>& Sets() const { return fSets; }
+	const std::vector<std::pair<std::string, int32>>& Sets() const { return fCommon.sets; }
 	const std::string& AddonPath() const { return fAddonPath; }
 	const std::string& AddonName() const { return fAddonName; }
 	const DisplayPlan& Plan() const { return fPlan; }
@@ -52,7 +52,6 @@ public:
 
 private:
 	const CommonOptions& fCommon;
-	std::vector<std::pair<std::string, int32>> fSets;
 	std::string fAddonPath;
 	std::string fAddonName;
 	DisplayPlan fPlan;

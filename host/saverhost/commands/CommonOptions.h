@@ -8,35 +8,42 @@
 
 #include <CLI/CLI.hpp>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace saverhost {
 
-// The options that several commands share, as given on the command line;
-// each command turns them into values with the helpers below, which end the
-// command with a Failure on bad input.
+// The options that several commands share, as typed values: each is parsed
+// as the command line is read (a bad value ends the command there), and is
+// empty when not given.
 struct CommonOptions {
-	std::string addon;              // ADDON, empty for the default add-on
-	std::string settings;           // --settings FILE, empty for the default file
-	std::vector<std::string> sets;  // --set KEY=VALUE, in command-line order
-	std::string size;               // --size WxH, empty for the command's default
-	std::string out;                // --out TARGET, empty when not given
+	std::string addon;                                 // ADDON; empty for the default add-on
+	std::optional<std::string> settings;               // --settings FILE
+	std::vector<std::pair<std::string, int32>> sets;   // --set KEY=VALUE, in command-line order
+	std::optional<Size> size;                          // --size WxH
+	std::optional<std::string> out;                    // --out TARGET, as each command reads it
 };
 
-// The command of app that the parser takes name for; NULL when there is none.
+// The command of app that the parser takes name for; null when there is none.
 CLI::App* CommandNamed(const CLI::App& app, const std::string& name);
 
 void AddAddonArgument(CLI::App& command, CommonOptions& options);
 void AddSettingsOptions(CLI::App& command, CommonOptions& options, const std::string& setHelp);
 // --size; the help ends with the default, "(default WxH)".
-void AddSizeOption(CLI::App& command, CommonOptions& options, const std::string& what,
-	Size fallback);
+void AddSizeOption(CLI::App& command, CommonOptions& options, const std::string& what, Size fallback);
 void AddOutOption(CLI::App& command, CommonOptions& options, const std::string& help);
 
-// "WxH", each a whole number from 1 to kMaxSide; fallback when text is empty.
-Size ParseSize(const std::string& text, Size fallback, const std::string& option = "--size");
+// An option whose value goes through parse into target as the command line
+// is read.
+template <typename Target, typename Parse>
+CLI::Option* AddParsedOption(CLI::App& command, const std::string& name, Target& target, Parse parse,
+	const std::string& help)
+{
+	return command.add_option_function<std::string>(
+		name, [&target, parse](const std::string& text) { target = parse(text); }, help);
+}
 
 // The add-on file to load: ADDON, or the default one.
 std::string AddonPath(const CommonOptions& options);
@@ -44,18 +51,9 @@ std::string AddonPath(const CommonOptions& options);
 // The settings file: --settings, or the add-on's default file.
 std::string SettingsPath(const CommonOptions& options, const std::string& addonName);
 
-// The --set values as (KEY, int32 VALUE) pairs, in order.
-std::vector<std::pair<std::string, int32>> ParseSets(const std::vector<std::string>& sets);
-
 // Puts each pair into archive as an int32, in place of whatever the archive
 // held under its key; a later pair for a key wins over an earlier one.
 void ApplySets(const std::vector<std::pair<std::string, int32>>& sets, BMessage* archive);
-
-// A whole number that fits an int32, nothing before or after it.
-bool ParseInt32(const std::string& text, int32* value);
-
-// A whole positive int32, for counts such as --frames.
-int32 ParsePositiveCount(const std::string& option, const std::string& text);
 
 }  // namespace saverhost
 

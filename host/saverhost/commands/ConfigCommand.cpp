@@ -1,9 +1,13 @@
 #include "commands/ConfigCommand.h"
 
 #include "commands/CommandSetup.h"
+#include "commands/OptionValues.h"
 #include "core/ConfigPanel.h"
 #include "core/Failure.h"
-#include "outputs/display/OnDisplay.h"
+#include "outputs/display/Backends.h"
+#include "core/StopSignals.h"
+#include "outputs/display/PanelWindow.h"
+#include "x11/DisplayState.h"
 #include "settings/SettingsStore.h"
 
 #include <host/Fonts.h>
@@ -29,7 +33,16 @@ void AddConfigCommand(CLI::App& app)
 		"move the panel's control named KEY to VALUE as a user would, then store the settings "
 		"(repeatable)");
 	AddSizeOption(*config, options->common, "size of the panel", kDefaultPanelSize);
-	config->add_option("--tab", options->tab, "which page shows: 0 credits (the default), 1 config")
+	// A negative page is out of range like any other; the panel says which
+	// pages it has.
+	AddParsedOption(*config, "--tab", options->tab,
+		[](const std::string& text) {
+			int32 tab = -1;
+			if (!ParseInt32(text, &tab))
+				FailBadInput("--tab " + text + ": expected a page number such as 0 or 1");
+			return tab;
+		},
+		"which page shows: 0 credits (the default), 1 config")
 		->type_name("N");
 	AddOutOption(*config, options->common,
 		"FILE.png, the panel after drawing (default: on a display, a window until it is closed; "
@@ -38,15 +51,50 @@ void AddConfigCommand(CLI::App& app)
 	config->callback([options]() { Config(*options); });
 }
 
+namespace {
+
+// The panel in a window until it is closed; false when a stop signal ended
+// it instead.
+bool ShowOnDisplay(ConfigPanel& panel, const CommandSetup& setup)
+{
+	const DisplayPlan& plan = setup.Plan();
+	WindowPlacement placement;
+	placement.title = plan.target.title;
+	placement.size = setup.ViewSize();
+	placement.fullScreen = plan.target.kind == DisplayTarget::kFullScreen;
+	std::unique_ptr<OwnWindow> window = OpenOwnWindow(placement);
+	const bool closed = ShowPanel(panel, *window);
+	if (DisplayLost())
+		FailDisplayLost();
+	return closed;
+}
+
+// Moves the --set controls, shows the page, then shows the panel or writes
+// its picture, and closes it; false when a stop signal ended it (then
+// nothing is to be stored).
+bool UsePanel(BScreenSaver& saver, const CommandSetup& setup, std::optional<int32> tab, const PictureFile& out)
+{
+	// The panel's views run the add-on's code: they go before the saver and
+	// its image, however this ends.
+	ConfigPanel panel(&saver, setup.ViewSize().width, setup.ViewSize().height);
+	for (const auto& [name, value] : setup.Sets())
+		panel.MoveControl(name, value, "--set " + name);
+	if (tab)
+		panel.ShowPage(*tab, "--tab " + std::to_string(*tab));
+	bool closed = true;
+	if (setup.Plan().show)
+		closed = ShowOnDisplay(panel, setup);
+	else
+		WritePictureFile(*panel.Render(), out);
+	panel.Close();
+	return closed;
+}
+
+}  // namespace
+
 void Config(const ConfigOptions& options)
 {
-	// Everything the user gave is checked before the add-on is loaded. A
-	// negative page is out of range like any other; the panel says which
-	// pages it has.
-	int32 tab = -1;
-	const bool tabGiven = !options.tab.empty();
-	if (tabGiven && !ParseInt32(options.tab, &tab))
-		FailBadInput("--tab " + options.tab + ": expected a page number such as 0 or 1");
+	// Everything the user gave is checked before the add-on is loaded.
 	CommandSetup setup(options.common, options.display, "config", " settings", DisplayTarget::kWindow,
 		kDefaultPanelSize);
 	const DisplayPlan& plan = setup.Plan();
@@ -61,34 +109,13 @@ void Config(const ConfigOptions& options)
 		FailAddon("cannot draw the panel's text: " + error);
 
 	BScreenSaver& saver = setup.LoadSaver();
-	{
-		// The panel's views run the add-on's code: they go before the saver
-		// and its image, however this ends.
-		ConfigPanel panel(&saver, setup.ViewSize().width, setup.ViewSize().height);
-		for (const auto& [name, value] : setup.Sets()) {
-			if (!panel.MoveControl(name, value, &error))
-				FailBadInput("--set " + name + ": " + error);
-		}
-		if (tabGiven && !panel.ShowPage(tab, &error))
-			FailBadInput("--tab " + options.tab + ": " + error);
-		if (plan.show) {
-			// A signal ends the panel without storing what was moved.
-			if (!ShowPanel(panel, plan)) {
-				panel.Close();
-				return;
-			}
-		} else {
-			WritePictureFile(*panel.Render(), out);
-		}
-		panel.Close();
-	}
-
+	// A signal ends the panel without storing what was moved.
+	if (!UsePanel(saver, setup, options.tab, out))
+		return;
 	BMessage saved;
 	if (saver.SaveState(&saved) != B_OK)
 		FailAddon(setup.AddonName() + " could not save its settings (SaveState returned an error)");
-	if (!WriteSettingsFile(saved, setup.SettingsPath(), "saverhost settings for " + setup.AddonName(),
-			&error))
-		FailBadInput(error);
+	WriteSettingsFile(saved, setup.SettingsPath(), "saverhost settings for " + setup.AddonName());
 	setup.Release();
 
 	NoteDefaultFile(out, "the panel");

@@ -6,7 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include <string>
+#include <optional>
 
 namespace saverhost {
 
@@ -14,7 +14,7 @@ namespace saverhost {
 struct ConfigOptions {
 	CommonOptions common;
 	DisplayOptions display;
-	std::string tab;  // --tab N; empty: the page the panel shows first
+	std::optional<int32> tab;  // --tab N; empty: the page the panel shows first
 };
 
 void AddConfigCommand(CLI::App& app);

@@ -1,94 +1,98 @@
 #include "commands/DisplayOptions.h"
 
+#include "commands/CommonOptions.h"
+#include "commands/OptionValues.h"
+#include "core/Environment.h"
 #include "core/Failure.h"
-#include "outputs/display/DisplayConnection.h"
-
-#include <cerrno>
-#include <cstdlib>
+#include "x11/DisplayState.h"
 
 namespace saverhost {
 
+namespace {
+
+// The window xscreensaver hands its hack, when it is to be used: with
+// --root, or for a full run placed nowhere else.
+unsigned long XScreenSaverWindow(const DisplayOptions& options, bool placed, DisplayTarget::Kind defaultKind)
+{
+	const std::string variable = EnvValue("XSCREENSAVER_WINDOW");
+	if (variable.empty() || !(options.root || (!placed && defaultKind == DisplayTarget::kFullScreen)))
+		return 0;
+	unsigned long id = 0;
+	if (!ParseWindowId(variable, &id))
+		FailBadInput("XSCREENSAVER_WINDOW=" + variable + ": not an X window id");
+	return id;
+}
+
+void CheckPlacement(const DisplayOptions& options, bool haveOut)
+{
+	const bool existing = options.windowId.has_value() || options.root;
+	if (options.window && options.fullScreen)
+		FailBadInput("--window and --fullscreen: choose one");
+	if ((options.window || options.fullScreen) && existing)
+		FailBadInput(std::string(options.window ? "--window" : "--fullscreen") + " and "
+			+ (options.windowId ? "--window-id" : "--root") + ": choose one");
+	if ((options.window || options.fullScreen || existing) && haveOut)
+		FailBadInput("--out writes a file; it does not go with --window, --fullscreen, --window-id or --root");
+}
+
+}  // namespace
+
 void AddDisplayOptions(CLI::App& command, DisplayOptions& options)
 {
-	options.windowOption = command.add_option("--window", options.window,
-		"show it in an ordinary window (of the screen's size, or WxH)")
+	command
+		.add_option_function<std::string>(
+			"--window",
+			[&options](const std::string& text) {
+				options.window = true;
+				if (!text.empty())
+					options.windowSize = ParseSize("--window", text);
+			},
+			"show it in an ordinary window (of the screen's size, or WxH)")
 		->type_name("[=WxH]")
 		->expected(0, 1);
-	command.add_flag("--fullscreen", options.fullScreen,
-		"show it over the whole screen (the default on a display)");
-	command.add_option("--window-id", options.windowId,
+	command.add_flag("--fullscreen", options.fullScreen, "show it over the whole screen (the default on a display)");
+	AddParsedOption(command, "--window-id", options.windowId,
+		[](const std::string& text) { return ParseWindowIdOption("--window-id", text); },
 		"draw into this existing X window (decimal or 0x hex)")
 		->type_name("ID");
 	command.add_flag("--root", options.root,
 		"draw into the root window, or into $XSCREENSAVER_WINDOW when set (as an xscreensaver hack)");
 }
 
-bool ParseWindowId(const std::string& text, unsigned long* id)
-{
-	if (text.empty() || text[0] == '-' || text[0] == '+')
-		return false;
-	errno = 0;
-	char* end = NULL;
-	unsigned long value = std::strtoul(text.c_str(), &end, 0);
-	if (errno != 0 || end == text.c_str() || *end != '\0' || value == 0 || value > 0xffffffffUL)
-		return false;
-	*id = value;
-	return true;
-}
-
 DisplayPlan PlanDisplay(const DisplayOptions& options, bool haveOut, const std::string& title,
 	DisplayTarget::Kind defaultKind)
 {
-	const bool windowGiven = options.windowOption != nullptr && options.windowOption->count() > 0;
-	const bool idGiven = !options.windowId.empty();
-	const bool placed = windowGiven || options.fullScreen || idGiven || options.root;
-	if (windowGiven && options.fullScreen)
-		FailBadInput("--window and --fullscreen: choose one");
-	if ((windowGiven || options.fullScreen) && (idGiven || options.root))
-		FailBadInput(std::string(windowGiven ? "--window" : "--fullscreen") + " and "
-			+ (idGiven ? "--window-id" : "--root") + ": choose one");
-	if (placed && haveOut)
-		FailBadInput("--out writes a file; it does not go with --window, --fullscreen, --window-id "
-			"or --root");
-
+	CheckPlacement(options, haveOut);
+	const bool placed = options.window || options.fullScreen || options.windowId || options.root;
 	DisplayPlan plan;
 	plan.target.title = title;
-	if (windowGiven && !options.window.empty())
-		plan.windowSize = ParseSize(options.window, {0, 0}, "--window");
+	if (options.windowSize)
+		plan.windowSize = *options.windowSize;
 	if (haveOut)
 		return plan;
 
-	unsigned long id = 0;
-	if (idGiven) {
-		if (!ParseWindowId(options.windowId, &id))
-			FailBadInput("--window-id " + options.windowId + ": expected an X window id such as 0x1e00004");
-	} else if (const char* variable = std::getenv("XSCREENSAVER_WINDOW");
-		variable != NULL && variable[0] != '\0'
-		&& (options.root || (!placed && defaultKind == DisplayTarget::kFullScreen))) {
-		if (!ParseWindowId(variable, &id))
-			FailBadInput(std::string("XSCREENSAVER_WINDOW=") + variable + ": not an X window id");
-	}
+	const unsigned long id = options.windowId ? *options.windowId : XScreenSaverWindow(options, placed, defaultKind);
 	if (id != 0 || options.root) {
 		if (!HaveX11Display())
-			FailBadInput(std::string(idGiven ? "--window-id" : options.root ? "--root" : "XSCREENSAVER_WINDOW")
+			FailBadInput(std::string(options.windowId ? "--window-id" : options.root ? "--root" : "XSCREENSAVER_WINDOW")
 				+ ": no X display (DISPLAY is not set)");
-		RequireDisplay();
+		OpenDisplay();
 		plan.show = true;
 		plan.target.kind = DisplayTarget::kExistingWindow;
 		plan.target.windowId = id;
 		return plan;
 	}
-
 	if (!HaveDisplay()) {
 		if (placed)
-			FailBadInput(std::string(windowGiven ? "--window" : "--fullscreen")
+			FailBadInput(std::string(options.window ? "--window" : "--fullscreen")
 				+ ": no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
 		return plan;
 	}
-	RequireDisplay();
+	OpenDisplay();
 	plan.show = true;
-	plan.target.kind = windowGiven ? DisplayTarget::kWindow
-		: options.fullScreen ? DisplayTarget::kFullScreen : defaultKind;
+	plan.target.kind = options.window ? DisplayTarget::kWindow
+		: options.fullScreen              ? DisplayTarget::kFullScreen
+										  : defaultKind;
 	return plan;
 }
 

@@ -1,22 +1,23 @@
 #ifndef SAVERHOST_DISPLAY_OPTIONS_H
 #define SAVERHOST_DISPLAY_OPTIONS_H
 
-#include "commands/CommonOptions.h"
-#include "outputs/display/DisplaySinks.h"
+#include "core/Size.h"
+#include "outputs/display/DisplayPlan.h"
 
 #include <CLI/CLI.hpp>
 
+#include <optional>
 #include <string>
 
 namespace saverhost {
 
-// The options that say where a command shows on a display, as given.
+// The options that say where a command shows on a display, as typed values.
 struct DisplayOptions {
-	std::string window;             // --window[=WxH]
-	CLI::Option* windowOption = nullptr;
-	bool fullScreen = false;        // --fullscreen
-	std::string windowId;           // --window-id ID
-	bool root = false;              // --root (-root)
+	bool window = false;                   // --window[=WxH]
+	std::optional<Size> windowSize;        // its WxH
+	bool fullScreen = false;               // --fullscreen
+	std::optional<unsigned long> windowId; // --window-id ID
+	bool root = false;                     // --root (-root)
 };
 
 void AddDisplayOptions(CLI::App& command, DisplayOptions& options);
@@ -26,12 +27,9 @@ void AddDisplayOptions(CLI::App& command, DisplayOptions& options);
 // option), then the root (--root). Without one: --window, --fullscreen, or
 // the command's own kind. With --out, or without a display and without
 // placement options, nothing is shown. Contradicting options end the
-// command with a Failure.
+// command with a Failure. A display to show on is opened here, up front.
 DisplayPlan PlanDisplay(const DisplayOptions& options, bool haveOut, const std::string& title,
 	DisplayTarget::Kind defaultKind = DisplayTarget::kFullScreen);
-
-// An X window id as xscreensaver and xwininfo write it: decimal or 0x-hex.
-bool ParseWindowId(const std::string& text, unsigned long* id);
 
 }  // namespace saverhost
 

@@ -3,7 +3,10 @@
 #include "commands/CommandSetup.h"
 #include "core/Failure.h"
 #include "core/PreviewDraw.h"
-#include "outputs/display/OnDisplay.h"
+#include "outputs/display/Backends.h"
+#include "core/StopSignals.h"
+#include "outputs/display/PreviewWindow.h"
+#include "x11/DisplayState.h"
 
 namespace saverhost {
 
@@ -38,7 +41,11 @@ void Preview(const PreviewOptions& options)
 
 	BScreenSaver& saver = setup.LoadSaver();
 	if (setup.Plan().show) {
-		ShowPreview(saver, setup.Plan(), setup.ViewSize(), setup.AddonName());
+		std::unique_ptr<DisplaySink> sink = MakeDisplaySink(setup.Plan().target, setup.ViewSize());
+		ShowPreview(saver, *sink, setup.AddonName());
+		sink.reset();
+		if (DisplayLost())
+			FailDisplayLost();
 		setup.Release();
 		return;
 	}

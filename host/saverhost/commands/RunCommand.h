@@ -3,21 +3,26 @@
 
 #include "commands/CommonOptions.h"
 #include "commands/DisplayOptions.h"
+#include "sources/ScreenSource.h"
+
+#include <GraphicsDefs.h>
+#include <SupportDefs.h>
 
 #include <CLI/CLI.hpp>
 
-#include <string>
+#include <optional>
 
 namespace saverhost {
 
-// saverhost run [ADDON] [options]: a full run on a snapshot of the main screen.
+// saverhost run [ADDON] [options]: a full run on a snapshot of the main
+// screen, its options as typed values.
 struct RunOptions {
 	CommonOptions common;
 	DisplayOptions display;
-	std::string screen;      // empty: x11 with a display, else testcard
-	std::string colorSpace;  // empty: the display's own for x11, else rgb32
-	std::string frames;      // empty: the default for the output
-	std::string delay;       // --delay MICROSECONDS, empty: the add-on's tick
+	std::optional<ScreenChoice> screen;     // none: x11 with a display, else testcard
+	std::optional<color_space> colorSpace;  // none: the display's own for x11, else rgb32
+	std::optional<int32> frames;            // none: the default for the output
+	bigtime_t delay = 0;                    // --delay MICROSECONDS; 0: the add-on's tick
 	bool fps = false;
 };
 

@@ -36,7 +36,7 @@ std::vector<std::string> ExpandSwitches(const CLI::App& app, const std::vector<s
 	if (args.size() < 2)
 		return args;
 	const CLI::App* command = CommandNamed(app, args[1]);
-	if (command == NULL)
+	if (command == nullptr)
 		return args;
 
 	std::vector<std::string> out(args.begin(), args.begin() + 2);
@@ -99,7 +99,7 @@ std::vector<AddonSetting> AddonSettings(const std::string& addonPath)
 	if (saver.SaveState(&saved) != B_OK)
 		FailAddon(AddonName(addonPath) + " could not tell its settings (SaveState returned an error)");
 	std::vector<AddonSetting> settings;
-	char* name = NULL;
+	char* name = nullptr;
 	type_code type;
 	int32 count;
 	for (int32 i = 0; saved.GetInfo(B_INT32_TYPE, i, &name, &type, &count) == B_OK; i++) {
@@ -143,16 +143,19 @@ void DescribeSwitchesInHelp(CLI::App& app, const std::vector<std::string>& args)
 	for (size_t i = 2; i < args.size(); i++)
 		help = help || args[i] == "--help" || args[i] == "-h";
 	const std::string path = DefaultAddonPath();
-	if (command == NULL || !help || path.empty())
+	if (command == nullptr || !help || path.empty())
 		return;
 
 	// The defaults as they are on this machine, not as patterns.
 	if (CLI::Option* addon = command->get_option_no_throw("ADDON"))
 		addon->description("the add-on file (default: " + path + ")");
-	std::string settingsPath, error;
-	CLI::Option* settingsOption = command->get_option_no_throw("--settings");
-	if (settingsOption != NULL && DefaultSettingsPath(AddonName(path), &settingsPath, &error))
-		settingsOption->description("the settings file (default: " + settingsPath + ")");
+	if (CLI::Option* settingsOption = command->get_option_no_throw("--settings")) {
+		try {
+			settingsOption->description("the settings file (default: " + DefaultSettingsPath(AddonName(path)) + ")");
+		} catch (const Failure&) {
+			// No home folder: the pattern stays.
+		}
+	}
 
 	std::vector<AddonSetting> settings;
 	try {

@@ -62,71 +62,56 @@ LoadedAddon::~LoadedAddon()
 	Release();
 }
 
-bool LoadedAddon::Load(const std::string& path, std::string* error)
+void LoadedAddon::Load(const std::string& path)
 {
 	Release();
 	struct stat st;
-	if (stat(path.c_str(), &st) != 0) {
-		*error = path + ": no such add-on file";
-		return false;
-	}
-	if (!S_ISREG(st.st_mode)) {
-		*error = path + ": not an add-on file";
-		return false;
-	}
+	if (stat(path.c_str(), &st) != 0)
+		FailAddon(path + ": no such add-on file");
+	if (!S_ISREG(st.st_mode))
+		FailAddon(path + ": not an add-on file");
 	image_id image = load_add_on(path.c_str());
-	if (image < 0) {
-		*error = path + ": cannot load the add-on (" + kits::AddonLoadError() + ")";
-		return false;
-	}
+	if (image < 0)
+		FailAddon(path + ": cannot load the add-on (" + kits::AddonLoadError() + ")");
 	// The factory is called and the version read: each must be what its name
 	// says, or calling data (or reading code) would crash or mislead.
-	void* symbol = NULL;
+	void* symbol = nullptr;
 	status_t found = get_image_symbol(image, "instantiate_screen_saver", B_SYMBOL_TYPE_TEXT, &symbol);
-	if (found != B_OK || symbol == NULL) {
-		*error = path + ": not a screen saver add-on (instantiate_screen_saver: "
-			+ kits::AddonLoadError() + ")";
+	if (found != B_OK || symbol == nullptr) {
+		const std::string why = kits::AddonLoadError();
 		unload_add_on(image);
-		return false;
+		FailAddon(path + ": not a screen saver add-on (instantiate_screen_saver: " + why + ")");
 	}
-	void* version = NULL;
+	void* version = nullptr;
 	found = get_image_symbol(image, "saverVersionID", B_SYMBOL_TYPE_DATA, &version);
 	if (found != B_OK && found != B_MISSING_SYMBOL) {
-		*error = path + ": not a screen saver add-on (saverVersionID: " + kits::AddonLoadError() + ")";
+		const std::string why = kits::AddonLoadError();
 		unload_add_on(image);
-		return false;
+		FailAddon(path + ": not a screen saver add-on (saverVersionID: " + why + ")");
 	}
+	fPath = path;
 	fImage = image;
 	fFactory = reinterpret_cast<Factory>(symbol);
-	return true;
 }
 
-BScreenSaver* LoadedAddon::Instantiate(BMessage* archive, std::string* error)
+BScreenSaver& LoadedAddon::Instantiate(BMessage* archive)
 {
-	if (fFactory == nullptr) {
-		*error = "no add-on loaded";
-		return NULL;
-	}
+	if (fFactory == nullptr)
+		FailAddon("no add-on loaded");
 	delete fSaver;
 	fSaver = fFactory(archive, fImage);
-	if (fSaver == NULL) {
-		*error = "the add-on made no saver";
-		return NULL;
-	}
-	return fSaver;
+	if (fSaver == nullptr)
+		FailAddon(fPath + ": the add-on made no saver");
+	return *fSaver;
 }
 
 BScreenSaver& LoadSaver(LoadedAddon& addon, const std::string& path, BMessage* archive)
 {
-	std::string error;
-	if (!addon.Load(path, &error))
-		FailAddon(error);
-	BScreenSaver* saver = addon.Instantiate(archive, &error);
-	if (saver == NULL)
-		FailAddon(path + ": " + error);
-	if (saver->InitCheck() != B_OK)
+	addon.Load(path);
+	BScreenSaver& saver = addon.Instantiate(archive);
+	if (saver.InitCheck() != B_OK)
 		FailAddon(path + ": the saver failed to initialise");
-	return *saver;
+	return saver;
 }
 
 void LoadedAddon::Release()

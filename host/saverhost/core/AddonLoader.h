@@ -29,12 +29,14 @@ public:
 	LoadedAddon(const LoadedAddon&) = delete;
 	LoadedAddon& operator=(const LoadedAddon&) = delete;
 
-	// Loads the file and finds its factory; false with a reason when the
-	// file is missing, not a loadable library, or has no factory.
-	bool Load(const std::string& path, std::string* error);
+	// Loads the file and finds its factory; a Failure (the add-on failed)
+	// naming the file when it is missing, not a loadable library, or has no
+	// factory.
+	void Load(const std::string& path);
 
-	// Asks the factory for the saver (held here until Release or the end).
-	BScreenSaver* Instantiate(BMessage* archive, std::string* error);
+	// Asks the factory for the saver (held here until Release or the end); a
+	// Failure when it makes none.
+	BScreenSaver& Instantiate(BMessage* archive);
 	BScreenSaver* Saver() const { return fSaver; }
 	image_id Image() const { return fImage; }
 
@@ -44,6 +46,7 @@ public:
 private:
 	typedef BScreenSaver* (*Factory)(BMessage*, image_id);
 
+	std::string fPath;
 	image_id fImage = -1;
 	Factory fFactory = nullptr;
 	BScreenSaver* fSaver = nullptr;

@@ -1,5 +1,7 @@
 #include "core/ConfigPanel.h"
 
+#include "core/Failure.h"
+
 #include <Control.h>
 #include <TabView.h>
 #include <host/LooperSync.h>
@@ -29,7 +31,7 @@ private:
 }  // namespace
 
 ConfigPanel::ConfigPanel(BScreenSaver* saver, int32 width, int32 height)
-	: fSaver(saver), fWindow(NULL), fHostView(NULL)
+	: fSaver(saver)
 {
 	BRect frame(0, 0, width - 1, height - 1);
 	fWindow = new BWindow(frame, "saverhost config", B_TITLED_WINDOW,
@@ -49,51 +51,43 @@ ConfigPanel::~ConfigPanel()
 	Close();
 }
 
-bool ConfigPanel::MoveControl(const std::string& name, int32 value, std::string* error)
+void ConfigPanel::MoveControl(const std::string& name, int32 value, const std::string& context)
 {
 	{
 		WindowLock lock(fWindow);
 		std::vector<BControl*> controls;
 		kits::CollectDescendants(fHostView, &controls);
-		BControl* found = NULL;
+		BControl* found = nullptr;
 		for (BControl* control : controls) {
 			if (name == control->Name()) {
 				found = control;
 				break;
 			}
 		}
-		if (found == NULL) {
+		if (found == nullptr) {
 			std::string known;
 			for (BControl* control : controls)
 				known += std::string(known.empty() ? "" : ", ") + control->Name();
-			*error = "the panel has no control named \"" + name + "\""
-				+ (known.empty() ? std::string(" (it has no controls)")
-								 : " (its controls: " + known + ")");
-			return false;
+			FailBadInput(context + ": the panel has no control named \"" + name + "\""
+				+ (known.empty() ? std::string(" (it has no controls)") : " (its controls: " + known + ")"));
 		}
 		// What a control does when the user lets go of it at a new value.
 		found->SetValue(value);
 		found->Invoke();
 	}
 	kits::WaitForLooper(fWindow);
-	return true;
 }
 
-bool ConfigPanel::ShowPage(int32 index, std::string* error)
+void ConfigPanel::ShowPage(int32 index, const std::string& context)
 {
 	WindowLock lock(fWindow);
 	BTabView* tabs = kits::FindDescendant<BTabView>(fHostView);
-	if (tabs == NULL) {
-		*error = "the panel has no pages to choose from";
-		return false;
-	}
-	if (index < 0 || index >= tabs->CountTabs()) {
-		*error = "the panel has no page " + std::to_string(index) + " (its pages are 0 to "
-			+ std::to_string(tabs->CountTabs() - 1) + ")";
-		return false;
-	}
+	if (tabs == nullptr)
+		FailBadInput(context + ": the panel has no pages to choose from");
+	if (index < 0 || index >= tabs->CountTabs())
+		FailBadInput(context + ": the panel has no page " + std::to_string(index) + " (its pages are 0 to "
+			+ std::to_string(tabs->CountTabs() - 1) + ")");
 	tabs->Select(index);
-	return true;
 }
 
 std::unique_ptr<BBitmap> ConfigPanel::Render()
@@ -118,14 +112,14 @@ void ConfigPanel::RenderInto(BBitmap& picture)
 
 void ConfigPanel::Close()
 {
-	if (fWindow == NULL)
+	if (fWindow == nullptr)
 		return;
 	fWindow->Lock();
 	fSaver->StopConfig();
 	// Delivers what was already posted, then deletes the window and its views.
 	fWindow->Quit();
-	fWindow = NULL;
-	fHostView = NULL;
+	fWindow = nullptr;
+	fHostView = nullptr;
 }
 
 }  // namespace saverhost

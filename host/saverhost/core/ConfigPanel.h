@@ -30,13 +30,13 @@ public:
 	// Moves the control named name to value as a user would: the control
 	// takes the value (a slider clamps it to its limits) and sends its own
 	// message, which the window's thread delivers to the control's target
-	// before this returns. False with a reason when the panel has no control
-	// of that name.
-	bool MoveControl(const std::string& name, int32 value, std::string* error);
+	// before this returns. A Failure (bad input) when the panel has no
+	// control of that name, its message starting with context (what asked).
+	void MoveControl(const std::string& name, int32 value, const std::string& context);
 
-	// Shows page index of the panel's tab view; false with a reason when the
-	// panel has no tab view or no such page.
-	bool ShowPage(int32 index, std::string* error);
+	// Shows page index of the panel's tab view; a Failure (bad input) when
+	// the panel has no tab view or no such page, starting with context.
+	void ShowPage(int32 index, const std::string& context);
 
 	// Draws the whole window and returns a copy of its pixels (B_RGB32).
 	std::unique_ptr<BBitmap> Render();
@@ -54,8 +54,8 @@ public:
 
 private:
 	BScreenSaver* fSaver;
-	BWindow* fWindow;
-	BView* fHostView;
+	BWindow* fWindow = nullptr;
+	BView* fHostView = nullptr;
 };
 
 }  // namespace saverhost

@@ -10,13 +10,24 @@ namespace saverhost {
 inline std::string EnvValue(const char* name)
 {
 	const char* value = std::getenv(name);
-	return value != NULL ? value : "";
+	return value != nullptr ? value : "";
 }
 
 // Whether a variable is set to something: an empty value counts as unset.
 inline bool EnvSet(const char* name)
 {
 	return !EnvValue(name).empty();
+}
+
+// Whether windows can be shown: an X display, or Wayland (through SDL).
+inline bool HaveX11Display()
+{
+	return EnvSet("DISPLAY");
+}
+
+inline bool HaveDisplay()
+{
+	return HaveX11Display() || EnvSet("WAYLAND_DISPLAY");
 }
 
 }  // namespace saverhost

@@ -1,28 +1,27 @@
 #include "core/FrameLoop.h"
 
 #include "core/Progress.h"
+#include "core/StopSignals.h"
 
 #include <host/ViewTarget.h>
-#include "core/StopSignals.h"
 
 #include <algorithm>
 #include <chrono>
 
 namespace saverhost {
 
-bool RunFrames(BScreenSaver& saver, BView& view, const BBitmap& raster, FrameSink& sink,
-	int32 frames, const std::string& progressLabel, LoopResult* result, std::string* error,
-	bigtime_t shortestTick, const std::function<void()>& afterDraw)
+LoopResult RunFrames(const FrameRun& run)
 {
 	using Clock = std::chrono::steady_clock;
-	*result = LoopResult();
+	LoopResult result;
+	FrameSink& sink = run.sink;
 	// A window shows its own progress.
-	Progress progress(progressLabel, sink.Paced() ? -1 : frames);
+	Progress progress(run.progressLabel, sink.Paced() ? -1 : run.frames);
 	Clock::time_point next = Clock::now();
 	Clock::time_point first = next;
-	for (int32 frame = 0; frames == 0 || frame < frames; frame++) {
+	for (int32 frame = 0; run.frames == 0 || frame < run.frames; frame++) {
 		if (sink.Paced() && frame > 0) {
-			const bigtime_t tick = std::max<bigtime_t>({saver.TickSize(), shortestTick, 0});
+			const bigtime_t tick = std::max<bigtime_t>({run.saver.TickSize(), run.shortestTick, 0});
 			next += std::chrono::microseconds(tick);
 			sink.WaitUntil(next);
 			// A slow frame delays the next one instead of bunching them up.
@@ -30,11 +29,11 @@ bool RunFrames(BScreenSaver& saver, BView& view, const BBitmap& raster, FrameSin
 				next = Clock::now();
 		}
 		if (StopRequested()) {
-			result->stopped = true;
+			result.stopped = true;
 			break;
 		}
 		if (sink.EndRequested()) {
-			result->endedByUser = true;
+			result.endedByUser = true;
 			break;
 		}
 		Clock::time_point start = Clock::now();
@@ -42,21 +41,20 @@ bool RunFrames(BScreenSaver& saver, BView& view, const BBitmap& raster, FrameSin
 			first = start;
 		// The saver may compute first and draw last: the sink's wait comes
 		// only when the view is drawn into.
-		kits::BeforeNextDrawInto(&raster, [&sink]() { sink.BeforeDraw(); });
-		saver.Draw(&view, frame);
-		kits::BeforeNextDrawInto(&raster, {});
-		result->framesDrawn = frame + 1;
-		result->drawingSeconds = std::chrono::duration<double>(start - first).count();
-		if (afterDraw)
-			afterDraw();
-		if (!sink.Put(raster, frame, error))
-			return false;
+		kits::BeforeNextDrawInto(&run.raster, [&sink]() { sink.BeforeDraw(); });
+		run.saver.Draw(&run.view, frame);
+		kits::BeforeNextDrawInto(&run.raster, {});
+		result.framesDrawn = frame + 1;
+		result.drawingSeconds = std::chrono::duration<double>(start - first).count();
+		if (run.afterDraw)
+			run.afterDraw();
+		sink.Put(run.raster, frame);
 		if (!sink.Paced())
 			progress.Update(frame + 1);
 		if (frame == INT32_MAX)
 			break;
 	}
-	return true;
+	return result;
 }
 
 }  // namespace saverhost

@@ -28,17 +28,29 @@ struct LoopResult {
 	}
 };
 
-// The one place that drives a started saver: Draw(view, 0), Draw(view, 1),
-// ... and after each call hands the view's raster to the sink. It stops
-// after frames calls (0: no limit), when a stop signal came or the display
-// went away, when the sink reports input from the user, or when the sink
-// fails (false, with the sink's reason). A paced sink gets the saver's tick
-// between Draw calls, or shortestTick when that is longer. afterDraw, when
-// given, runs after each Draw and before the sink takes the raster (the
-// frame rate drawn over the picture).
-bool RunFrames(BScreenSaver& saver, BView& view, const BBitmap& raster, FrameSink& sink,
-	int32 frames, const std::string& progressLabel, LoopResult* result, std::string* error,
-	bigtime_t shortestTick = 0, const std::function<void()>& afterDraw = {});
+// A started saver and where its frames go.
+struct FrameRun {
+	BScreenSaver& saver;
+	BView& view;
+	const BBitmap& raster;  // the view's
+	FrameSink& sink;
+	int32 frames = 0;       // 0: no limit
+	std::string progressLabel;
+	// A paced sink gets the saver's tick between Draw calls, or this when it
+	// is longer.
+	bigtime_t shortestTick = 0;
+	// When given, runs after each Draw and before the sink takes the raster
+	// (the frame rate drawn over the picture).
+	std::function<void()> afterDraw = {};
+};
+
+// The loop of every run and of the preview on a display: Draw(view, 0),
+// Draw(view, 1), ... and after each call the view's raster goes to the
+// sink. It stops after the run's frames, when a stop signal came or the
+// display went away, or when the sink reports input from the user; a sink
+// that fails ends it with its Failure. (A preview into a file draws its few
+// frames itself: RenderPreview.)
+LoopResult RunFrames(const FrameRun& run);
 
 }  // namespace saverhost
 

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <memory>
-#include <string>
 #include <thread>
 
 namespace saverhost {
@@ -28,17 +27,19 @@ public:
 	}
 
 	// Once, after the saver started: the view's raster and the saver's tick.
-	virtual bool Begin(const BBitmap& raster, bigtime_t tickMicros, std::string* error) = 0;
+	// A sink that cannot take the frames ends the command with a Failure,
+	// here and in Put and Finish.
+	virtual void Begin(const BBitmap& raster, bigtime_t tickMicros) = 0;
 
 	// Before the saver draws into the raster in each Draw: a sink whose
 	// output may still be reading it waits here until it has.
 	virtual void BeforeDraw() {}
 
 	// The raster after Draw(view, frame) returned.
-	virtual bool Put(const BBitmap& raster, int32 frame, std::string* error) = 0;
+	virtual void Put(const BBitmap& raster, int32 frame) = 0;
 
 	// Once, after the saver stopped; writes what the sink collected.
-	virtual bool Finish(std::string* error) = 0;
+	virtual void Finish() = 0;
 
 	// Whether the user asked to end the run (checked before each Draw).
 	virtual bool EndRequested() { return false; }

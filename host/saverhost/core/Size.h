@@ -4,6 +4,7 @@
 #include <Bitmap.h>
 #include <SupportDefs.h>
 #include <host/Pixels.h>
+#include <shared/Limits.h>
 
 #include <string>
 
@@ -15,8 +16,7 @@ struct Size {
 	int32 height;
 };
 
-// The largest screen or view side saverhost and the page take, in pixels.
-const int32 kMaxSide = 16384;
+using shared::kMaxSide;
 
 inline Size SizeOf(const BBitmap& bitmap)
 {

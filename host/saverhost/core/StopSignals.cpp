@@ -27,15 +27,15 @@ void InstallStopSignals()
 	sigemptyset(&set);
 	for (int signal : kStopSignals) {
 		struct sigaction current = {};
-		if (sigaction(signal, NULL, &current) == 0 && current.sa_handler != SIG_IGN)
+		if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
 			sigaddset(&set, signal);
 	}
 	// Before any thread exists: every thread started later inherits the mask.
-	if (pthread_sigmask(SIG_BLOCK, &set, NULL) != 0)
+	if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
 		return;
 	gSignals = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
 	if (gSignals < 0)
-		pthread_sigmask(SIG_UNBLOCK, &set, NULL);
+		pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 int StopSignal()
@@ -74,11 +74,11 @@ void DieByNotedSignal()
 	struct sigaction action = {};
 	action.sa_handler = SIG_DFL;
 	sigemptyset(&action.sa_mask);
-	sigaction(signal, &action, NULL);
+	sigaction(signal, &action, nullptr);
 	sigset_t set;
 	sigemptyset(&set);
 	sigaddset(&set, signal);
-	pthread_sigmask(SIG_UNBLOCK, &set, NULL);
+	pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 	raise(signal);
 	// Only if the default action did not end the process.
 	_exit(128 + signal);

@@ -1,7 +1,9 @@
 #include "settings/SettingsStore.h"
 
-#include "core/FileKind.h"
-#include "outputs/files/StagedFile.h"
+#include "core/Failure.h"
+
+#include "io/FileKind.h"
+#include "io/StagedFile.h"
 
 #include <TypeConstants.h>
 
@@ -44,7 +46,7 @@ const char* WordForType(type_code code)
 		if (type.code == code)
 			return type.word;
 	}
-	return NULL;
+	return nullptr;
 }
 
 bool IsBlank(char c)
@@ -94,74 +96,88 @@ bool IsControl(char c)
 	return u < 0x20 || u == 0x7f;
 }
 
-// Parses all of text as a number of type T; "reason" on failure.
+// The reasons a line is malformed are Failures of their own; ParseSettings
+// puts the file and the line before them.
+
+// Parses all of text as a number of type T.
 template <typename T>
-bool ParseNumber(const std::string& text, const char* word, T* value, std::string* reason)
+T ParseNumber(const std::string& text, const char* word)
 {
+	T value;
 	const char* first = text.data();
 	const char* last = first + text.size();
-	std::from_chars_result result = std::from_chars(first, last, *value);
-	if (result.ec == std::errc::result_out_of_range) {
-		*reason = Excerpt(text) + " is out of range for " + word;
-		return false;
-	}
-	if (result.ec != std::errc() || result.ptr != last) {
-		*reason = Quoted(text) + " is not " + (word[0] == 'i' ? "an " : "a ") + word;
-		return false;
-	}
-	return true;
+	std::from_chars_result result = std::from_chars(first, last, value);
+	if (result.ec == std::errc::result_out_of_range)
+		FailBadInput(Excerpt(text) + " is out of range for " + word);
+	if (result.ec != std::errc() || result.ptr != last)
+		FailBadInput(Quoted(text) + " is not " + (word[0] == 'i' ? "an " : "a ") + word);
+	return value;
 }
 
 // The value of a double-quoted string with \" \\ \n escapes, quotes included
 // in text.
-bool ParseString(const std::string& text, std::string* value, std::string* reason)
+std::string ParseString(const std::string& text)
 {
-	if (text.empty() || text[0] != '"') {
-		*reason = "a string value must be in double quotes";
-		return false;
-	}
-	value->clear();
+	if (text.empty() || text[0] != '"')
+		FailBadInput("a string value must be in double quotes");
+	std::string value;
 	size_t i = 1;
 	for (; i < text.size(); i++) {
 		char c = text[i];
 		if (c == '"')
 			break;
 		if (c != '\\') {
-			value->push_back(c);
+			value.push_back(c);
 			continue;
 		}
 		if (++i == text.size())
 			break;
 		switch (text[i]) {
 			case '"':
-				value->push_back('"');
+				value.push_back('"');
 				break;
 			case '\\':
-				value->push_back('\\');
+				value.push_back('\\');
 				break;
 			case 'n':
-				value->push_back('\n');
+				value.push_back('\n');
 				break;
 			default:
-				*reason = "unknown escape \\";
-				*reason += Excerpt(std::string(1, text[i]));
-				*reason += " in a string (\\\", \\\\ or \\n)";
-				return false;
+				FailBadInput("unknown escape \\" + Excerpt(std::string(1, text[i])) + " in a string (\\\", \\\\ or \\n)");
 		}
 	}
-	if (i >= text.size()) {
-		*reason = "unterminated string";
-		return false;
+	if (i >= text.size())
+		FailBadInput("unterminated string");
+	if (i + 1 != text.size())
+		FailBadInput("text after the closing quote");
+	return value;
+}
+
+// Adds one value of a type, read from its text, under name.
+status_t AddValue(BMessage* archive, const std::string& name, type_code code, const std::string& value)
+{
+	switch (code) {
+		case B_INT32_TYPE:
+			return archive->AddInt32(name.c_str(), ParseNumber<int32>(value, "int32"));
+		case B_INT64_TYPE:
+			return archive->AddInt64(name.c_str(), ParseNumber<int64>(value, "int64"));
+		case B_FLOAT_TYPE:
+			return archive->AddFloat(name.c_str(), ParseNumber<float>(value, "float"));
+		case B_DOUBLE_TYPE:
+			return archive->AddDouble(name.c_str(), ParseNumber<double>(value, "double"));
+		case B_BOOL_TYPE:
+			if (value != "true" && value != "false")
+				FailBadInput("a bool is true or false, not " + Quoted(value));
+			return archive->AddBool(name.c_str(), value == "true");
+		case B_STRING_TYPE:
+			return archive->AddString(name.c_str(), ParseString(value).c_str());
+		default:
+			return B_ERROR;
 	}
-	if (i + 1 != text.size()) {
-		*reason = "text after the closing quote";
-		return false;
-	}
-	return true;
 }
 
 // Adds one "NAME TYPE VALUE" line's field to archive.
-bool AddLine(const std::string& line, BMessage* archive, std::string* reason)
+void AddLine(const std::string& line, BMessage* archive)
 {
 	size_t nameEnd = 0;
 	while (nameEnd < line.size() && !IsBlank(line[nameEnd]))
@@ -175,85 +191,28 @@ bool AddLine(const std::string& line, BMessage* archive, std::string* reason)
 	size_t valueStart = typeEnd;
 	while (valueStart < line.size() && IsBlank(line[valueStart]))
 		valueStart++;
-	if (typeStart == typeEnd || valueStart == line.size()) {
-		*reason = "expected NAME TYPE VALUE";
-		return false;
-	}
+	if (typeStart == typeEnd || valueStart == line.size())
+		FailBadInput("expected NAME TYPE VALUE");
 	const std::string name = line.substr(0, nameEnd);
 	const std::string type = line.substr(typeStart, typeEnd - typeStart);
 	const std::string value = line.substr(valueStart);
 	// Such a name could not be written back as it was read.
-	if (std::find_if(name.begin(), name.end(), IsControl) != name.end()) {
-		*reason = "the name " + Quoted(name) + " holds a control character";
-		return false;
-	}
+	if (std::find_if(name.begin(), name.end(), IsControl) != name.end())
+		FailBadInput("the name " + Quoted(name) + " holds a control character");
 
 	type_code code = 0;
 	for (const TypeName& known : kTypes) {
 		if (type == known.word)
 			code = known.code;
 	}
-	if (code == 0) {
-		*reason = "unknown type " + Quoted(type) + " (int32, int64, float, double, bool or string)";
-		return false;
-	}
+	if (code == 0)
+		FailBadInput("unknown type " + Quoted(type) + " (int32, int64, float, double, bool or string)");
 	type_code held;
-	if (archive->GetInfo(name.c_str(), &held, NULL) == B_OK && held != code) {
-		*reason = Quoted(name) + " already holds " + WordForType(held) + " values, not " + type;
-		return false;
-	}
+	if (archive->GetInfo(name.c_str(), &held, nullptr) == B_OK && held != code)
+		FailBadInput(Quoted(name) + " already holds " + WordForType(held) + " values, not " + type);
 
-	status_t status = B_ERROR;
-	switch (code) {
-		case B_INT32_TYPE: {
-			int32 v;
-			if (!ParseNumber(value, "int32", &v, reason))
-				return false;
-			status = archive->AddInt32(name.c_str(), v);
-			break;
-		}
-		case B_INT64_TYPE: {
-			int64 v;
-			if (!ParseNumber(value, "int64", &v, reason))
-				return false;
-			status = archive->AddInt64(name.c_str(), v);
-			break;
-		}
-		case B_FLOAT_TYPE: {
-			float v;
-			if (!ParseNumber(value, "float", &v, reason))
-				return false;
-			status = archive->AddFloat(name.c_str(), v);
-			break;
-		}
-		case B_DOUBLE_TYPE: {
-			double v;
-			if (!ParseNumber(value, "double", &v, reason))
-				return false;
-			status = archive->AddDouble(name.c_str(), v);
-			break;
-		}
-		case B_BOOL_TYPE: {
-			if (value != "true" && value != "false") {
-				*reason = "a bool is true or false, not " + Quoted(value);
-				return false;
-			}
-			status = archive->AddBool(name.c_str(), value == "true");
-			break;
-		}
-		case B_STRING_TYPE: {
-			std::string v;
-			if (!ParseString(value, &v, reason))
-				return false;
-			status = archive->AddString(name.c_str(), v.c_str());
-			break;
-		}
-	}
-	if (status != B_OK) {
-		*reason = "cannot store " + Quoted(name);
-		return false;
-	}
-	return true;
+	if (AddValue(archive, name, code, value) != B_OK)
+		FailBadInput("cannot store " + Quoted(name));
 }
 
 template <typename T>
@@ -338,30 +297,26 @@ const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 }  // namespace
 
-bool DefaultSettingsPath(const std::string& addonName, std::string* path, std::string* error)
+std::string DefaultSettingsPath(const std::string& addonName)
 {
 	std::string base;
 	const char* config = std::getenv("XDG_CONFIG_HOME");
-	if (config != NULL && *config != '\0')
+	if (config != nullptr && *config != '\0')
 		base = config;
 	else {
 		const char* home = std::getenv("HOME");
-		if (home == NULL || *home == '\0') {
+		if (home == nullptr || *home == '\0') {
 			struct passwd* entry = getpwuid(getuid());
-			home = entry != NULL ? entry->pw_dir : NULL;
+			home = entry != nullptr ? entry->pw_dir : nullptr;
 		}
-		if (home == NULL || *home == '\0') {
-			*error = "no home folder for the settings file (give --settings FILE)";
-			return false;
-		}
+		if (home == nullptr || *home == '\0')
+			FailBadInput("no home folder for the settings file (give --settings FILE)");
 		base = std::string(home) + "/.config";
 	}
-	*path = base + "/saverhost/" + addonName + ".settings";
-	return true;
+	return base + "/saverhost/" + addonName + ".settings";
 }
 
-bool ParseSettings(const std::string& text, const std::string& fileName, BMessage* archive,
-	std::string* error)
+void ParseSettings(const std::string& text, const std::string& fileName, BMessage* archive)
 {
 	archive->MakeEmpty();
 	// Editors on some systems start a UTF-8 file with a byte-order mark.
@@ -375,52 +330,49 @@ bool ParseSettings(const std::string& text, const std::string& fileName, BMessag
 		start = end + 1;
 		lineNumber++;
 
-		std::string reason;
-		if (line.find('\0') != std::string::npos)
-			reason = "the line holds a NUL byte";
-		else {
-			size_t first = 0;
-			while (first < line.size() && IsSpace(line[first]))
-				first++;
-			size_t last = line.size();
-			while (last > first && IsSpace(line[last - 1]))
-				last--;
-			line = line.substr(first, last - first);
-			if (line.empty() || line[0] == '#')
-				continue;
-			if (AddLine(line, archive, &reason))
-				continue;
+		const std::string where = fileName + ":" + std::to_string(lineNumber) + ": ";
+		if (line.find('\0') != std::string::npos) {
+			archive->MakeEmpty();
+			FailBadInput(where + "the line holds a NUL byte");
 		}
-		*error = fileName + ":" + std::to_string(lineNumber) + ": " + reason;
-		archive->MakeEmpty();
-		return false;
+		size_t first = 0;
+		while (first < line.size() && IsSpace(line[first]))
+			first++;
+		size_t last = line.size();
+		while (last > first && IsSpace(line[last - 1]))
+			last--;
+		line = line.substr(first, last - first);
+		if (line.empty() || line[0] == '#')
+			continue;
+		try {
+			AddLine(line, archive);
+		} catch (const Failure& reason) {
+			archive->MakeEmpty();
+			FailBadInput(where + reason.what());
+		}
 	}
-	return true;
 }
 
-bool ReadSettingsFile(const std::string& path, BMessage* archive, std::string* error)
+void ReadSettingsFile(const std::string& path, BMessage* archive)
 {
 	archive->MakeEmpty();
+	const std::string cannot = path + ": cannot read the settings file: ";
 	// Without blocking: a FIFO or a device is refused below, not waited on.
 	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
 	if (fd < 0) {
 		if (errno == ENOENT)
-			return true;
-		*error = path + ": cannot read the settings file: " + ErrnoText(errno);
-		return false;
+			return;
+		FailBadInput(cannot + ErrnoText(errno));
 	}
 	struct stat st;
 	if (fstat(fd, &st) != 0) {
 		int number = errno;
 		close(fd);
-		*error = path + ": cannot read the settings file: " + ErrnoText(number);
-		return false;
+		FailBadInput(cannot + ErrnoText(number));
 	}
 	if (!S_ISREG(st.st_mode)) {
 		close(fd);
-		*error = path + ": cannot read the settings file: it is " + FileKind(st.st_mode)
-			+ ", not a regular file";
-		return false;
+		FailBadInput(cannot + "it is " + FileKind(st.st_mode) + ", not a regular file");
 	}
 	std::string text;
 	char buffer[65536];
@@ -433,17 +385,15 @@ bool ReadSettingsFile(const std::string& path, BMessage* archive, std::string* e
 				continue;
 			int number = errno;
 			close(fd);
-			*error = path + ": cannot read the settings file: " + ErrnoText(number);
-			return false;
+			FailBadInput(cannot + ErrnoText(number));
 		}
 		text.append(buffer, static_cast<size_t>(n));
 	}
 	close(fd);
-	return ParseSettings(text, path, archive, error);
+	ParseSettings(text, path, archive);
 }
 
-bool FormatSettings(const BMessage& archive, const std::string& heading, std::string* text,
-	std::string* error)
+std::string FormatSettings(const BMessage& archive, const std::string& heading, const std::string& fileName)
 {
 	std::string out;
 	if (!heading.empty()) {
@@ -464,38 +414,26 @@ bool FormatSettings(const BMessage& archive, const std::string& heading, std::st
 		bool readable = !field.empty() && field[0] != '#';
 		for (char c : field)
 			readable = readable && !IsSpace(c);
-		if (!readable) {
-			*error = "cannot store the settings field " + Quoted(field)
-				+ ": the name is empty, holds a space or starts with #";
-			return false;
-		}
+		if (!readable)
+			FailBadInput(fileName + ": cannot store the settings field " + Quoted(field)
+				+ ": the name is empty, holds a space or starts with #");
 		const char* word = WordForType(type);
-		if (word == NULL) {
-			*error = "cannot store the settings field " + Quoted(field)
-				+ ": its type has no settings-file form";
-			return false;
-		}
+		if (word == nullptr)
+			FailBadInput(fileName + ": cannot store the settings field " + Quoted(field)
+				+ ": its type has no settings-file form");
 		for (int32 index = 0; index < count; index++) {
 			std::string value;
-			if (!FormatValue(archive, name, type, index, &value)) {
-				*error = "cannot read the settings field " + Quoted(field);
-				return false;
-			}
+			if (!FormatValue(archive, name, type, index, &value))
+				FailBadInput(fileName + ": cannot read the settings field " + Quoted(field));
 			out += field + " " + word + " " + value + "\n";
 		}
 	}
-	*text = out;
-	return true;
+	return out;
 }
 
-bool WriteSettingsFile(const BMessage& archive, const std::string& path,
-	const std::string& heading, std::string* error)
+void WriteSettingsFile(const BMessage& archive, const std::string& path, const std::string& heading)
 {
-	std::string text;
-	if (!FormatSettings(archive, heading, &text, error)) {
-		*error = path + ": " + *error;
-		return false;
-	}
+	const std::string text = FormatSettings(archive, heading, path);
 
 	namespace fs = std::filesystem;
 	fs::path folder = fs::path(path).parent_path();
@@ -503,23 +441,14 @@ bool WriteSettingsFile(const BMessage& archive, const std::string& path,
 		folder = ".";
 	std::error_code ec;
 	fs::create_directories(folder, ec);
-	if (ec) {
-		*error = path + ": cannot create the folder " + folder.string() + ": " + ec.message();
-		return false;
-	}
+	if (ec)
+		FailBadInput(path + ": cannot create the folder " + folder.string() + ": " + ec.message());
 
-	StagedFile staged(path);
-	std::string reason;
-	FILE* file = staged.Open(&reason);
-	bool written = file != NULL && std::fwrite(text.data(), 1, text.size(), file) == text.size()
-		&& staged.Commit(&reason);
-	if (!written) {
-		if (file != NULL && reason.empty())
-			reason = std::string("cannot write file: ") + ErrnoText(errno);
-		*error = path + ": cannot write the settings file: " + reason;
-		return false;
-	}
-	return true;
+	StagedFile staged(path, path + ": cannot write the settings file: ");
+	FILE* file = staged.Open();
+	if (std::fwrite(text.data(), 1, text.size(), file) != text.size())
+		staged.Fail(std::string("cannot write file: ") + ErrnoText(errno));
+	staged.Commit();
 }
 
 }  // namespace saverhost

@@ -100,10 +100,8 @@ size_t Cut(const std::vector<Bin>& bins, std::vector<int>& order, const Box& box
 	return bestCut;
 }
 
-}  // namespace
-
-ColorQuantizer::ColorQuantizer(const BBitmap& picture)
-	: fLookup(kBins, 0)
+// How many pixels of the picture fall in each 5-5-5 bin, and their sums.
+std::vector<Bin> BinsOf(const BBitmap& picture)
 {
 	std::vector<Bin> bins(kBins);
 	if (picture.IsValid()) {
@@ -120,16 +118,13 @@ ColorQuantizer::ColorQuantizer(const BBitmap& picture)
 			}
 		}
 	}
-	std::vector<int> order;
-	for (int i = 0; i < kBins; i++) {
-		if (bins[i].count > 0)
-			order.push_back(i);
-	}
-	if (order.empty()) {
-		fColors.push_back({0, 0, 0, 255});
-		return;
-	}
+	return bins;
+}
 
+// Splits the occupied bins (in order) into at most kMaxColors boxes, the
+// box that errs most first.
+std::vector<Box> SplitIntoBoxes(const std::vector<Bin>& bins, std::vector<int>& order)
+{
 	std::vector<Box> boxes;
 	boxes.push_back({0, order.size(), ErrorOf(bins, order, 0, order.size())});
 	while (boxes.size() < kMaxColors) {
@@ -145,21 +140,14 @@ ColorQuantizer::ColorQuantizer(const BBitmap& picture)
 		boxes[worst] = {box.begin, cut, ErrorOf(bins, order, box.begin, cut)};
 		boxes.push_back({cut, box.end, ErrorOf(bins, order, cut, box.end)});
 	}
+	return boxes;
+}
 
-	for (const Box& box : boxes) {
-		uint64 count = 0, sum[3] = {0, 0, 0};
-		for (size_t i = box.begin; i < box.end; i++) {
-			const Bin& bin = bins[order[i]];
-			count += bin.count;
-			for (int a = 0; a < 3; a++)
-				sum[a] += bin.sum[a];
-		}
-		fColors.push_back({uint8((sum[0] + count / 2) / count), uint8((sum[1] + count / 2) / count),
-			uint8((sum[2] + count / 2) / count), 255});
-	}
-
-	// Every 5-5-5 colour to its nearest entry: occupied bins by their mean,
-	// the rest (colours the picture lacks) by their centre.
+// Every 5-5-5 colour to its nearest entry: occupied bins by their mean,
+// the rest (colours the picture lacks) by their centre.
+std::vector<uint8> NearestEntries(const std::vector<Bin>& bins, const std::vector<rgb_color>& colors)
+{
+	std::vector<uint8> lookup(kBins, 0);
 	for (int i = 0; i < kBins; i++) {
 		int c[3];
 		for (int a = 0; a < 3; a++) {
@@ -171,16 +159,48 @@ ColorQuantizer::ColorQuantizer(const BBitmap& picture)
 			}
 		}
 		int best = 0, bestDistance = INT_MAX;
-		for (size_t k = 0; k < fColors.size(); k++) {
-			int dr = fColors[k].red - c[0], dg = fColors[k].green - c[1], db = fColors[k].blue - c[2];
+		for (size_t k = 0; k < colors.size(); k++) {
+			int dr = colors[k].red - c[0], dg = colors[k].green - c[1], db = colors[k].blue - c[2];
 			int distance = dr * dr + dg * dg + db * db;
 			if (distance < bestDistance) {
 				bestDistance = distance;
 				best = int(k);
 			}
 		}
-		fLookup[i] = uint8(best);
+		lookup[i] = uint8(best);
 	}
+	return lookup;
+}
+
+}  // namespace
+
+ColorQuantizer::ColorQuantizer(const BBitmap& picture)
+	: fLookup(kBins, 0)
+{
+	const std::vector<Bin> bins = BinsOf(picture);
+	std::vector<int> order;
+	for (int i = 0; i < kBins; i++) {
+		if (bins[i].count > 0)
+			order.push_back(i);
+	}
+	if (order.empty()) {
+		fColors.push_back({0, 0, 0, 255});
+		return;
+	}
+
+	for (const Box& box : SplitIntoBoxes(bins, order)) {
+		uint64 count = 0, sum[3] = {0, 0, 0};
+		for (size_t i = box.begin; i < box.end; i++) {
+			const Bin& bin = bins[order[i]];
+			count += bin.count;
+			for (int a = 0; a < 3; a++)
+				sum[a] += bin.sum[a];
+		}
+		fColors.push_back({uint8((sum[0] + count / 2) / count), uint8((sum[1] + count / 2) / count),
+			uint8((sum[2] + count / 2) / count), 255});
+	}
+
+	fLookup = NearestEntries(bins, fColors);
 }
 
 }  // namespace saverhost

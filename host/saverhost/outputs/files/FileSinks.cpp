@@ -1,9 +1,8 @@
 #include "outputs/files/FileSinks.h"
 
 #include "core/Failure.h"
-#include "outputs/files/FileNames.h"
 #include "outputs/files/GifAnimation.h"
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 
 #include <host/Pixels.h>
 
@@ -21,26 +20,17 @@ class GifSink : public FrameSink {
 public:
 	explicit GifSink(std::string path) : fPath(std::move(path)) {}
 
-	bool Begin(const BBitmap& raster, bigtime_t tickMicros, std::string*) override
+	void Begin(const BBitmap& raster, bigtime_t tickMicros) override
 	{
 		fAnimation = std::make_unique<GifAnimation>(fPath, kits::WidthOf(raster), kits::HeightOf(raster), tickMicros);
-		return true;
 	}
 
-	bool Put(const BBitmap& raster, int32, std::string* error) override
-	{
-		if (fAnimation->AddFrame(raster, error))
-			return true;
-		*error = fPath + ": " + *error;
-		return false;
-	}
+	void Put(const BBitmap& raster, int32) override { fAnimation->AddFrame(raster); }
 
-	bool Finish(std::string* error) override
+	void Finish() override
 	{
-		if (fAnimation == nullptr || fAnimation->Finish(error))
-			return true;
-		*error = fPath + ": " + *error;
-		return false;
+		if (fAnimation != nullptr)
+			fAnimation->Finish();
 	}
 
 private:
@@ -52,18 +42,14 @@ class FolderSink : public FrameSink {
 public:
 	explicit FolderSink(std::string folder) : fFolder(std::move(folder)) {}
 
-	bool Begin(const BBitmap&, bigtime_t, std::string*) override { return true; }
+	void Begin(const BBitmap&, bigtime_t) override {}
 
-	bool Put(const BBitmap& raster, int32 frame, std::string* error) override
+	void Put(const BBitmap& raster, int32 frame) override
 	{
-		std::string path = (std::filesystem::path(fFolder) / FrameFileName(frame)).string();
-		if (WritePng(raster, path, error))
-			return true;
-		*error = path + ": " + *error;
-		return false;
+		WritePng(raster, (std::filesystem::path(fFolder) / FrameFileName(frame)).string());
 	}
 
-	bool Finish(std::string*) override { return true; }
+	void Finish() override {}
 
 private:
 	std::string fFolder;
@@ -71,31 +57,12 @@ private:
 
 class NullSink : public FrameSink {
 public:
-	bool Begin(const BBitmap&, bigtime_t, std::string*) override { return true; }
-	bool Put(const BBitmap&, int32, std::string*) override { return true; }
-	bool Finish(std::string*) override { return true; }
+	void Begin(const BBitmap&, bigtime_t) override {}
+	void Put(const BBitmap&, int32) override {}
+	void Finish() override {}
 };
 
 }  // namespace
-
-RunOutput ParseRunOutput(const std::string& text)
-{
-	namespace fs = std::filesystem;
-	if (text == "none")
-		return {RunOutput::kNone, std::string()};
-	if (!text.empty() && text.back() == '/') {
-		std::string folder = text;
-		while (folder.size() > 1 && folder.back() == '/')
-			folder.pop_back();
-		return {RunOutput::kFolder, folder};
-	}
-	std::error_code ec;
-	if (!text.empty() && fs::is_directory(text, ec))
-		return {RunOutput::kFolder, text};
-	if (HasSuffix(text, ".gif") && text.size() > 4)
-		return {RunOutput::kGif, text};
-	FailBadInput("--out " + text + ": run writes FILE.gif, DIR/ (one PNG per frame) or none");
-}
 
 std::unique_ptr<FrameSink> MakeFileSink(const RunOutput& output)
 {

@@ -14,9 +14,6 @@ struct RunOutput {
 	std::string path;  // the GIF file, or the folder
 };
 
-// Parses --out for run; an existing folder counts as DIR/ too.
-RunOutput ParseRunOutput(const std::string& text);
-
 // The sink for a file output. Checks up front that it can be written (and
 // creates a missing folder), so that a long run does not end in an error.
 std::unique_ptr<FrameSink> MakeFileSink(const RunOutput& output);

@@ -1,7 +1,9 @@
 #include "outputs/files/GifAnimation.h"
 
+#include "core/Failure.h"
+
 #include "outputs/files/ColorQuantizer.h"
-#include "outputs/files/StagedFile.h"
+#include "io/StagedFile.h"
 
 #include <InterfaceDefs.h>
 #include <host/Pixels.h>
@@ -31,7 +33,7 @@ struct GifAnimation::Writer {
 	bigtime_t tick;
 
 	StagedFile staged;
-	GifFileType* gif = NULL;
+	GifFileType* gif = nullptr;
 	int writeErrno = 0;
 	std::string failure;
 	bool finished = false;
@@ -60,39 +62,48 @@ struct GifAnimation::Writer {
 
 	void CloseGif()
 	{
-		if (gif != NULL) {
+		if (gif != nullptr) {
 			int ignored;
 			EGifCloseFile(gif, &ignored);
-			gif = NULL;
+			gif = nullptr;
 		}
 	}
 
-	bool Fail(std::string reason, std::string* error)
+	// Every later call fails the same way.
+	[[noreturn]] void Fail(std::string reason)
 	{
 		failure = std::move(reason);
 		CloseGif();
 		staged.Abort();
-		*error = failure;
-		return false;
+		FailBadInput(path + ": " + failure);
 	}
 
-	bool GifFailed(int code, std::string* error)
+	[[noreturn]] void GifFailed(int code)
 	{
 		if (writeErrno != 0)
-			return Fail(std::string("cannot write file: ") + std::strerror(writeErrno), error);
+			Fail(std::string("cannot write file: ") + std::strerror(writeErrno));
 		const char* text = GifErrorString(code);
-		return Fail(std::string("cannot write GIF: ") + (text != NULL ? text : "unknown error"), error);
+		Fail(std::string("cannot write GIF: ") + (text != nullptr ? text : "unknown error"));
 	}
 
-	bool GifFailed(std::string* error) { return GifFailed(gif != NULL ? gif->Error : 0, error); }
+	[[noreturn]] void GifFailed() { GifFailed(gif != nullptr ? gif->Error : 0); }
+
+	// The state a frame or the end may be added in.
+	void CheckOpen()
+	{
+		if (finished)
+			FailBadInput(path + ": animation already finished");
+		if (!failure.empty())
+			FailBadInput(path + ": " + failure);
+	}
 
 	static int Output(GifFileType* file, const GifByteType* data, int length)
 	{
 		Writer* self = static_cast<Writer*>(file->UserData);
 		FILE* out = self->staged.File();
-		size_t written = out != NULL ? std::fwrite(data, 1, size_t(length), out) : 0;
+		size_t written = out != nullptr ? std::fwrite(data, 1, size_t(length), out) : 0;
 		if (written != size_t(length) && self->writeErrno == 0)
-			self->writeErrno = out != NULL && errno != 0 ? errno : EIO;
+			self->writeErrno = out != nullptr && errno != 0 ? errno : EIO;
 		return int(written);
 	}
 
@@ -122,11 +133,10 @@ struct GifAnimation::Writer {
 		}
 	}
 
-	bool Start(const BBitmap& first, std::string* error)
+	void Start(const BBitmap& first)
 	{
 		if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
-			return Fail("frame size " + std::to_string(width) + "x" + std::to_string(height)
-				+ " cannot be stored in a GIF", error);
+			Fail("frame size " + std::to_string(width) + "x" + std::to_string(height) + " cannot be stored in a GIF");
 		GifColorType colors[256];
 		std::memset(colors, 0, sizeof(colors));
 		systemPalette = first.ColorSpace() == B_CMAP8;
@@ -141,22 +151,21 @@ struct GifAnimation::Writer {
 				colors[i] = {palette[i].red, palette[i].green, palette[i].blue};
 		}
 
-		if (staged.Open(error) == NULL)
-			return Fail(*error, error);
+		staged.Open();
 		int code = 0;
 		gif = EGifOpen(this, Output, &code);
-		if (gif == NULL) {
+		if (gif == nullptr) {
 			const char* text = GifErrorString(code);
-			return Fail(std::string("cannot write GIF: ") + (text != NULL ? text : "unknown error"), error);
+			Fail(std::string("cannot write GIF: ") + (text != nullptr ? text : "unknown error"));
 		}
 		EGifSetGifVersion(gif, true);
 		ColorMapObject* map = GifMakeMapObject(256, colors);
-		if (map == NULL)
-			return Fail("out of memory", error);
+		if (map == nullptr)
+			Fail("out of memory");
 		int result = EGifPutScreenDesc(gif, width, height, 8, 0, map);
 		GifFreeMapObject(map);
 		if (result == GIF_ERROR)
-			return GifFailed(error);
+			GifFailed();
 
 		// Loop forever.
 		static const GifByteType kLoop[3] = {1, 0, 0};
@@ -164,13 +173,12 @@ struct GifAnimation::Writer {
 			|| EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_ERROR
 			|| EGifPutExtensionBlock(gif, 3, kLoop) == GIF_ERROR
 			|| EGifPutExtensionTrailer(gif) == GIF_ERROR)
-			return GifFailed(error);
-		return true;
+			GifFailed();
 	}
 
 	// Writes a frame with its delay, as the rectangle that differs from the
 	// frame before it; the frame's buffer becomes the one to diff against.
-	bool Write(std::vector<uint8>& indices, int64 delayCs, std::string* error)
+	void Write(std::vector<uint8>& indices, int64 delayCs)
 	{
 		int32 left = 0, top = 0, right = width - 1, bottom = height - 1;
 		if (hasPrevious) {
@@ -204,99 +212,77 @@ struct GifAnimation::Writer {
 		GifByteType extension[4];
 		EGifGCBToExtension(&control, extension);
 		if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR)
-			return GifFailed(error);
+			GifFailed();
 
 		int32 w = right - left + 1;
-		if (EGifPutImageDesc(gif, left, top, w, bottom - top + 1, false, NULL) == GIF_ERROR)
-			return GifFailed(error);
+		if (EGifPutImageDesc(gif, left, top, w, bottom - top + 1, false, nullptr) == GIF_ERROR)
+			GifFailed();
 		for (int32 y = top; y <= bottom; y++) {
 			if (EGifPutLine(gif, indices.data() + size_t(y) * width + left, w) == GIF_ERROR)
-				return GifFailed(error);
+				GifFailed();
 		}
 		std::swap(previous, indices);
 		hasPrevious = true;
-		return true;
 	}
 
-	bool WriteHeld(std::string* error)
+	void WriteHeld()
 	{
 		hasHeld = false;
-		return Write(held, heldDelayCs, error);
+		Write(held, heldDelayCs);
 	}
 
-	bool Add(const BBitmap& frame, std::string* error)
+	void Add(const BBitmap& frame)
 	{
-		if (finished) {
-			*error = "animation already finished";
-			return false;
-		}
-		if (!failure.empty()) {
-			*error = failure;
-			return false;
-		}
-		if (!frame.IsValid()) {
-			*error = "frame has no pixels";
-			return false;
-		}
+		CheckOpen();
+		if (!frame.IsValid())
+			FailBadInput(path + ": frame has no pixels");
 		int32 w = kits::WidthOf(frame), h = kits::HeightOf(frame);
-		if (w != width || h != height) {
-			*error = "frame is " + std::to_string(w) + "x" + std::to_string(h) + ", not "
-				+ std::to_string(width) + "x" + std::to_string(height);
-			return false;
-		}
+		if (w != width || h != height)
+			FailBadInput(path + ": frame is " + std::to_string(w) + "x" + std::to_string(h) + ", not "
+				+ std::to_string(width) + "x" + std::to_string(height));
 
 		int64 n = frames++;
 		if (n == 0) {
-			if (!Start(frame, error))
-				return false;
+			Start(frame);
 			Index(frame, pending);
-			return true;
+			return;
 		}
 		// Whole centiseconds of run time since the pending frame appeared.
 		int64 elapsedCs = n * tick / 10000 - shownCs;
 		if (elapsedCs < kMinDelayCs)
-			return true;
-		if (hasHeld && !WriteHeld(error))
-			return false;
+			return;
+		if (hasHeld)
+			WriteHeld();
 		std::swap(held, pending);
 		heldDelayCs = elapsedCs;
 		hasHeld = true;
 		shownCs += elapsedCs;
 		Index(frame, pending);
-		return true;
 	}
 
-	bool End(std::string* error)
+	void End()
 	{
-		if (finished) {
-			*error = "animation already finished";
-			return false;
-		}
-		if (!failure.empty()) {
-			*error = failure;
-			return false;
-		}
+		CheckOpen();
 		finished = true;
 		if (frames == 0)
-			return Fail("no frames to write", error);
+			Fail("no frames to write");
 		// The last frame shows until the run's end, unless that is too short
 		// to show; then the frame before it shows that long instead.
 		int64 restCs = frames * tick / 10000 - shownCs;
 		if (restCs < kMinDelayCs && hasHeld) {
 			heldDelayCs += restCs;
-			if (!WriteHeld(error))
-				return false;
-		} else if ((hasHeld && !WriteHeld(error)) || !Write(pending, restCs, error)) {
-			return false;
+			WriteHeld();
+		} else {
+			if (hasHeld)
+				WriteHeld();
+			Write(pending, restCs);
 		}
 		int code = 0;
 		int result = EGifCloseFile(gif, &code);
-		gif = NULL;
+		gif = nullptr;
 		if (result == GIF_ERROR)
-			return GifFailed(code, error);
-		if (!staged.Commit(error))
-			return Fail(*error, error);
-		return true;
+			GifFailed(code);
+		staged.Commit();
 	}
 };
 
@@ -307,14 +293,14 @@ GifAnimation::GifAnimation(std::string path, int32 width, int32 height, bigtime_
 
 GifAnimation::~GifAnimation() = default;
 
-bool GifAnimation::AddFrame(const BBitmap& frame, std::string* error)
+void GifAnimation::AddFrame(const BBitmap& frame)
 {
-	return fWriter->Add(frame, error);
+	fWriter->Add(frame);
 }
 
-bool GifAnimation::Finish(std::string* error)
+void GifAnimation::Finish()
 {
-	return fWriter->End(error);
+	fWriter->End();
 }
 
 }  // namespace saverhost

@@ -29,8 +29,10 @@ public:
 	~GifAnimation();
 
 	// The view's pixels after one Draw; every frame has the animation's size.
-	bool AddFrame(const BBitmap& frame, std::string* error);
-	bool Finish(std::string* error);
+	// A failure ends the command with a Failure (bad input): "PATH: reason";
+	// every later call fails the same way, and no file is left.
+	void AddFrame(const BBitmap& frame);
+	void Finish();
 
 private:
 	GifAnimation(const GifAnimation&) = delete;

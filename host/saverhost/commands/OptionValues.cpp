@@ -1,0 +1,125 @@
+#include "commands/OptionValues.h"
+
+#include "commands/SettingSwitches.h"
+#include "core/ColorSpaceNames.h"
+#include "core/Failure.h"
+#include "io/FileNames.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace saverhost {
+
+namespace {
+
+const bigtime_t kLongestDelay = 10000000;
+
+}  // namespace
+
+bool ParseInt32(const std::string& text, int32* value)
+{
+	const char* first = text.data();
+	const char* last = first + text.size();
+	std::from_chars_result result = std::from_chars(first, last, *value);
+	return !text.empty() && result.ec == std::errc() && result.ptr == last;
+}
+
+int32 ParsePositiveCount(const std::string& option, const std::string& text)
+{
+	int32 value;
+	if (!ParseInt32(text, &value) || value < 1)
+		FailBadInput(option + " " + text + ": expected a positive whole number");
+	return value;
+}
+
+Size ParseSize(const std::string& option, const std::string& text)
+{
+	size_t x = text.find_first_of("xX");
+	Size size;
+	if (x == std::string::npos || !ParseInt32(text.substr(0, x), &size.width)
+		|| !ParseInt32(text.substr(x + 1), &size.height))
+		FailBadInput(option + " " + text + ": expected WIDTHxHEIGHT, such as 1280x720");
+	if (size.width < 1 || size.height < 1 || size.width > kMaxSide || size.height > kMaxSide)
+		FailBadInput(option + " " + text + ": width and height must be 1 to " + std::to_string(kMaxSide));
+	return size;
+}
+
+bool ParseWindowId(const std::string& text, unsigned long* id)
+{
+	if (text.empty() || text[0] == '-' || text[0] == '+')
+		return false;
+	errno = 0;
+	char* end = nullptr;
+	unsigned long value = std::strtoul(text.c_str(), &end, 0);
+	if (errno != 0 || end == text.c_str() || *end != '\0' || value == 0 || value > 0xffffffffUL)
+		return false;
+	*id = value;
+	return true;
+}
+
+unsigned long ParseWindowIdOption(const std::string& option, const std::string& text)
+{
+	unsigned long id = 0;
+	if (!ParseWindowId(text, &id))
+		FailBadInput(option + " " + text + ": expected an X window id such as 0x1e00004");
+	return id;
+}
+
+color_space ParseColorSpace(const std::string& name)
+{
+	if (std::optional<color_space> space = ColorSpaceNamed(name))
+		return *space;
+	FailBadInput("--color-space " + name + ": unknown colour space (rgb32, rgb16, rgb15, cmap8, rgb24 or gray8)");
+}
+
+ScreenChoice ParseScreen(const std::string& text)
+{
+	if (text == "x11")
+		return {ScreenChoice::kX11, ""};
+	if (text == "testcard")
+		return {ScreenChoice::kTestCard, ""};
+	return {ScreenChoice::kFile, text};
+}
+
+RunOutput ParseRunOutput(const std::string& text)
+{
+	namespace fs = std::filesystem;
+	if (text == "none")
+		return {RunOutput::kNone, std::string()};
+	if (!text.empty() && text.back() == '/') {
+		std::string folder = text;
+		while (folder.size() > 1 && folder.back() == '/')
+			folder.pop_back();
+		return {RunOutput::kFolder, folder};
+	}
+	std::error_code ec;
+	if (!text.empty() && fs::is_directory(text, ec))
+		return {RunOutput::kFolder, text};
+	if (HasSuffix(text, ".gif") && text.size() > 4)
+		return {RunOutput::kGif, text};
+	FailBadInput("--out " + text + ": run writes FILE.gif, DIR/ (one PNG per frame) or none");
+}
+
+bigtime_t ParseDelay(const std::string& text)
+{
+	int32 value = 0;
+	if (!ParseInt32(text, &value) || value < 0 || value > kLongestDelay)
+		FailBadInput("--delay " + text + ": expected microseconds from 0 to " + std::to_string(kLongestDelay));
+	return value;
+}
+
+std::pair<std::string, int32> ParseSet(const std::string& text)
+{
+	size_t equals = text.find('=');
+	if (equals == std::string::npos || equals == 0)
+		FailBadInput("--set " + text + ": expected KEY=VALUE");
+	int32 value;
+	if (!ParseInt32(text.substr(equals + 1), &value))
+		FailBadInput(SetSpelling(text) + ": the value must be a whole number that fits an int32");
+	return {text.substr(0, equals), value};
+}
+
+}  // namespace saverhost

@@ -1,0 +1,53 @@
+#ifndef SAVERHOST_OPTION_VALUES_H
+#define SAVERHOST_OPTION_VALUES_H
+
+#include "core/Size.h"
+#include "outputs/files/FileSinks.h"
+#include "sources/ScreenSource.h"
+
+#include <GraphicsDefs.h>
+#include <SupportDefs.h>
+
+#include <string>
+#include <utility>
+
+namespace saverhost {
+
+// The command line's words as the typed values the commands work with.
+// Each parser ends the command with a Failure (bad input) that names the
+// option and what it expected.
+
+// A whole number that fits an int32, nothing before or after it.
+bool ParseInt32(const std::string& text, int32* value);
+
+// A whole positive int32, for counts such as --frames.
+int32 ParsePositiveCount(const std::string& option, const std::string& text);
+
+// "WxH", each a whole number from 1 to kMaxSide.
+Size ParseSize(const std::string& option, const std::string& text);
+
+// An X window id as xscreensaver and xwininfo write it: decimal or 0x-hex,
+// not 0; false when text is none.
+bool ParseWindowId(const std::string& text, unsigned long* id);
+unsigned long ParseWindowIdOption(const std::string& option, const std::string& text);
+
+// --color-space NAME: rgb32, rgb16, rgb15, cmap8, rgb24 or gray8.
+color_space ParseColorSpace(const std::string& name);
+
+// --screen SOURCE: x11, testcard, or a picture file.
+ScreenChoice ParseScreen(const std::string& text);
+
+// run's --out: FILE.gif, DIR/ (an existing folder counts as DIR/ too), or
+// none.
+RunOutput ParseRunOutput(const std::string& text);
+
+// --delay: microseconds from 0 to ten seconds.
+bigtime_t ParseDelay(const std::string& text);
+
+// --set KEY=VALUE, VALUE an int32; a switch (--amplitude 12) is named as the
+// user wrote it.
+std::pair<std::string, int32> ParseSet(const std::string& text);
+
+}  // namespace saverhost
+
+#endif

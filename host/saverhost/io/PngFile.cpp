@@ -1,0 +1,197 @@
+#include "io/PngFile.h"
+
+#include "core/Failure.h"
+#include "core/Size.h"
+#include "io/FileKind.h"
+#include "io/StagedFile.h"
+
+#include <host/Pixels.h>
+
+#include <fcntl.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
+
+namespace saverhost {
+
+namespace {
+
+// Larger pictures are refused before anything is allocated for them: a
+// screen is at most kMaxSide pixels each way, and no display has more than
+// 8192x8192 pixels (twice the largest made today). A small file can claim
+// far more: a 1-bit picture of 11585x11585 compresses to 16 KB.
+const uint64 kMaxPixels = uint64(8192) * 8192;
+
+// No deflate stream expands more than this, so a header that promises more
+// pixels than the file could hold is a truncated or forged file.
+const uint64 kMaxInflateRatio = 1032;
+
+class InputFile {
+public:
+	explicit InputFile(FILE* file) : fFile(file) {}
+	~InputFile()
+	{
+		if (fFile != nullptr)
+			std::fclose(fFile);
+	}
+	FILE* Get() const { return fFile; }
+
+private:
+	InputFile(const InputFile&) = delete;
+	InputFile& operator=(const InputFile&) = delete;
+	FILE* fFile;
+};
+
+class PngImage {
+public:
+	PngImage()
+	{
+		std::memset(&fImage, 0, sizeof(fImage));
+		fImage.version = PNG_IMAGE_VERSION;
+	}
+	~PngImage() { png_image_free(&fImage); }
+	png_image* operator->() { return &fImage; }
+	png_image* Get() { return &fImage; }
+
+private:
+	PngImage(const PngImage&) = delete;
+	PngImage& operator=(const PngImage&) = delete;
+	png_image fImage;
+};
+
+[[noreturn]] void Fail(const std::string& path, const std::string& reason)
+{
+	FailBadInput(path + ": " + reason);
+}
+
+// libpng's message, as a reason a user can act on.
+std::string ReadFailure(const png_image& image, bool inImageData)
+{
+	const char* message = image.message;
+	if (std::strcmp(message, "Read Error") == 0 || std::strstr(message, "Not enough image data") != nullptr)
+		return inImageData ? "truncated image data" : "truncated file";
+	return std::string("corrupt PNG file: ") + message;
+}
+
+// Transparent pixels as they show on black, opaque.
+void CompositeOnBlack(BBitmap& bitmap)
+{
+	const int32 width = kits::WidthOf(bitmap), height = kits::HeightOf(bitmap);
+	for (int32 y = 0; y < height; y++) {
+		uint8* p = static_cast<uint8*>(bitmap.Bits()) + size_t(y) * bitmap.BytesPerRow();
+		for (int32 x = 0; x < width; x++, p += 4) {
+			uint32 alpha = p[3];
+			if (alpha != 255) {
+				for (int i = 0; i < 3; i++)
+					p[i] = static_cast<uint8>((p[i] * alpha + 127) / 255);
+				p[3] = 255;
+			}
+		}
+	}
+}
+
+}  // namespace
+
+std::unique_ptr<BBitmap> ReadPng(const std::string& path)
+{
+	// Without blocking: a FIFO or a device is refused below, not waited on.
+	const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+	if (fd < 0)
+		Fail(path, std::string("cannot open: ") + std::strerror(errno));
+	InputFile file(fdopen(fd, "rb"));
+	if (file.Get() == nullptr) {
+		const int failure = errno;
+		close(fd);
+		Fail(path, std::string("cannot open: ") + std::strerror(failure));
+	}
+	struct stat info;
+	if (fstat(fd, &info) != 0)
+		Fail(path, std::string("cannot read: ") + std::strerror(errno));
+	if (S_ISDIR(info.st_mode))
+		Fail(path, "is a directory");
+	if (!S_ISREG(info.st_mode))
+		Fail(path, std::string("is ") + FileKind(info.st_mode) + ", not a regular file");
+
+	png_byte signature[8];
+	size_t got = std::fread(signature, 1, sizeof(signature), file.Get());
+	if (got == 0 && std::ferror(file.Get()))
+		Fail(path, std::string("cannot read: ") + std::strerror(errno));
+	if (got == 0)
+		Fail(path, "empty file");
+	if (got < sizeof(signature) || png_sig_cmp(signature, 0, sizeof(signature)) != 0)
+		Fail(path, "not a PNG file");
+	std::rewind(file.Get());
+
+	PngImage image;
+	if (!png_image_begin_read_from_stdio(image.Get(), file.Get()))
+		Fail(path, ReadFailure(*image.Get(), false));
+	uint32 width = image->width, height = image->height;
+	if (width > uint32(kMaxSide) || height > uint32(kMaxSide) || uint64(width) * height > kMaxPixels)
+		Fail(path, "image too large (" + std::to_string(width) + "x" + std::to_string(height) + "; at most "
+				+ std::to_string(kMaxSide) + " each way and 8192x8192 pixels in all)");
+	uint64 leastRawBytes = uint64(height) * ((width + 7) / 8 + 1);
+	if (info.st_size > 0 && leastRawBytes > uint64(info.st_size) * kMaxInflateRatio)
+		Fail(path, "truncated image data");
+
+	auto bitmap = std::make_unique<BBitmap>(BRect(0, 0, width - 1.0f, height - 1.0f), B_RGB32);
+	if (!bitmap->IsValid())
+		Fail(path, "out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " image");
+	// B_RGB32 is blue, green, red, alpha in memory: libpng's BGRA. 16-bit
+	// files without gamma information are taken as sRGB, as other viewers do.
+	image->format = PNG_FORMAT_BGRA;
+	image->flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+	uint8* bits = static_cast<uint8*>(bitmap->Bits());
+	if (!png_image_finish_read(image.Get(), nullptr, bits, bitmap->BytesPerRow(), nullptr))
+		Fail(path, ReadFailure(*image.Get(), true));
+
+	CompositeOnBlack(*bitmap);
+	return bitmap;
+}
+
+void WritePng(const BBitmap& bitmap, const std::string& path)
+{
+	if (!bitmap.IsValid())
+		FailBadInput(path + ": no image to write");
+	color_space space = bitmap.ColorSpace();
+	size_t pixelSize = bytes_per_pixel_of(space);
+	int32 width = kits::WidthOf(bitmap);
+	int32 height = kits::HeightOf(bitmap);
+
+	std::vector<uint8> rgb(size_t(width) * height * 3);
+	const uint8* row = static_cast<const uint8*>(bitmap.Bits());
+	uint8* out = rgb.data();
+	for (int32 y = 0; y < height; y++, row += bitmap.BytesPerRow()) {
+		const uint8* p = row;
+		for (int32 x = 0; x < width; x++, p += pixelSize) {
+			rgb_color c = kits::UnpackPixel(p, space);
+			*out++ = c.red;
+			*out++ = c.green;
+			*out++ = c.blue;
+		}
+	}
+
+	PngImage image;
+	image->width = static_cast<png_uint_32>(width);
+	image->height = static_cast<png_uint_32>(height);
+	image->format = PNG_FORMAT_RGB;
+	image->flags = PNG_IMAGE_FLAG_FAST;
+
+	StagedFile staged(path);
+	FILE* file = staged.Open();
+	errno = 0;
+	if (!png_image_write_to_stdio(image.Get(), file, 0, rgb.data(), 0, nullptr)) {
+		int cause = errno;
+		if (std::strcmp(image->message, "Write Error") == 0 && cause != 0)
+			staged.Fail(std::string("cannot write file: ") + std::strerror(cause));
+		staged.Fail(std::string("cannot write PNG: ") + image->message);
+	}
+	staged.Commit();
+}
+
+
+}  // namespace saverhost

@@ -1,0 +1,187 @@
+#include "run/RunSession.h"
+
+#include "core/Failure.h"
+#include "core/OutOfMemory.h"
+#include "core/SaverStop.h"
+#include "core/ScreenFit.h"
+#include "core/StopSignals.h"
+#include "outputs/display/Backends.h"
+#include "outputs/display/FpsOverlay.h"
+
+#include <host/MainScreen.h>
+#include <host/ViewTarget.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace saverhost {
+
+namespace {
+
+bool SameSize(Size a, Size b)
+{
+	return a.width == b.width && a.height == b.height;
+}
+
+}  // namespace
+
+RunSession::RunSession(const RunPlan& plan)
+{
+	Open(plan);
+	fPictureSize = SizeOf(*fPicture.pixels);
+	fSpace = fPicture.pixels->ColorSpace();
+	kits::SetMainScreenCursor(std::move(fPicture.cursor));
+}
+
+RunSession::~RunSession() = default;
+
+void RunSession::Open(const RunPlan& plan)
+{
+	const DisplayPlan& display = plan.display;
+	if (display.show && display.target.kind == DisplayTarget::kExistingWindow) {
+		fDisplay = MakeDisplaySink(display.target, {0, 0});
+		// A window named on the command line (a preview pane) shows the
+		// screen under it; xscreensaver's own window is left as it is.
+		fPicture = plan.screenGiven ? MakeRunScreen(plan.screen, fDisplay->ViewSize(), plan.colorSpace)
+			: MakeWindowScreen(display.target.windowId, plan.colorSpace, plan.uncover, &fKept);
+		fHolding = fKept ? Holding::kOnServer : Holding::kHeld;
+	} else {
+		fPicture = MakeRunScreen(plan.screen, plan.viewSize, plan.colorSpace);
+		if (display.show) {
+			const Size pictureSize = SizeOf(*fPicture.pixels);
+			const Size screenSize = display.target.kind == DisplayTarget::kWindow && display.windowSize.width > 0
+				? display.windowSize : pictureSize;
+			// Over the whole screen the view takes the picture's memory once
+			// the saver has its snapshot.
+			fDisplay = MakeDisplaySink(display.target, screenSize, fPicture.origin,
+				SameSize(screenSize, pictureSize) ? fPicture.memory : nullptr);
+			if (display.target.kind == DisplayTarget::kFullScreen)
+				fHolding = Holding::kLetGo;
+		}
+	}
+	if (plan.output)
+		fFile = MakeFileSink(*plan.output);
+}
+
+FrameSink& RunSession::Sink()
+{
+	return fDisplay ? static_cast<FrameSink&>(*fDisplay) : *fFile;
+}
+
+LoopResult RunSession::Draw(BScreenSaver& saver, const RunPace& pace, FpsFonts& fonts, const std::string& addonName)
+{
+	LoopResult result;
+	do
+		result = DrawOnce(saver, pace, fonts, addonName);
+	while (fDisplay && fDisplay->Resized() && !StopRequested());
+	return result;
+}
+
+LoopResult RunSession::DrawOnce(BScreenSaver& saver, const RunPace& pace, FpsFonts& fonts,
+	const std::string& addonName)
+{
+	const Size viewSize = fDisplay ? fDisplay->ViewSize() : fPictureSize;
+	if (fHolding == Holding::kOnServer && !fPicture.pixels)
+		fPicture = fKept->Read();
+	const BBitmap* shown = HandOver(viewSize);
+	View view = MakeView(viewSize);
+	Start(saver, view, shown, viewSize, addonName);
+	if (ShowsView())
+		kits::ShowOnMainScreen(view.raster.get());
+	const LoopResult result = DrawFrames(saver, view, pace, fonts);
+	// The view is gone before the saver and its image: views an add-on adds
+	// to it run the add-on's code when they are deleted.
+	view.view.reset();
+	if (ShowsView())
+		kits::ShowOnMainScreen(nullptr);
+	return result;
+}
+
+// The picture goes to the main screen, fitted to the view; what the main
+// screen shows is returned.
+const BBitmap* RunSession::HandOver(Size viewSize)
+{
+	// Held here no longer than the picture: it goes with the picture or with
+	// the view made over it.
+	std::shared_ptr<PictureMemory> memory = std::move(fPicture.memory);
+	if (fHolding == Holding::kHeld && SameSize(viewSize, fPictureSize))
+		kits::ShowOnMainScreen(fPicture.pixels.get());
+	else if (fHolding == Holding::kHeld)
+		fScreen.Set(FitScreen(*fPicture.pixels, viewSize));
+	else
+		fScreen.Set(FitScreen(std::move(fPicture.pixels), viewSize));
+	const BBitmap* shown = kits::MainScreenPixels();
+	// Once the saver has its snapshot the picture is let go, and its memory
+	// can be the view's.
+	if (ShowsView() && fDisplay && memory && shown != nullptr && shown->Bits() == memory->Data())
+		fDisplay->OfferPictureMemory(std::move(memory));
+	return shown;
+}
+
+RunSession::View RunSession::MakeView(Size viewSize)
+{
+	const BRect bounds(0, 0, viewSize.width - 1, viewSize.height - 1);
+	View made;
+	made.raster = Sink().MakeRaster(bounds, fSpace);
+	if (made.raster->InitCheck() != B_OK)
+		FailBadInput(BitmapFailure("a view of " + SizeText(viewSize)));
+	made.view = std::make_unique<BView>(bounds, "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
+	kits::SetViewTarget(made.view.get(), made.raster.get());
+	return made;
+}
+
+// Starts the saver on the view; a start that fails ends the command, saying
+// whether memory ran short.
+void RunSession::Start(BScreenSaver& saver, const View& view, const BBitmap* shown, Size viewSize,
+	const std::string& addonName)
+{
+	// A view made over the picture's memory holds the picture until the
+	// saver draws into it; drawing before the snapshot is taken leaves the
+	// main screen a copy of its own first.
+	const bool overPicture = shown != nullptr && view.raster->Bits() == shown->Bits();
+	DrawGuard guard(overPicture ? view.raster.get() : nullptr,
+		[this, viewSize]() { fScreen.Set(FitScreen(*kits::MainScreenPixels(), viewSize)); });
+	ForgetShortfall();
+	if (saver.StartSaver(view.view.get(), false) == B_OK)
+		return;
+	// Whatever a failed start allocated is released by the stop.
+	saver.StopSaver();
+	// A start that failed for want of memory is not the add-on refusing.
+	const std::string shortfall = TakeMemoryShortfall();
+	if (!shortfall.empty())
+		FailAddon("out of memory: " + addonName + " could not start on " + fPicture.description + " of "
+			+ SizeText(viewSize) + ": a bitmap of " + shortfall + " was asked for");
+	FailAddon(addonName + " refused to start on " + fPicture.description + " (StartSaver returned an error)");
+}
+
+LoopResult RunSession::DrawFrames(BScreenSaver& saver, const View& view, const RunPace& pace, FpsFonts& fonts)
+{
+	SaverStop stop(saver);
+	FrameSink& sink = Sink();
+	// On a display the frame rate shows over the picture, as hacks show it.
+	std::optional<FpsOverlay> overlay;
+	std::function<void()> afterDraw;
+	if (fDisplay && pace.drawFps) {
+		overlay.emplace(*view.raster);
+		afterDraw = [&overlay, &fonts]() { overlay->FrameDrawn(fonts.Drawable()); };
+	}
+	sink.Begin(*view.raster, std::max(saver.TickSize(), pace.delay));
+	return RunFrames({.saver = saver, .view = *view.view, .raster = *view.raster, .sink = sink,
+		.frames = pace.frames, .progressLabel = "saverhost run", .shortestTick = pace.delay,
+		.afterDraw = afterDraw});
+}
+
+void RunSession::Finish()
+{
+	if (!StopRequested())
+		Sink().Finish();
+	Close();
+}
+
+void RunSession::Close()
+{
+	fFile.reset();
+	fDisplay.reset();
+}
+
+}  // namespace saverhost

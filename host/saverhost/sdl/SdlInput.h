@@ -1,0 +1,15 @@
+#ifndef SAVERHOST_SDL_INPUT_H
+#define SAVERHOST_SDL_INPUT_H
+
+#include "outputs/display/WindowEvent.h"
+
+#include <SDL2/SDL.h>
+
+namespace saverhost {
+
+// An SDL event as a window's event; false for events that are none of those.
+bool ToWindowEvent(const SDL_Event& event, WindowEvent* out);
+
+}  // namespace saverhost
+
+#endif

@@ -1,0 +1,338 @@
+// Before Xlib, whose Status macro would clash with Failure::Status.
+#include "core/Failure.h"
+
+#include "outputs/display/Backends.h"
+
+#include "core/Size.h"
+#include "core/StopSignals.h"
+#include "core/Environment.h"
+#include "sdl/SdlInput.h"
+#include "sdl/SdlLibrary.h"
+#include "x11/DisplayConnection.h"
+#include "x11/WindowManager.h"
+#include "x11/X11Presenter.h"
+
+#include <InterfaceDefs.h>
+#include <host/Pixels.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace saverhost {
+
+namespace {
+
+// The display (monitor) that holds a point, or the first.
+int DisplayAt(int x, int y)
+{
+	for (int i = 0; i < SDL_GetNumVideoDisplays(); i++) {
+		SDL_Rect bounds;
+		SDL_Point point = {x, y};
+		if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&point, &bounds))
+			return i;
+	}
+	return 0;
+}
+
+// A window of our own through SDL, full screen or ordinary, that shows
+// pictures of one size. On X11 they go straight to the window through
+// X11Presenter (shared memory); elsewhere, or with SAVERHOST_PRESENT=texture,
+// through an SDL streaming texture in the bitmap's own format (B_CMAP8
+// expanded through the palette).
+class SdlWindow : public OwnWindow {
+public:
+	// Opens the window hidden; a Failure (exit 1) when the display cannot
+	// be drawn on, with nothing left behind. Memory in the placement is shown
+	// from when the server has attached it (see X11Presenter::Open's reuse).
+	explicit SdlWindow(const WindowPlacement& placement);
+	~SdlWindow() override;
+	SdlWindow(const SdlWindow&) = delete;
+	SdlWindow& operator=(const SdlWindow&) = delete;
+
+	void Show() override;
+	void Hide() override;
+	bool FullScreen() const override { return fFullScreen; }
+	bool Present(const BBitmap& picture) override;
+	// Pixels the server reads straight (see X11Presenter::MakeSharedRaster).
+	std::unique_ptr<BBitmap> MakeSharedPicture(color_space space) override;
+	void AwaitPicture() override;
+	void PointerOnScreen(int* x, int* y) override;
+	void PollEvents(const std::function<void(const WindowEvent&)>& handle, int timeoutMs = 0) override;
+
+private:
+	void Open(const WindowPlacement& placement);
+	// SDL's video, and the X connection frames go through on X11.
+	void StartVideo();
+	void CreateWindow(const WindowPlacement& placement);
+	void Release();
+	bool PresentTexture(const BBitmap& picture, int x, int y);
+
+	Size fSize;
+	bool fFullScreen = false;
+	bool fInitialised = false;
+	SDL_Window* fWindow = nullptr;
+	SDL_Renderer* fRenderer = nullptr;
+	SDL_Texture* fTexture = nullptr;
+	Display* fDisplay = nullptr;
+	X11Presenter fPresenter;
+};
+
+SdlWindow::SdlWindow(const WindowPlacement& placement) : fSize(placement.size)
+{
+	// A failed open leaves nothing behind: no destructor runs for it.
+	try {
+		Open(placement);
+	} catch (...) {
+		Release();
+		throw;
+	}
+}
+
+SdlWindow::~SdlWindow()
+{
+	Release();
+}
+
+void SdlWindow::Open(const WindowPlacement& placement)
+{
+	StartVideo();
+	fFullScreen = placement.fullScreen;
+	CreateWindow(placement);
+
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	const bool x11 = SDL_GetWindowWMInfo(fWindow, &info) && info.subsystem == SDL_SYSWM_X11;
+	// SDL's own connection too: its server going away ends the run.
+	if (x11)
+		WatchDisplay(info.info.x11.display);
+	if (fDisplay != nullptr && x11) {
+		try {
+			fPresenter.Open(fDisplay, info.info.x11.window, fSize.width, fSize.height,
+				std::dynamic_pointer_cast<ShmSegment>(placement.memory));
+		} catch (const Failure& failure) {
+			FailAddon(std::string("cannot show it here: ") + failure.what() + "; try --out FILE");
+		}
+		return;
+	}
+	if (fDisplay != nullptr)
+		XCloseDisplay(fDisplay);
+	fDisplay = nullptr;
+	fRenderer = SDL_CreateRenderer(fWindow, -1, 0);
+	if (fRenderer == nullptr)
+		fRenderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_SOFTWARE);
+	if (fRenderer == nullptr)
+		FailAddon(std::string("cannot draw in the window: ") + SDL_GetError());
+}
+
+void SdlWindow::StartVideo()
+{
+	RequireSdl();
+	// A screen saver must never keep the screen saver away, and saverhost
+	// handles SIGINT and SIGTERM itself.
+	SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+	SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+	// The click that brings the panel's window to the front counts too.
+	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+		if (DisplayLost())
+			FailDisplayLost();
+		FailAddon(std::string("cannot open the display: ") + SDL_GetError());
+	}
+	fInitialised = true;
+
+	const char* present = std::getenv("SAVERHOST_PRESENT");
+	const bool texture = present != nullptr && std::strcmp(present, "texture") == 0;
+	if (!texture && HaveX11Display()) {
+		// Our own connection, so that nothing we do disturbs SDL's; and the
+		// window gets the screen's own visual, which SDL might not choose by
+		// itself (it likes DirectColor, for gamma ramps).
+		fDisplay = XOpenDisplay(nullptr);
+		WatchDisplay(fDisplay);
+		if (fDisplay != nullptr) {
+			std::string visual = std::to_string(
+				XVisualIDFromVisual(DefaultVisual(fDisplay, DefaultScreen(fDisplay))));
+			SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visual.c_str());
+		}
+	}
+}
+
+void SdlWindow::CreateWindow(const WindowPlacement& placement)
+{
+	int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+	int width = fSize.width, height = fSize.height;
+	if (fFullScreen) {
+		SDL_Rect bounds;
+		if (SDL_GetDisplayBounds(DisplayAt(placement.originX, placement.originY), &bounds) == 0) {
+			x = bounds.x;
+			y = bounds.y;
+			width = bounds.w;
+			height = bounds.h;
+		}
+	}
+	Uint32 flags = SDL_WINDOW_HIDDEN | (fFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+	if (fFullScreen && fDisplay != nullptr && !HasWindowManager(fDisplay)) {
+		// Asked to go full screen, SDL waits for a window manager's answer
+		// that no one will give. Without one, a window without borders over
+		// the monitor is full screen already; SDL gives it the keyboard.
+		SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
+		flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+	}
+	fWindow = SDL_CreateWindow(placement.title.c_str(), x, y, width, height, flags);
+	SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "0");
+	if (fWindow == nullptr)
+		FailAddon(std::string("cannot open a window: ") + SDL_GetError());
+}
+
+void SdlWindow::Release()
+{
+	fPresenter.Close();
+	if (fDisplay != nullptr)
+		XCloseDisplay(fDisplay);
+	fDisplay = nullptr;
+	// SDL's teardown waits for the server's answers on connections of its
+	// own; once the server went away it is left to the end of the process.
+	if (DisplayLost()) {
+		fTexture = nullptr;
+		fRenderer = nullptr;
+		fWindow = nullptr;
+		fInitialised = false;
+		return;
+	}
+	if (fTexture != nullptr)
+		SDL_DestroyTexture(fTexture);
+	fTexture = nullptr;
+	if (fRenderer != nullptr)
+		SDL_DestroyRenderer(fRenderer);
+	fRenderer = nullptr;
+	if (fWindow != nullptr)
+		SDL_DestroyWindow(fWindow);
+	fWindow = nullptr;
+	if (fInitialised)
+		SDL_Quit();
+	fInitialised = false;
+}
+
+void SdlWindow::Show()
+{
+	SDL_ShowWindow(fWindow);
+	SDL_RaiseWindow(fWindow);
+	if (fFullScreen)
+		SDL_ShowCursor(SDL_DISABLE);
+}
+
+void SdlWindow::Hide()
+{
+	SDL_HideWindow(fWindow);
+}
+
+bool SdlWindow::Present(const BBitmap& picture)
+{
+	int windowWidth, windowHeight;
+	SDL_GetWindowSize(fWindow, &windowWidth, &windowHeight);
+	// A picture of another size than the monitor sits in its middle.
+	const int x = (windowWidth - kits::WidthOf(picture)) / 2;
+	const int y = (windowHeight - kits::HeightOf(picture)) / 2;
+	if (fRenderer == nullptr)
+		return fPresenter.Present(picture, std::max(x, 0), std::max(y, 0));
+	return PresentTexture(picture, x, y);
+}
+
+std::unique_ptr<BBitmap> SdlWindow::MakeSharedPicture(color_space space)
+{
+	if (fRenderer != nullptr || fPresenter.Width() != fSize.width || fPresenter.Height() != fSize.height)
+		return nullptr;
+	return fPresenter.MakeSharedRaster(space);
+}
+
+void SdlWindow::AwaitPicture()
+{
+	if (fRenderer == nullptr)
+		fPresenter.AwaitImage();
+}
+
+bool SdlWindow::PresentTexture(const BBitmap& picture, int x, int y)
+{
+	const color_space space = picture.ColorSpace();
+	if (fTexture == nullptr) {
+		Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+		if (space == B_RGB16)
+			format = SDL_PIXELFORMAT_RGB565;
+		else if (space == B_RGB15)
+			format = SDL_PIXELFORMAT_RGB555;
+		fTexture = SDL_CreateTexture(fRenderer, format, SDL_TEXTUREACCESS_STREAMING, fSize.width,
+			fSize.height);
+		if (fTexture == nullptr)
+			return false;
+	}
+	void* pixels;
+	int pitch;
+	if (SDL_LockTexture(fTexture, nullptr, &pixels, &pitch) != 0)
+		return false;
+	const int32 width = std::min(kits::WidthOf(picture), fSize.width);
+	const int32 height = std::min(kits::HeightOf(picture), fSize.height);
+	const bool own = space == B_RGB32 || space == B_RGB16 || space == B_RGB15;
+	const size_t pixelSize = bytes_per_pixel_of(space);
+	for (int32 row = 0; row < height; row++) {
+		const uint8* in = static_cast<const uint8*>(picture.Bits()) + row * picture.BytesPerRow();
+		uint8* out = static_cast<uint8*>(pixels) + row * pitch;
+		if (own) {
+			std::memcpy(out, in, width * pixelSize);
+			continue;
+		}
+		uint32* argb = reinterpret_cast<uint32*>(out);
+		for (int32 column = 0; column < width; column++) {
+			rgb_color c = space == B_CMAP8 ? system_colors()->color_list[in[column]]
+				: kits::UnpackPixel(in + column * pixelSize, space);
+			argb[column] = 0xff000000u | c.red << 16 | c.green << 8 | c.blue;
+		}
+	}
+	SDL_UnlockTexture(fTexture);
+	SDL_SetRenderDrawColor(fRenderer, 0, 0, 0, 255);
+	SDL_RenderClear(fRenderer);
+	SDL_Rect where = {x, y, fSize.width, fSize.height};
+	SDL_RenderCopy(fRenderer, fTexture, nullptr, &where);
+	SDL_RenderPresent(fRenderer);
+	return true;
+}
+
+void SdlWindow::PointerOnScreen(int* x, int* y)
+{
+	SDL_GetGlobalMouseState(x, y);
+}
+
+void SdlWindow::PollEvents(const std::function<void(const WindowEvent&)>& handle, int timeoutMs)
+{
+	// Polled, never waited for: SDL wakes a waiting thread with an event
+	// sent to the window on a connection of its own, and one that reaches
+	// the server just after the window went ends the program.
+	const Uint32 start = SDL_GetTicks();
+	SDL_Event event;
+	bool any = SDL_PollEvent(&event) == 1;
+	while (!any && SDL_GetTicks() - start < static_cast<Uint32>(std::max(timeoutMs, 0))) {
+		SDL_Delay(2);
+		any = SDL_PollEvent(&event) == 1;
+	}
+	while (any) {
+		WindowEvent converted{};
+		if (ToWindowEvent(event, &converted))
+			handle(converted);
+		any = SDL_PollEvent(&event) == 1;
+	}
+}
+
+}  // namespace
+
+std::unique_ptr<OwnWindow> OpenSdlWindow(const WindowPlacement& placement)
+{
+	return std::make_unique<SdlWindow>(placement);
+}
+
+}  // namespace saverhost

@@ -1,0 +1,190 @@
+// Before Xlib, whose Status macro would clash with Failure::Status.
+#include "core/Failure.h"
+
+#include "x11/DisplayConnection.h"
+
+#include "core/Environment.h"
+#include "core/StopSignals.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace saverhost {
+
+namespace {
+
+// A display's name as the messages quote it, on one line whatever it holds.
+std::string Quoted(const std::string& name)
+{
+	std::string quoted = "\"";
+	for (char c : name)
+		quoted += c == '\n' || c == '\r' ? ' ' : c;
+	return quoted + "\"";
+}
+
+std::string gName;
+Display* gDisplay = nullptr;
+bool gOpened = false;
+std::atomic<bool> gLossReported{false};
+
+std::string LossLine()
+{
+	return "lost the connection to display " + Quoted(gName) + " (the X server went away)";
+}
+
+// Xlib's default error exit ends the process from inside the library when a
+// connection we do not watch breaks; this keeps that to our one line.
+void ReportLossAtExit()
+{
+	if (DisplayLost() && !gLossReported.exchange(true))
+		std::fprintf(stderr, "saverhost: %s\n", LossLine().c_str());
+}
+
+int NoteIoError(Display*)
+{
+	NoteDisplayLost();
+	return 0;
+}
+
+#if QK_HAVE_X_IO_ERROR_EXIT_HANDLER
+// Returning lets the Xlib call that met the error return; later calls on the
+// connection fail at once, and the frame loop ends the run.
+void KeepGoing(Display*, void*)
+{
+	NoteDisplayLost();
+}
+#endif
+
+// What a connection attempt left, shared with a thread that may outlive the
+// wait.
+struct OpenAttempt {
+	std::mutex lock;
+	std::condition_variable done;
+	bool finished = false;
+	Display* display = nullptr;
+};
+
+// Null when the display could not be opened; *answered false when it did
+// not answer in time.
+Display* OpenX(const std::string& name, bool* answered)
+{
+	auto attempt = std::make_shared<OpenAttempt>();
+	std::thread([attempt, name]() {
+		Display* display = XOpenDisplay(name.c_str());
+		std::lock_guard<std::mutex> hold(attempt->lock);
+		attempt->display = display;
+		attempt->finished = true;
+		attempt->done.notify_all();
+	}).detach();
+	std::unique_lock<std::mutex> hold(attempt->lock);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kDisplayOpenSeconds);
+	// A stop signal need not wait for the whole bound.
+	while (!attempt->finished && !StopRequested() && std::chrono::steady_clock::now() < deadline)
+		attempt->done.wait_for(hold, std::chrono::milliseconds(50));
+	*answered = attempt->finished;
+	return attempt->finished ? attempt->display : nullptr;
+}
+
+// A Wayland compositor is there when its socket takes a connection.
+bool WaylandThere(const std::string& name)
+{
+	std::string path = name;
+	if (path.empty() || path[0] != '/') {
+		const std::string runtime = EnvValue("XDG_RUNTIME_DIR");
+		if (runtime.empty())
+			return false;
+		path = runtime + "/" + path;
+	}
+	sockaddr_un address = {};
+	if (path.size() >= sizeof(address.sun_path))
+		return false;
+	address.sun_family = AF_UNIX;
+	std::memcpy(address.sun_path, path.c_str(), path.size());
+	const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+	if (fd < 0)
+		return false;
+	const bool there = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
+		|| errno == EAGAIN || errno == EINPROGRESS;
+	close(fd);
+	return there;
+}
+
+}  // namespace
+
+Display* RequireDisplay()
+{
+	if (gOpened)
+		return gDisplay;
+	const std::string x = EnvValue("DISPLAY");
+	gName = x.empty() ? EnvValue("WAYLAND_DISPLAY") : x;
+	// Through the environment, so that SDL is not loaded for runs that never
+	// open a window of their own; the user's own SDL_VIDEODRIVER still wins.
+	setenv("SDL_VIDEODRIVER", x.empty() ? "wayland" : "x11", 0);
+	if (x.empty()) {
+		if (gName.empty() || !WaylandThere(gName))
+			FailBadInput("cannot open display " + Quoted(gName));
+		gOpened = true;
+		return nullptr;
+	}
+	static const bool handlersSet = [] {
+		XSetIOErrorHandler(NoteIoError);
+		return std::atexit(ReportLossAtExit) == 0;
+	}();
+	(void)handlersSet;
+	bool answered = false;
+	gDisplay = OpenX(x, &answered);
+	if (!answered) {
+		// The attempt's thread is still inside Xlib, and the clean-up of
+		// exit would pull the libraries' data from under it. Nothing exists
+		// yet that needs cleaning up.
+		DieByNotedSignal();
+		std::fprintf(stderr, "saverhost: cannot open display %s\n", Quoted(x).c_str());
+		std::fflush(stderr);
+		std::_Exit(kExitBadInput);
+	}
+	if (gDisplay == nullptr)
+		FailBadInput("cannot open display " + Quoted(x));
+	WatchDisplay(gDisplay);
+	gOpened = true;
+	return gDisplay;
+}
+
+void OpenDisplay()
+{
+	RequireDisplay();
+}
+
+void WatchDisplay(Display* display)
+{
+#if QK_HAVE_X_IO_ERROR_EXIT_HANDLER
+	if (display != nullptr)
+		XSetIOErrorExitHandler(display, KeepGoing, nullptr);
+#else
+	(void)display;
+#endif
+}
+
+void FailDisplayLost()
+{
+	FailBadInput(DisplayLossLine());
+}
+
+std::string DisplayLossLine()
+{
+	gLossReported = true;
+	return LossLine();
+}
+
+}  // namespace saverhost

@@ -1,0 +1,32 @@
+#ifndef SAVERHOST_DISPLAY_CONNECTION_H
+#define SAVERHOST_DISPLAY_CONNECTION_H
+
+#include "x11/DisplayState.h"
+
+#include <X11/Xlib.h>
+
+namespace saverhost {
+
+// How long opening the display may take: a stale DISPLAY (an ssh session
+// gone, a server stopped) must not hold a command.
+const int kDisplayOpenSeconds = 5;
+
+// The display the environment names, opened once, up front, and kept for
+// the whole command: DISPLAY, else WAYLAND_DISPLAY. A display that cannot be
+// opened within kDisplayOpenSeconds ends the command with status 2 and
+// "cannot open display "NAME"". SDL is held to the same display system, so
+// that it never falls back to drawing where nobody sees it. The X
+// connection, or null under Wayland alone. Called before anything exists
+// that a failed command would have to remove: a display that does not answer
+// in time ends the process on the spot.
+Display* RequireDisplay();
+
+// From now on, this connection's server going away ends the run through its
+// ordinary path instead of inside Xlib.
+void WatchDisplay(Display* display);
+
+
+
+}  // namespace saverhost
+
+#endif

@@ -1,0 +1,153 @@
+#include "core/Failure.h"
+
+#include "outputs/display/Backends.h"
+
+#include "core/RunEnding.h"
+#include "core/StopSignals.h"
+#include "outputs/display/TickWait.h"
+#include "x11/DisplayConnection.h"
+#include "x11/ErrorTrap.h"
+#include "x11/PixelFormats.h"
+#include "x11/ShmSegment.h"
+#include "x11/X11Presenter.h"
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace saverhost {
+
+namespace {
+
+// A window that someone else made and owns, such as the one xscreensaver
+// hands to a hack, or the root (window 0): drawn in with plain Xlib on the
+// command's own connection, its input left to its owner. The run follows
+// the window's size. A window that is gone ends the command with a Failure
+// (bad input), one that cannot be drawn on with a Failure (the add-on
+// failed).
+class ExistingWindowSink : public DisplaySink {
+public:
+	explicit ExistingWindowSink(unsigned long windowId);
+	~ExistingWindowSink() override;
+
+	Size ViewSize() const override { return fSize; }
+	bool Resized() const override { return fResized; }
+	std::unique_ptr<BBitmap> MakeRaster(BRect bounds, color_space space) override;
+	void BeforeDraw() override { fPresenter.AwaitImage(); }
+	void OfferPictureMemory(std::shared_ptr<PictureMemory> memory) override;
+	void Begin(const BBitmap& raster, bigtime_t tickMicros) override;
+	void Put(const BBitmap& raster, int32 frame) override;
+	void Finish() override { fPresenter.Close(); }
+	bool EndRequested() override;
+	void WaitUntil(std::chrono::steady_clock::time_point deadline) override;
+
+private:
+	void Pump();
+
+	RunEnding fEnding;
+	Display* fDisplay = nullptr;
+	Window fWindow = 0;
+	Size fSize = {0, 0};
+	bool fResized = false;
+	std::shared_ptr<ShmSegment> fOffered;
+	X11Presenter fPresenter;
+};
+
+ExistingWindowSink::ExistingWindowSink(unsigned long windowId) : fEnding(RunEnding::kForeignWindow)
+{
+	// The command's own connection, kept open after the run.
+	fDisplay = RequireDisplay();
+	fWindow = windowId != 0 ? windowId : DefaultRootWindow(fDisplay);
+	XWindowAttributes attributes;
+	{
+		ErrorTrap trap(fDisplay);
+		if (!XGetWindowAttributes(fDisplay, fWindow, &attributes) || trap.Caught())
+			FailBadInput("window " + std::to_string(fWindow) + ": no such X window");
+		// Only to hear of its size and its end; input stays with its owner.
+		XSelectInput(fDisplay, fWindow, StructureNotifyMask);
+	}
+	fSize = {attributes.width, attributes.height};
+	const int bitsPerPixel = BitsPerPixelOfDepth(fDisplay, attributes.depth);
+	if (std::optional<std::string> why
+		= X11Presenter::CannotDrawOn(attributes.visual, attributes.depth, bitsPerPixel))
+		FailAddon("cannot show the run here: " + *why);
+}
+
+ExistingWindowSink::~ExistingWindowSink()
+{
+	fPresenter.Close();
+	// Not to hear of the window any more on the connection that stays.
+	if (!DisplayLost()) {
+		ErrorTrap trap(fDisplay);
+		XSelectInput(fDisplay, fWindow, NoEventMask);
+	}
+}
+
+std::unique_ptr<BBitmap> ExistingWindowSink::MakeRaster(BRect bounds, color_space space)
+{
+	// Opened here already, so that the view can draw into its image.
+	fPresenter.Open(fDisplay, fWindow, bounds.IntegerWidth() + 1, bounds.IntegerHeight() + 1, std::move(fOffered));
+	std::unique_ptr<BBitmap> raster = fPresenter.MakeSharedRaster(space);
+	return raster ? std::move(raster) : DisplaySink::MakeRaster(bounds, space);
+}
+
+void ExistingWindowSink::OfferPictureMemory(std::shared_ptr<PictureMemory> memory)
+{
+	fOffered = std::dynamic_pointer_cast<ShmSegment>(std::move(memory));
+}
+
+void ExistingWindowSink::Begin(const BBitmap& raster, bigtime_t)
+{
+	fResized = false;
+	if (!fPresenter.IsOpen() || fPresenter.Width() != kits::WidthOf(raster)
+		|| fPresenter.Height() != kits::HeightOf(raster))
+		fPresenter.Open(fDisplay, fWindow, kits::WidthOf(raster), kits::HeightOf(raster));
+}
+
+void ExistingWindowSink::Put(const BBitmap& raster, int32 frame)
+{
+	// A window that went away ends the run; its owner took it back.
+	if (!fPresenter.Present(raster, 0, 0))
+		fEnding.WindowClosed();
+	else
+		NoteFirstFrame(frame);
+}
+
+bool ExistingWindowSink::EndRequested()
+{
+	Pump();
+	return fEnding.Ended() || fResized;
+}
+
+void ExistingWindowSink::WaitUntil(std::chrono::steady_clock::time_point deadline)
+{
+	WaitWithEvents(deadline, fEnding, [this]() { Pump(); });
+}
+
+void ExistingWindowSink::Pump()
+{
+	while (XPending(fDisplay) > 0) {
+		XEvent event;
+		XNextEvent(fDisplay, &event);
+		if (fPresenter.TakeEvent(event))
+			continue;
+		if (event.type == DestroyNotify && event.xdestroywindow.window == fWindow)
+			fEnding.WindowClosed();
+		else if (event.type == ConfigureNotify && event.xconfigure.window == fWindow
+			&& (event.xconfigure.width != fSize.width || event.xconfigure.height != fSize.height)) {
+			fSize = {event.xconfigure.width, event.xconfigure.height};
+			fResized = true;
+		}
+	}
+}
+
+}  // namespace
+
+std::unique_ptr<DisplaySink> MakeExistingWindowSink(unsigned long windowId)
+{
+	return std::make_unique<ExistingWindowSink>(windowId);
+}
+
+}  // namespace saverhost

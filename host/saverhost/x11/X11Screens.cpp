@@ -1,0 +1,89 @@
+#include "core/Failure.h"
+
+#include "x11/X11Screens.h"
+
+#include "core/ColorSpaceNames.h"
+#include "core/ScreenFit.h"
+#include "core/StopSignals.h"
+#include "x11/DisplayConnection.h"
+#include "x11/Monitors.h"
+#include "x11/ScreenRead.h"
+#include "x11/ServerPicture.h"
+#include "x11/WindowBackdrop.h"
+
+#include <string>
+
+namespace saverhost {
+
+namespace {
+
+RunScreen FromDisplay(X11Picture&& picture, std::optional<color_space> space)
+{
+	RunScreen screen;
+	screen.cursor = std::move(picture.cursor);
+	if (!space) {
+		screen.pixels = std::move(picture.pixels);
+		screen.memory = std::move(picture.segment);
+		screen.description = "the display's " + picture.visual + " screen";
+		return screen;
+	}
+	screen.pixels = ConvertScreen(*picture.pixels, *space, std::string("the screen in ") + ColorSpaceName(*space));
+	screen.description = std::string("a screen in ") + ColorSpaceName(*space);
+	return screen;
+}
+
+class ServerWindowScreen : public KeptScreen {
+public:
+	ServerWindowScreen(unsigned long window, std::optional<color_space> space) : fWindow(window), fSpace(space) {}
+
+	RunScreen Read() const override
+	{
+		X11Picture picture;
+		try {
+			picture = fPicture.Read();
+		} catch (const Failure& failure) {
+			if (DisplayLost())
+				FailDisplayLost();
+			FailAddon("cannot read the screen under window " + std::to_string(fWindow) + " again: "
+				+ failure.what());
+		}
+		return FromDisplay(std::move(picture), fSpace);
+	}
+
+	ServerPicture fPicture;
+
+private:
+	unsigned long fWindow;
+	std::optional<color_space> fSpace;
+};
+
+}  // namespace
+
+RunScreen CaptureMainScreen(std::optional<color_space> space)
+{
+	Display* display = RequireDisplay();
+	X11Picture picture = CaptureScreen(display);
+	const XRectangle monitor = PrimaryMonitor(display);
+	RunScreen screen = FromDisplay(std::move(picture), space);
+	screen.origin = BPoint(monitor.x, monitor.y);
+	return screen;
+}
+
+RunScreen ReadWindowScreen(unsigned long windowId, std::optional<color_space> space, bool uncover,
+	std::unique_ptr<KeptScreen>* kept)
+{
+	Display* display = RequireDisplay();
+	const Window window = windowId != 0 ? windowId : DefaultRootWindow(display);
+	auto server = kept != nullptr ? std::make_unique<ServerWindowScreen>(window, space) : nullptr;
+	X11Picture picture;
+	try {
+		picture = ReadWindowBackdrop(display, window, uncover, server ? &server->fPicture : nullptr);
+	} catch (const Failure& failure) {
+		FailAddon("cannot read the screen under window " + std::to_string(window) + ": " + failure.what());
+	}
+	if (server && server->fPicture.Kept())
+		*kept = std::move(server);
+	return FromDisplay(std::move(picture), space);
+}
+
+}  // namespace saverhost

@@ -1,0 +1,32 @@
+#ifndef SAVERHOST_X11_SCREENS_H
+#define SAVERHOST_X11_SCREENS_H
+
+#include "core/RunScreen.h"
+
+#include <GraphicsDefs.h>
+
+#include <memory>
+#include <optional>
+
+namespace saverhost {
+
+// A run's picture from the X display, in the display's own colour space
+// (described as "the display's 24-bit TrueColor screen"), or converted into
+// space when one is given.
+
+// The primary monitor, with the cursor. A Failure with the reason when it
+// cannot be read.
+RunScreen CaptureMainScreen(std::optional<color_space> space);
+
+// What lies under an existing X window (0: the root), at its size: the
+// screenshot xscreensaver left on it, or the screen where it is; with
+// uncover (a window given by --window-id), the screen under the window
+// rather than the window's own content. With kept, the picture is put aside
+// on the server where it can be, and *kept set to read it again. A Failure
+// (the add-on failed) naming the window when it cannot be read.
+RunScreen ReadWindowScreen(unsigned long windowId, std::optional<color_space> space, bool uncover,
+	std::unique_ptr<KeptScreen>* kept = nullptr);
+
+}  // namespace saverhost
+
+#endif

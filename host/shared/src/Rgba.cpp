@@ -1,0 +1,44 @@
+#include <shared/Rgba.h>
+
+#include <host/Pixels.h>
+
+#include <bit>
+#include <cstring>
+
+// The rgb32 swap below reads a pixel's bytes as one little-endian word.
+static_assert(std::endian::native == std::endian::little);
+
+namespace shared {
+
+void ToRgba(const BBitmap& raster, std::vector<uint8>* rgba)
+{
+	const int32 width = kits::WidthOf(raster);
+	const int32 height = kits::HeightOf(raster);
+	const color_space space = raster.ColorSpace();
+	const size_t pixelSize = bytes_per_pixel_of(space);
+	rgba->resize(static_cast<size_t>(width) * height * 4);
+	uint8* out = rgba->data();
+	for (int32 y = 0; y < height; y++) {
+		const uint8* row = kits::RowOf(raster, y);
+		if (space == B_RGB32) {
+			// Blue, green, red, alpha in memory: red and blue swap places.
+			for (int32 x = 0; x < width; x++, row += 4, out += 4) {
+				uint32 pixel;
+				std::memcpy(&pixel, row, 4);
+				pixel = (pixel & 0x0000ff00u) | ((pixel >> 16) & 0xffu) | ((pixel & 0xffu) << 16)
+					| 0xff000000u;
+				std::memcpy(out, &pixel, 4);
+			}
+			continue;
+		}
+		for (int32 x = 0; x < width; x++, row += pixelSize, out += 4) {
+			rgb_color c = kits::UnpackPixel(row, space);
+			out[0] = c.red;
+			out[1] = c.green;
+			out[2] = c.blue;
+			out[3] = 255;
+		}
+	}
+}
+
+}  // namespace shared

@@ -1,0 +1,45 @@
+// The test URL's query, read as saverhost reads the same options and
+// refused with saverhost's own words: index.html?screen=testcard&size=WxH
+// &frames=N&amplitude=A&frequency=F&pause=P.
+
+const MAX_SIDE = 16384;
+
+// A whole number in int32's range, as saverhost reads one; else null.
+function int32(text) {
+  if (!/^-?\d+$/.test(text))
+    return null;
+  const value = Number(text);
+  return value >= -2147483648 && value <= 2147483647 ? value : null;
+}
+
+// {width, height, frames, settings}, or throws the reason.
+export function readContract(params) {
+  const screen = params.get('screen');
+  if (screen !== null && screen !== 'testcard')
+    throw new Error('the page draws on screen=testcard only');
+  let width = 1280, height = 720;
+  const size = params.get('size');
+  if (size) {
+    const x = size.search(/[xX]/);
+    const w = x < 0 ? null : int32(size.slice(0, x)), h = x < 0 ? null : int32(size.slice(x + 1));
+    if (w === null || h === null)
+      throw new Error(`--size ${size}: expected WIDTHxHEIGHT, such as 1280x720`);
+    if (w < 1 || h < 1 || w > MAX_SIDE || h > MAX_SIDE)
+      throw new Error(`--size ${size}: width and height must be 1 to ${MAX_SIDE}`);
+    [width, height] = [w, h];
+  }
+  const text = params.get('frames');
+  const frames = int32(text);
+  if (frames === null || frames < 1)
+    throw new Error(`--frames ${text}: expected a positive whole number`);
+  const settings = {};
+  for (const name of ['amplitude', 'frequency', 'pause']) {
+    if (!params.has(name))
+      continue;
+    const value = int32(params.get(name));
+    if (value === null)
+      throw new Error(`--${name} ${params.get(name)}: the value must be a whole number that fits an int32`);
+    settings[name] = value;
+  }
+  return {width, height, frames, settings};
+}
