@@ -6,7 +6,7 @@
 #include "SaverhostProcess.h"
 #include "image_test_support.h"
 
-#include "outputs/files/PngFile.h"
+#include "io/PngFile.h"
 
 #include <gtest/gtest.h>
 
@@ -110,9 +110,8 @@ TEST(SaverhostFrameFolder, AFinishedRunLeavesItsOwnFramesAndTheUsersFiles)
 		(std::vector<std::string>{"frame-00000.png", "frame-00001.png", "frame-00002.png", "notes.txt"}));
 	EXPECT_EQ(ReadAll(scratch / "frames/notes.txt"), "the user's own");
 	for (const std::string name : {"frame-00000.png", "frame-00002.png"}) {
-		std::string error;
-		auto frame = saverhost::ReadPng(scratch / ("frames/" + name), &error);
-		ASSERT_NE(frame, nullptr) << name << ": " << error;
+		auto frame = saverhost::ReadPng(scratch / ("frames/" + name));
+		ASSERT_NE(frame, nullptr) << name;
 		EXPECT_EQ(kits::WidthOf(*frame), 48);
 	}
 	for (const std::string& name : scratch.Names())

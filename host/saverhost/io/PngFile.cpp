@@ -78,6 +78,36 @@ std::string ReadFailure(const png_image& image, bool inImageData)
 	return std::string("corrupt PNG file: ") + message;
 }
 
+uint32 BigEndian32(const png_byte* p)
+{
+	return uint32(p[0]) << 24 | uint32(p[1]) << 16 | uint32(p[2]) << 8 | p[3];
+}
+
+// libpng allocates a text or profile chunk's claimed length before it reads
+// the data: a file of a hundred bytes can ask for two gigabytes. A chunk
+// that runs past the end of the file is refused here instead, unread; a
+// file that stops between two chunks is left to libpng.
+void CheckChunksFitTheFile(const std::string& path, FILE* file, uint64 fileSize)
+{
+	uint64 at = 8;
+	bool imageData = false;
+	png_byte header[8];
+	while (at + sizeof(header) <= fileSize) {
+		if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0
+			|| std::fread(header, 1, sizeof(header), file) != sizeof(header))
+			return;  // libpng meets the same and says so
+		const uint32 length = BigEndian32(header);
+		imageData = imageData || std::memcmp(header + 4, "IDAT", 4) == 0;
+		if (length > PNG_UINT_31_MAX)
+			Fail(path, "corrupt PNG file: a chunk longer than 2^31 - 1 bytes");
+		if (at + 12 + length > fileSize)
+			Fail(path, imageData ? "truncated image data" : "truncated file");
+		if (std::memcmp(header + 4, "IEND", 4) == 0)
+			return;
+		at += 12 + length;
+	}
+}
+
 // Transparent pixels as they show on black, opaque.
 void CompositeOnBlack(BBitmap& bitmap)
 {
@@ -125,6 +155,7 @@ std::unique_ptr<BBitmap> ReadPng(const std::string& path)
 		Fail(path, "empty file");
 	if (got < sizeof(signature) || png_sig_cmp(signature, 0, sizeof(signature)) != 0)
 		Fail(path, "not a PNG file");
+	CheckChunksFitTheFile(path, file.Get(), uint64(info.st_size));
 	std::rewind(file.Get());
 
 	PngImage image;
