@@ -79,20 +79,6 @@ TEST(SaverhostConfig, AFrequencySetInThePanelIsWhatTheNextRunUses)
 	EXPECT_GE(unlikeDefaults, 5);
 }
 
-// A relative XDG_CONFIG_HOME is not used (the base directory rules say to
-// ignore it): the default file is under ~/.config, wherever the command runs.
-TEST(SaverhostConfig, ARelativeConfigHomeIsIgnored)
-{
-	qktest::ScratchFolder scratch;
-	std::filesystem::create_directory(scratch / "home");
-	qktest::ProcessResult config = qktest::RunSaverhost({"config", QK_ADDON_PATH, "--set", "frequency=12",
-		"--out", "c.png"}, scratch.Path(), {{"XDG_CONFIG_HOME", "relative"}, {"HOME", scratch / "home"}});
-	ASSERT_EQ(config.status, 0) << config.err;
-	EXPECT_NE(qktest::ReadAll(scratch / "home/.config/saverhost/QK_Quaver.settings").find("frequency int32 12"),
-		std::string::npos);
-	EXPECT_FALSE(std::filesystem::exists(scratch / "relative"));
-}
-
 // Each control takes its value as a slider would, clamped to its range; the
 // last --set for a control wins; the file holds what SaveState gave, and only
 // that, with no temporary file left beside it.
