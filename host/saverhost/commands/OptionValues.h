@@ -23,7 +23,7 @@ bool ParseInt32(const std::string& text, int32* value);
 // A whole positive int32, for counts such as --frames.
 int32 ParsePositiveCount(const std::string& option, const std::string& text);
 
-// "WxH", each a whole number from 1 to kMaxSide.
+// "WxH", each a whole number from 1 to kMaxSide, kMaxPixels in all.
 Size ParseSize(const std::string& option, const std::string& text);
 
 // An X window id as xscreensaver and xwininfo write it: decimal or 0x-hex,
@@ -40,6 +40,11 @@ ScreenChoice ParseScreen(const std::string& text);
 // run's --out: FILE.gif, DIR/ (an existing folder counts as DIR/ too), or
 // none.
 RunOutput ParseRunOutput(const std::string& text);
+
+// A path an output is to be written at, checked before anything is drawn:
+// no name in it longer than its file system takes, and the whole within
+// PATH_MAX, or the write would fail only at the end of the run.
+void CheckPathFits(const std::string& option, const std::string& path);
 
 // --delay: microseconds from 0 to ten seconds.
 bigtime_t ParseDelay(const std::string& text);

@@ -12,7 +12,7 @@ PreviewView::PreviewView(Size size)
 	raster(BRect(0, 0, size.width - 1, size.height - 1), B_RGB32)
 {
 	if (raster.InitCheck() != B_OK)
-		FailBadInput(BitmapFailure("a view of " + SizeText(size)));
+		FailBitmap("", "a view of " + SizeText(size));
 	view = std::make_unique<BView>(raster.Bounds(), "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
 	kits::SetViewTarget(view.get(), &raster);
 }

@@ -16,7 +16,10 @@ struct Size {
 	int32 height;
 };
 
+using shared::kMaxPixels;
 using shared::kMaxSide;
+using shared::SizeLimitsText;
+using shared::WithinSizeLimits;
 
 inline Size SizeOf(const BBitmap& bitmap)
 {

@@ -21,12 +21,6 @@ namespace saverhost {
 
 namespace {
 
-// Larger pictures are refused before anything is allocated for them: a
-// screen is at most kMaxSide pixels each way, and no display has more than
-// 8192x8192 pixels (twice the largest made today). A small file can claim
-// far more: a 1-bit picture of 11585x11585 compresses to 16 KB.
-const uint64 kMaxPixels = uint64(8192) * 8192;
-
 // No deflate stream expands more than this, so a header that promises more
 // pixels than the file could hold is a truncated or forged file.
 const uint64 kMaxInflateRatio = 1032;
@@ -162,16 +156,19 @@ std::unique_ptr<BBitmap> ReadPng(const std::string& path)
 	if (!png_image_begin_read_from_stdio(image.Get(), file.Get()))
 		Fail(path, ReadFailure(*image.Get(), false));
 	uint32 width = image->width, height = image->height;
-	if (width > uint32(kMaxSide) || height > uint32(kMaxSide) || uint64(width) * height > kMaxPixels)
-		Fail(path, "image too large (" + std::to_string(width) + "x" + std::to_string(height) + "; at most "
-				+ std::to_string(kMaxSide) + " each way and 8192x8192 pixels in all)");
+	// Refused before anything is allocated for it: a 1-bit picture of
+	// 11585x11585 compresses to 16 KB.
+	if (!WithinSizeLimits(width, height))
+		Fail(path, "image too large (" + std::to_string(width) + "x" + std::to_string(height) + "; "
+				+ SizeLimitsText() + ")");
 	uint64 leastRawBytes = uint64(height) * ((width + 7) / 8 + 1);
 	if (info.st_size > 0 && leastRawBytes > uint64(info.st_size) * kMaxInflateRatio)
 		Fail(path, "truncated image data");
 
 	auto bitmap = std::make_unique<BBitmap>(BRect(0, 0, width - 1.0f, height - 1.0f), B_RGB32);
 	if (!bitmap->IsValid())
-		Fail(path, "out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " image");
+		FailOutOfMemory(path + ": out of memory for a " + std::to_string(width) + "x" + std::to_string(height)
+			+ " image");
 	// B_RGB32 is blue, green, red, alpha in memory: libpng's BGRA. 16-bit
 	// files without gamma information are taken as sRGB, as other viewers do.
 	image->format = PNG_FORMAT_BGRA;

@@ -3,6 +3,7 @@
 #include "core/Failure.h"
 #include "core/OutOfMemory.h"
 #include "core/SaverStop.h"
+#include "core/Size.h"
 #include "core/ScreenFit.h"
 #include "core/StopSignals.h"
 #include "outputs/display/Backends.h"
@@ -122,9 +123,12 @@ RunSession::View RunSession::MakeView(Size viewSize)
 {
 	const BRect bounds(0, 0, viewSize.width - 1, viewSize.height - 1);
 	View made;
+	// A window of someone else's may be of any size the server takes.
+	if (!WithinSizeLimits(viewSize.width, viewSize.height))
+		FailBadInput("a view of " + SizeText(viewSize) + ": too many pixels (" + SizeLimitsText() + ")");
 	made.raster = Sink().MakeRaster(bounds, fSpace);
 	if (made.raster->InitCheck() != B_OK)
-		FailBadInput(BitmapFailure("a view of " + SizeText(viewSize)));
+		FailBitmap("", "a view of " + SizeText(viewSize));
 	made.view = std::make_unique<BView>(bounds, "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
 	kits::SetViewTarget(made.view.get(), made.raster.get());
 	return made;

@@ -29,7 +29,7 @@ std::unique_ptr<BBitmap> ReadScreen(const ScreenChoice& choice, Size testCardSiz
 		picture = shared::MakeTestCard(testCardSize.width, testCardSize.height);
 	}
 	if (!picture || picture->InitCheck() != B_OK || picture->Bits() == nullptr)
-		FailBadInput(name + ": " + BitmapFailure("a screen of " + SizeText(testCardSize)));
+		FailBitmap(name, "a screen of " + SizeText(testCardSize));
 	if (picture->ColorSpace() == space && picture->Bounds().LeftTop() == BPoint(0, 0))
 		return picture;
 	return ConvertScreen(*picture, space, "a screen of " + SizeText(SizeOf(*picture)) + " in "

@@ -69,6 +69,9 @@ ExistingWindowSink::ExistingWindowSink(unsigned long windowId) : fEnding(RunEndi
 		XSelectInput(fDisplay, fWindow, StructureNotifyMask);
 	}
 	fSize = {attributes.width, attributes.height};
+	// Its depth and visual say nothing: it has no pixels.
+	if (attributes.c_class == InputOnly)
+		FailBadInput("window " + std::to_string(fWindow) + " is an InputOnly window: nothing can be drawn in it");
 	const int bitsPerPixel = BitsPerPixelOfDepth(fDisplay, attributes.depth);
 	if (std::optional<std::string> why
 		= X11Presenter::CannotDrawOn(attributes.visual, attributes.depth, bitsPerPixel))
