@@ -3,6 +3,7 @@
 #include "commands/CommandSetup.h"
 #include "commands/OptionValues.h"
 #include "core/ConfigPanel.h"
+#include "core/AddonCalls.h"
 #include "core/Failure.h"
 #include "outputs/display/Backends.h"
 #include "core/StopSignals.h"
@@ -113,7 +114,7 @@ void Config(const ConfigOptions& options)
 	if (!UsePanel(saver, setup, options.tab, out))
 		return;
 	BMessage saved;
-	if (saver.SaveState(&saved) != B_OK)
+	if (CallAddon("SaveState", [&] { return saver.SaveState(&saved); }) != B_OK)
 		FailAddon(setup.AddonName() + " could not save its settings (SaveState returned an error)");
 	WriteSettingsFile(saved, setup.SettingsPath(), "saverhost settings for " + setup.AddonName());
 	setup.Release();

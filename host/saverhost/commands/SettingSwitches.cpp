@@ -2,6 +2,7 @@
 
 #include "commands/CommonOptions.h"
 #include "core/AddonLoader.h"
+#include "core/AddonCalls.h"
 #include "core/Failure.h"
 #include "settings/SettingsStore.h"
 
@@ -127,7 +128,7 @@ std::vector<AddonSetting> AddonSettings(const std::string& addonPath)
 	BMessage empty;
 	BScreenSaver& saver = LoadSaver(addon, addonPath, &empty);
 	BMessage saved;
-	if (saver.SaveState(&saved) != B_OK)
+	if (CallAddon("SaveState", [&] { return saver.SaveState(&saved); }) != B_OK)
 		FailAddon(AddonName(addonPath) + " could not tell its settings (SaveState returned an error)");
 	std::vector<AddonSetting> settings;
 	char* name = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/OutOfMemory.h"
+#include "core/SaverStop.h"
 
 #include <host/ViewTarget.h>
 
@@ -19,8 +20,9 @@ PreviewView::PreviewView(Size size)
 
 void StartPreview(BScreenSaver& saver, BView& view, const std::string& addonName)
 {
-	if (saver.StartSaver(&view, true) != B_OK) {
-		saver.StopSaver();
+	if (CallAddon("StartSaver", [&] { return saver.StartSaver(&view, true); }) != B_OK) {
+		SaverStop stop(saver);
+		stop.Stop();
 		FailAddon(addonName + " could not show its preview (StartSaver returned an error)");
 	}
 }
@@ -29,9 +31,10 @@ void RenderPreview(BScreenSaver& saver, BView& view, const std::string& addonNam
 	int32 laterFrames)
 {
 	StartPreview(saver, view, addonName);
+	SaverStop stop(saver);
 	for (int32 frame = 0; frame <= laterFrames; frame++)
-		saver.Draw(&view, frame);
-	saver.StopSaver();
+		CallAddon("Draw", [&] { saver.Draw(&view, frame); });
+	stop.Stop();
 }
 
 }  // namespace saverhost

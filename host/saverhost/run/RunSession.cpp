@@ -146,10 +146,10 @@ void RunSession::Start(BScreenSaver& saver, const View& view, const BBitmap* sho
 	DrawGuard guard(overPicture ? view.raster.get() : nullptr,
 		[this, viewSize]() { fScreen.Set(FitScreen(*kits::MainScreenPixels(), viewSize)); });
 	ForgetShortfall();
-	if (saver.StartSaver(view.view.get(), false) == B_OK)
+	if (CallAddon("StartSaver", [&] { return saver.StartSaver(view.view.get(), false); }) == B_OK)
 		return;
 	// Whatever a failed start allocated is released by the stop.
-	saver.StopSaver();
+	SaverStop(saver).Stop();
 	// A start that failed for want of memory is not the add-on refusing.
 	const std::string shortfall = TakeMemoryShortfall();
 	if (!shortfall.empty())
@@ -170,9 +170,11 @@ LoopResult RunSession::DrawFrames(BScreenSaver& saver, const View& view, const R
 		afterDraw = [&overlay, &fonts]() { overlay->FrameDrawn(fonts.Drawable()); };
 	}
 	sink.Begin(*view.raster, std::max(saver.TickSize(), pace.delay));
-	return RunFrames({.saver = saver, .view = *view.view, .raster = *view.raster, .sink = sink,
-		.frames = pace.frames, .progressLabel = "saverhost run", .shortestTick = pace.delay,
+	const LoopResult result = RunFrames({.saver = saver, .view = *view.view, .raster = *view.raster,
+		.sink = sink, .frames = pace.frames, .progressLabel = "saverhost run", .shortestTick = pace.delay,
 		.afterDraw = afterDraw});
+	stop.Stop();
+	return result;
 }
 
 void RunSession::Finish()
