@@ -9,6 +9,7 @@
 #include "core/StopSignals.h"
 #include "outputs/display/PanelWindow.h"
 #include "x11/DisplayState.h"
+#include "settings/SettingsLock.h"
 #include "settings/SettingsStore.h"
 
 #include <host/Fonts.h>
@@ -102,6 +103,9 @@ void Config(const ConfigOptions& options)
 	if (plan.show && plan.target.kind == DisplayTarget::kExistingWindow)
 		FailBadInput("config shows its panel in a window of its own (no --window-id or --root)");
 	const PictureFile out = PlanPictureFile(setup, "-config.png", "config writes a PNG file (FILE.png)");
+	// Held from the read to the commit, so that another panel's change
+	// made meanwhile is not lost.
+	const SettingsLock lock(SettingsPath(options.common, setup.AddonName()), !options.common.settings);
 	// The --set values move the panel's controls instead; the file is
 	// written, so a folder named for it must be there.
 	setup.ReadSettings(false, true);

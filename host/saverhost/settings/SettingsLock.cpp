@@ -66,12 +66,15 @@ long LockHolder(int fd)
 
 }  // namespace
 
-SettingsLock::SettingsLock(const std::string& settingsPath, std::chrono::milliseconds wait)
+SettingsLock::SettingsLock(const std::string& settingsPath, bool makeFolder, std::chrono::milliseconds wait)
 {
 	const std::string folder = WriteFolder(settingsPath);
+	if (makeFolder) {
+		std::error_code ec;
+		std::filesystem::create_directories(folder, ec);
+	}
 	fFolder = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	// A folder that is not there yet is made by the write, and nobody else
-	// can be changing a file in it.
+	// A named folder that is not there is refused by the read.
 	if (fFolder < 0)
 		return;
 	const auto deadline = std::chrono::steady_clock::now() + wait;

@@ -23,7 +23,10 @@ const std::chrono::seconds kSettingsLockWait(5);
 // system has no such locks (some network ones), the command goes on without.
 class SettingsLock {
 public:
-	explicit SettingsLock(const std::string& settingsPath,
+	// With makeFolder the folder is made first when it is not there (the
+	// default file's, which the write would make), so that the lock is
+	// always on the folder the file ends up in.
+	SettingsLock(const std::string& settingsPath, bool makeFolder,
 		std::chrono::milliseconds wait = kSettingsLockWait);
 	~SettingsLock();
 
