@@ -70,8 +70,16 @@ SettingsLock::SettingsLock(const std::string& settingsPath, bool makeFolder, std
 {
 	const std::string folder = WriteFolder(settingsPath);
 	if (makeFolder) {
+		std::vector<std::string> missing;
 		std::error_code ec;
-		std::filesystem::create_directories(folder, ec);
+		for (std::filesystem::path at = folder; !at.empty() && at != at.root_path() && !std::filesystem::exists(at, ec);
+			 at = at.parent_path())
+			missing.insert(missing.begin(), at.string());
+		for (const std::string& made : missing) {
+			if (mkdir(made.c_str(), 0777) != 0)
+				break;
+			fMade.push_back(made);
+		}
 	}
 	fFolder = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	// A named folder that is not there is refused by the read.
@@ -94,6 +102,9 @@ SettingsLock::SettingsLock(const std::string& settingsPath, bool makeFolder, std
 	const long holder = LockHolder(fFolder);
 	close(fFolder);
 	fFolder = -1;
+	for (auto made = fMade.rbegin(); made != fMade.rend(); ++made)
+		rmdir(made->c_str());
+	fMade.clear();
 	// A stop signal ends the command by the signal; this line is not shown.
 	const std::string who = holder > 0 ? "another saverhost (process " + std::to_string(holder) + ")"
 		: "another saverhost";
@@ -106,6 +117,8 @@ SettingsLock::~SettingsLock()
 {
 	if (fFolder >= 0)
 		close(fFolder);
+	for (auto made = fMade.rbegin(); made != fMade.rend(); ++made)
+		rmdir(made->c_str());
 }
 
 }  // namespace saverhost

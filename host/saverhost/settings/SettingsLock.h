@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace saverhost {
 
@@ -25,7 +26,8 @@ class SettingsLock {
 public:
 	// With makeFolder the folder is made first when it is not there (the
 	// default file's, which the write would make), so that the lock is
-	// always on the folder the file ends up in.
+	// always on the folder the file ends up in; folders made for it that are
+	// still empty when the lock goes (the command failed) are removed.
 	SettingsLock(const std::string& settingsPath, bool makeFolder,
 		std::chrono::milliseconds wait = kSettingsLockWait);
 	~SettingsLock();
@@ -35,6 +37,7 @@ public:
 
 private:
 	int fFolder = -1;
+	std::vector<std::string> fMade;  // outermost first
 };
 
 }  // namespace saverhost

@@ -14,12 +14,15 @@ struct RunOutput {
 	std::string path;  // the GIF file, or the folder
 };
 
-// The sink for a file output. Checks up front that it can be written (and
-// creates a missing folder), so that a long run does not end in an error.
+// The sink for a file output. Checks up front that it can be written, so
+// that a long run does not end in an error. A folder's frames are staged
+// (see StagedFolder) and put in place by Finish.
 std::unique_ptr<FrameSink> MakeFileSink(const RunOutput& output);
 
 // The name of the PNG for one frame: frame-00000.png, ...
 std::string FrameFileName(int32 frame);
+// Whether a file name is one FrameFileName gives.
+bool IsFrameFileName(const std::string& name);
 
 }  // namespace saverhost
 
