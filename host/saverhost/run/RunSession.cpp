@@ -72,9 +72,20 @@ FrameSink& RunSession::Sink()
 LoopResult RunSession::Draw(BScreenSaver& saver, const RunPace& pace, FpsFonts& fonts, const std::string& addonName)
 {
 	LoopResult result;
-	do
-		result = DrawOnce(saver, pace, fonts, addonName);
-	while (fDisplay && fDisplay->Resized() && !StopRequested());
+	do {
+		try {
+			result = DrawOnce(saver, pace, fonts, addonName);
+		} catch (const Failure&) {
+			// A window its owner destroyed ends the run as a destroy does,
+			// whichever step of a start (again) at a new size met it first.
+			if (fDisplay && fDisplay->WindowGone()) {
+				kits::ShowOnMainScreen(nullptr);
+				result.endedByUser = true;
+				return result;
+			}
+			throw;
+		}
+	} while (fDisplay && fDisplay->Resized() && !StopRequested());
 	return result;
 }
 

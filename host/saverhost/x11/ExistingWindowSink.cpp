@@ -42,6 +42,7 @@ public:
 	void Finish() override { fPresenter.Close(); }
 	bool EndRequested() override;
 	void WaitUntil(std::chrono::steady_clock::time_point deadline) override;
+	bool WindowGone() override;
 
 private:
 	void Pump();
@@ -51,6 +52,7 @@ private:
 	Window fWindow = 0;
 	Size fSize = {0, 0};
 	bool fResized = false;
+	bool fGone = false;
 	std::shared_ptr<ShmSegment> fOffered;
 	X11Presenter fPresenter;
 };
@@ -129,6 +131,19 @@ void ExistingWindowSink::WaitUntil(std::chrono::steady_clock::time_point deadlin
 	WaitWithEvents(deadline, fEnding, [this]() { Pump(); });
 }
 
+bool ExistingWindowSink::WindowGone()
+{
+	if (DisplayLost())
+		return false;
+	Pump();
+	if (!fGone) {
+		ErrorTrap trap(fDisplay);
+		XWindowAttributes attributes;
+		fGone = !XGetWindowAttributes(fDisplay, fWindow, &attributes) || trap.Caught();
+	}
+	return fGone;
+}
+
 void ExistingWindowSink::Pump()
 {
 	while (XPending(fDisplay) > 0) {
@@ -136,8 +151,10 @@ void ExistingWindowSink::Pump()
 		XNextEvent(fDisplay, &event);
 		if (fPresenter.TakeEvent(event))
 			continue;
-		if (event.type == DestroyNotify && event.xdestroywindow.window == fWindow)
+		if (event.type == DestroyNotify && event.xdestroywindow.window == fWindow) {
+			fGone = true;
 			fEnding.WindowClosed();
+		}
 		else if (event.type == ConfigureNotify && event.xconfigure.window == fWindow
 			&& (event.xconfigure.width != fSize.width || event.xconfigure.height != fSize.height)) {
 			fSize = {event.xconfigure.width, event.xconfigure.height};
