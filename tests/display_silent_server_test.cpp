@@ -143,7 +143,7 @@ std::vector<SilentCase> Cases()
 	return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, DisplaySilentServer, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(DisplaySilentServers, DisplaySilentServer, ::testing::ValuesIn(Cases()),
 	[](const ::testing::TestParamInfo<SilentCase>& info) {
 		return std::string(info.param.name)
 			+ (info.param.silence == Silence::kStoppedServer ? "StoppedServer" : "SilentRelay");

@@ -58,7 +58,7 @@ TEST_P(DisplayWindowDestroyed, IsTheWindowBeingClosed)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, DisplayWindowDestroyed,
+INSTANTIATE_TEST_SUITE_P(DisplayDestroyedWindows, DisplayWindowDestroyed,
 	::testing::Values(DestroyCase{"FullScreen", {"run"}, "QK_Quaver"},
 		DestroyCase{"Window", {"run", "--window", "--screen", "testcard"}, "QK_Quaver"},
 		DestroyCase{"Texture", {"run", "--window", "--screen", "testcard"}, "QK_Quaver",
