@@ -122,7 +122,7 @@ void SdlWindow::Open(const WindowPlacement& placement)
 	if (x11) {
 		fSdlDisplay = info.info.x11.display;
 		fXWindow = info.info.x11.window;
-		WatchDisplay(fSdlDisplay);
+		WatchDisplay(fSdlDisplay, false);
 		WatchWindowErrors(fSdlDisplay);
 	}
 	if (fDisplay != nullptr && x11) {
@@ -139,6 +139,7 @@ void SdlWindow::Open(const WindowPlacement& placement)
 		}
 		return;
 	}
+	ForgetDisplay(fDisplay);
 	if (fDisplay != nullptr)
 		XCloseDisplay(fDisplay);
 	fDisplay = nullptr;
@@ -212,12 +213,14 @@ void SdlWindow::CreateWindow(const WindowPlacement& placement)
 void SdlWindow::Release()
 {
 	fPresenter.Close();
+	ForgetDisplay(fDisplay);
 	if (fDisplay != nullptr)
 		XCloseDisplay(fDisplay);
 	fDisplay = nullptr;
 	// SDL's teardown waits for the server's answers on connections of its
-	// own; once the server went away it is left to the end of the process.
-	if (DisplayLost()) {
+	// own; once the server went away, or a stop came (the server may not be
+	// answering), it is left to the end of the process.
+	if (StopRequested()) {
 		fTexture = nullptr;
 		fRenderer = nullptr;
 		fWindow = nullptr;
@@ -258,7 +261,9 @@ void SdlWindow::Show()
 
 void SdlWindow::Hide()
 {
-	SDL_HideWindow(fWindow);
+	// Hiding waits for the server; the window goes with the process.
+	if (!StopRequested())
+		SDL_HideWindow(fWindow);
 }
 
 bool SdlWindow::Present(const BBitmap& picture)
