@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ConfigView.h"
 
 #include "QK_Quaver.h"

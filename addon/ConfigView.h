@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QK_CONFIG_VIEW_H
 #define QK_CONFIG_VIEW_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QK_QUAVER_H
 #define QK_QUAVER_H
 

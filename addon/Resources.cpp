@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The add-on's resources, kept inside the add-on file in the section the
 // kits' storage code reads them from (see host/Resources.h of the kits):
 // only the file-type entry, so the file manager's icon is the one kept for

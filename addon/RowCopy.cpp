@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built with -fno-tree-loop-distribute-patterns under GCC, so that the
 // compiler does not turn the loops below back into a memcpy call.
 

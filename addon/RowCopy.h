@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QK_ROW_COPY_H
 #define QK_ROW_COPY_H
 

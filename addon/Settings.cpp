@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Settings.h"
 
 const QK_Setting kQKSettings[QK_SETTING_COUNT] = {

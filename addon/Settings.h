@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QK_SETTINGS_H
 #define QK_SETTINGS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The full run: start (capture, buffers, envelope) and the frame step.
 
 #include "QK_Quaver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QK_WAVE_EFFECT_H
 #define QK_WAVE_EFFECT_H
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What a run on a display costs, under Xvfb: for each screen, saverhost's
 and the X server's CPU per frame, frames per second, peak RSS and the time to
 the first frame, full screen, into the root window and into an existing
@@ -43,11 +44,13 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICKS
 
 
-def start_server(width, height, depth):
-    """An Xvfb on a free display number, which it tells through -displayfd."""
+def start_server(width, height, depth, number=None):
+    """An Xvfb on display :number, or on a free one; it tells which, once
+    ready, through -displayfd."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+        ["Xvfb"] + ([f":{number}"] if number is not None else []) +
+        ["-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
          "-screen", "0", f"{width}x{height}x{depth}"],
         pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=LOG)
     os.close(write_end)
@@ -66,7 +69,8 @@ def start_server(width, height, depth):
     if not number.isdigit() or server.poll() is not None:
         server.kill()
         server.wait()
-        sys.exit("bench/display: Xvfb did not start within 30 s")
+        where = f" on :{number} (is it taken?)" if number is not None else ""
+        sys.exit(f"bench/display: Xvfb did not start{where} within 30 s")
     return server, f":{number}"
 
 
@@ -202,6 +206,8 @@ def main():
                         help="only this target (repeatable); all by default")
     parser.add_argument("--screen", action="append", choices=[f"{w}x{h}x{d}" for w, h, d in SCREENS],
                         help="only this screen (repeatable); all by default")
+    parser.add_argument("--display", type=int, metavar="N",
+                        help="run Xvfb as display :N (one server at a time); a free number by default")
     args = parser.parse_args()
     saverhost = os.path.join(args.build, "bin", "saverhost")
     tool = os.path.join(args.build, "bin", "frame_memcpy")
@@ -216,7 +222,7 @@ def main():
         for width, height, depth in SCREENS:
             if args.screen and f"{width}x{height}x{depth}" not in args.screen:
                 continue
-            server, display = start_server(width, height, depth)
+            server, display = start_server(width, height, depth, args.display)
             try:
                 nbytes = width * height * (2 if depth == 16 else 4)
                 for key, name in TARGETS.items():

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wave's Draw alone at a size on the test card, timed as the page times
 // it (bench/web-draw sets the two side by side): blocks of frames, the
 // median block's milliseconds per Draw, after one block not counted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yardstick of bench/display: how long one memcpy of a frame of the
 // given size takes on this machine, in milliseconds: the median of many,
 // between buffers that were touched first (no page fault is timed) and that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Per-frame cost of the wave effect against a whole-frame memcpy (the floor)
 // and the element-by-element loop. Every case runs with the snapshot and work
 // buffers in several placements relative to each other, because the C

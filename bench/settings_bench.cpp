@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and writing a settings file of many distinct names: the archive's
 // look-up by name must keep this linear. Run by hand:
 // build/bin/settings_bench (the goal: 80,000 names read well under a second).

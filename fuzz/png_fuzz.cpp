@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG pictures used as the screen: any bytes give a picture within the
 // size limits, or a reason; never a read or a write out of bounds.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The resources inside a file: any bytes give a resource, "none" or "bad
 // data", never a read outside what the file holds.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file's text: whatever it holds, reading ends with an
 // archive or with one short, printable line of reason; and what was read
 // is written and read back to the very same text.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Fails when the add-on reaches past the platform's headers.
 
 The add-on is written as it would be for the platform: it may include its own

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks the layout of saverhost's sources (host/saverhost/).
 
   check-host-layout.py HOST_DIR [STAMP]

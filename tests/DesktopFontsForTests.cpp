@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests draw text as saverhost does: through the desktop's fonts, set
 // before any test runs.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QK_TEST_FAILURE_OF_H
 #define QK_TEST_FAILURE_OF_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QK_TESTS_GIF_DECODE_H
 #define QK_TESTS_GIF_DECODE_H
 

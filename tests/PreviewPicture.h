@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QK_TESTS_PREVIEW_PICTURE_H
 #define QK_TESTS_PREVIEW_PICTURE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QK_TESTS_SAVER_FIXTURE_H
 #define QK_TESTS_SAVER_FIXTURE_H
 

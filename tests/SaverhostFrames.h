@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QK_TESTS_SAVERHOST_FRAMES_H
 #define QK_TESTS_SAVERHOST_FRAMES_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QK_TESTS_SETTINGS_ARCHIVE_H
 #define QK_TESTS_SETTINGS_ARCHIVE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The build's check that the add-on includes only the platform's headers and
 // the C++ standard library, and is compiled with no other include folder.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built add-on file, loaded the way a host loads it.
 
 #include "ChildProcess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel's handler writes the settings on the window's thread while the
 // host draws frames of a full run on another: both sides take the saver's
 // lock, so a ThreadSanitizer build of this test reports nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The add-on's configuration panel: how StartConfig fills the host's view,
 // what each page holds and shows, and how the sliders reach the settings.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Add-on files as a failed download, a full disk or a wrong build leave
 // them: the loader refuses them before the dynamic loader maps them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real screen as the main screen: an X display's pixels in the colour
 // space that matches it, the primary monitor, the cursor, and the test card
 // when there is nothing to capture.

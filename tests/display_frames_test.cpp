@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frames on screen are the frames written to files: the root window read
 // back after a run holds exactly the last frame that --out writes for the
 // same screen, whichever way the pixels reach the server.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A display that is named but not there, and one that goes away during a
 // run: saverhost says so in one line of its own and ends, never hangs, and
 // a run that needs no display does not touch it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // saverhost preview and config on a display: the preview in a small window,
 // and the panel in a real one, driven by the mouse and keys.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // saverhost run on a display: full screen over the captured screen, in an
 // ordinary window, and in an existing window as an xscreensaver hack; what
 // ends each of them.
@@ -83,7 +84,7 @@ int Xdotool(const XvfbServer& server, std::vector<std::string> args)
 
 #define QK_NEED_XDOTOOL()              \
 	if (!HaveProgram("xdotool"))       \
-		GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)"
+		GTEST_SKIP() << "xdotool is not installed (bash scripts/setup tests)"
 
 // ---- Full screen ----
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "outputs/files/GifAnimation.h"
 #include "FailureOf.h"
 #include "GifDecode.h"

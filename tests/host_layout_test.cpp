@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The build's check of saverhost's layout: folders that never include each
 // other, Xlib and SDL each kept in its folder, short functions.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QK_TESTS_IMAGE_TEST_SUPPORT_H
 #define QK_TESTS_IMAGE_TEST_SUPPORT_H
 

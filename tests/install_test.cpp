@@ -1,15 +1,21 @@
-// The installed tree and the Debian package, from a tree of their own
-// configured as a packager would (prefix /usr, the hack in
-// libexec/xscreensaver) with a libdir nobody hard-codes: installed with
-// DESTDIR, and under another prefix at install time, the programs run from
-// where they landed; the package holds every piece in its place.
+// SPDX-License-Identifier: MIT
+// The installed tree and the Debian package, from a Release tree of their
+// own configured as a packager would (prefix /usr, the hack in
+// libexec/xscreensaver): installed with DESTDIR, and under another prefix at
+// install time, the programs run from where they landed; the package holds
+// every piece in its place, passes lintian, is hardened, and is the same
+// bytes when built again in a folder of another name.
 
 #include "SaverhostProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,49 +29,118 @@ namespace fs = std::filesystem;
 using qktest::ProcessResult;
 using qktest::RunProgram;
 
-const char kLibDir[] = "lib/quaver-test-arch";
+constexpr std::chrono::milliseconds kBuildTimeout = std::chrono::minutes(15);
+
 const char kHackDir[] = "libexec/xscreensaver";
 
+// The configured libdir of a tree, as GNUInstallDirs chose it for /usr.
+std::string LibDir(const fs::path& tree)
+{
+	std::ifstream cache(tree / "CMakeCache.txt");
+	const std::string key = "CMAKE_INSTALL_LIBDIR:PATH=";
+	for (std::string line; std::getline(cache, line);) {
+		if (line.rfind(key, 0) == 0)
+			return line.substr(key.size());
+	}
+	return "lib";
+}
+
 // The files every install holds, relative to its prefix.
-const std::vector<std::string> kInstalledFiles = {
-	"bin/saverhost",
-	std::string(kHackDir) + "/qk-quaver",
-	std::string(kLibDir) + "/libqkkits.so.1",
-	std::string(kLibDir) + "/saverhost/add-ons/QK_Quaver",
-	"share/xscreensaver/config/qk-quaver.xml",
-	"share/man/man1/saverhost.1.gz",
-	"share/man/man6/qk-quaver.6.gz",
-};
+std::vector<std::string> InstalledFiles(const std::string& libDir)
+{
+	return {
+		"bin/saverhost",
+		std::string(kHackDir) + "/qk-quaver",
+		libDir + "/saverhost/libqkkits.so.1",
+		libDir + "/saverhost/add-ons/QK_Quaver",
+		"share/xscreensaver/config/qk-quaver.xml",
+		"share/man/man1/saverhost.1.gz",
+		"share/man/man6/qk-quaver.6.gz",
+		"share/doc/qk-quaver/copyright",
+		"share/doc/qk-quaver/changelog.gz",
+	};
+}
+
+// Configures and builds a packaging tree of that name in the build folder;
+// the lock keeps parallel tests from building one tree at the same time.
+// Empty when it built, else what went wrong.
+std::string BuildPackagingTree(const fs::path& tree)
+{
+	int lock = open((tree.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+	if (lock < 0 || flock(lock, LOCK_EX) != 0)
+		return "cannot lock " + tree.string();
+	qktest::ScratchFolder logs;
+	ProcessResult step = RunProgram(QK_CMAKE_COMMAND,
+		{"-S", QK_SOURCE_DIR, "-B", tree, "-DCMAKE_BUILD_TYPE=Release",
+			"-DCMAKE_C_COMPILER=" QK_C_COMPILER, "-DCMAKE_CXX_COMPILER=" QK_CXX_COMPILER,
+			"-DCMAKE_INSTALL_PREFIX=/usr", "-DQK_BUILD_TESTS=OFF", "-DQK_BUILD_BENCH=OFF"},
+		logs.Path(), {}, false, kBuildTimeout);
+	if (step.status == 0)
+		step = RunProgram(QK_CMAKE_COMMAND, {"--build", tree, "-j4", "--target", "saverhost"}, logs.Path(), {},
+			false, kBuildTimeout);
+	flock(lock, LOCK_UN);
+	close(lock);
+	return step.status == 0 ? "" : step.out + step.err;
+}
+
+// The last commit's time, which the package's file times are; -1 outside a
+// git checkout.
+long long CommitTime(const std::string& cwd)
+{
+	ProcessResult git = RunProgram("git", {"-C", QK_SOURCE_DIR, "log", "-1", "--format=%ct"}, cwd);
+	return git.status == 0 ? std::atoll(git.out.c_str()) : -1;
+}
+
+// The Debian package of the tree, made in out; empty when cpack failed.
+fs::path MakePackage(const fs::path& tree, const qktest::ScratchFolder& out)
+{
+	// The file times come from the last commit unless the caller sets them.
+	std::map<std::string, std::string> env = {{"SOURCE_DATE_EPOCH", ""}};
+	if (CommitTime(out.Path()) < 0)
+		env["SOURCE_DATE_EPOCH"] = "1767225600";
+	ProcessResult packed = RunProgram(QK_CPACK_COMMAND,
+		{"-G", "DEB", "--config", tree / "CPackConfig.cmake", "-B", out.Path()}, out.Path(), env);
+	EXPECT_EQ(packed.status, 0) << packed.out << packed.err;
+	// CMake's warnings are for the project's developers: none may show.
+	EXPECT_EQ((packed.out + packed.err).find("CMake Warning"), std::string::npos) << packed.out << packed.err;
+	for (const std::string& name : qktest::NamesIn(out.Path())) {
+		if (name.size() > 4 && name.substr(name.size() - 4) == ".deb")
+			return out / name;
+	}
+	ADD_FAILURE() << "no .deb in " << out.Path() << "\n" << packed.out;
+	return {};
+}
+
+// The package's files unpacked into a folder.
+bool Unpack(const fs::path& deb, const fs::path& into, const std::string& cwd)
+{
+	ProcessResult unpacked = RunProgram("/usr/bin/dpkg-deb", {"-x", deb, into}, cwd);
+	EXPECT_EQ(unpacked.status, 0) << unpacked.err;
+	return unpacked.status == 0;
+}
+
+// The ELF files under a folder.
+std::vector<fs::path> ElfFilesUnder(const fs::path& root)
+{
+	std::vector<fs::path> found;
+	for (const auto& entry : fs::recursive_directory_iterator(root)) {
+		if (!entry.is_regular_file() || entry.is_symlink())
+			continue;
+		std::ifstream in(entry.path(), std::ios::binary);
+		char magic[4] = {};
+		in.read(magic, 4);
+		if (in && std::string(magic, 4) == "\x7f" "ELF")
+			found.push_back(entry.path());
+	}
+	return found;
+}
 
 class InstalledTree : public ::testing::Test {
 protected:
-	// One packaging tree in the build folder, made once and brought up to
-	// date by each test; the lock keeps parallel tests from building it at
-	// the same time.
-	static void SetUpTestSuite()
-	{
-		const fs::path tree = Tree();
-		int lock = open((tree.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
-		ASSERT_GE(lock, 0);
-		ASSERT_EQ(flock(lock, LOCK_EX), 0);
-		qktest::ScratchFolder logs;
-		ProcessResult step = RunProgram(QK_CMAKE_COMMAND,
-			{"-S", QK_SOURCE_DIR, "-B", tree, "-DCMAKE_BUILD_TYPE=Debug", "-DCMAKE_CXX_FLAGS_DEBUG=-O0",
-				"-DCMAKE_C_COMPILER=" QK_C_COMPILER, "-DCMAKE_CXX_COMPILER=" QK_CXX_COMPILER,
-				"-DCMAKE_INSTALL_PREFIX=/usr", std::string("-DCMAKE_INSTALL_LIBDIR=") + kLibDir,
-				"-DQK_BUILD_TESTS=OFF", "-DQK_BUILD_BENCH=OFF"},
-			logs.Path());
-		if (step.status == 0)
-			step = RunProgram(QK_CMAKE_COMMAND, {"--build", tree, "-j4", "--target", "saverhost", "man_pages"},
-				logs.Path());
-		sBuilt = step.status == 0;
-		flock(lock, LOCK_UN);
-		close(lock);
-		ASSERT_TRUE(sBuilt) << step.out << step.err;
-	}
-	void SetUp() override { ASSERT_TRUE(sBuilt); }
+	static void SetUpTestSuite() { sFailure = BuildPackagingTree(Tree()); }
+	void SetUp() override { ASSERT_TRUE(sFailure.empty()) << sFailure; }
 
-	static fs::path Tree() { return fs::path(QK_BINARY_DIR) / "packaging-check"; }
+	static fs::path Tree() { return fs::path(QK_BINARY_DIR) / "package-tree"; }
 
 	static ProcessResult Install(const std::string& cwd, const std::vector<std::string>& extra,
 		const std::map<std::string, std::string>& env = {})
@@ -83,7 +158,7 @@ protected:
 
 	void ExpectRuns(const fs::path& prefix)
 	{
-		for (const std::string& relative : kInstalledFiles)
+		for (const std::string& relative : InstalledFiles(LibDir(Tree())))
 			EXPECT_TRUE(fs::is_regular_file(prefix / relative)) << relative;
 
 		ProcessResult run = RunFrom(prefix / "bin/saverhost", {"run", "--frames", "2", "--size", "32x24"});
@@ -99,20 +174,43 @@ protected:
 		EXPECT_EQ(refused.status, 1) << refused.err;
 	}
 
-	static bool sBuilt;
+	static std::string sFailure;
 	qktest::ScratchFolder fWork;
 };
 
-bool InstalledTree::sBuilt = false;
+std::string InstalledTree::sFailure;
 
 TEST_F(InstalledTree, StagedWithDestdirRunsFromWhereItLanded)
 {
 	qktest::ScratchFolder stage;
 	ProcessResult installed = Install(stage.Path(), {}, {{"DESTDIR", stage.Path()}});
 	ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
-	ExpectRuns(stage / "usr");
+	const fs::path usr = fs::path(stage.Path()) / "usr";
+	ExpectRuns(usr);
 	// Nothing links against the kits once installed.
-	EXPECT_FALSE(fs::exists(fs::path(stage / "usr") / kLibDir / "libqkkits.so"));
+	EXPECT_FALSE(fs::exists(usr / LibDir(Tree()) / "saverhost/libqkkits.so"));
+
+	// Every RUNPATH names a folder of the installed tree (the kits library
+	// needs none).
+	for (const fs::path& binary : ElfFilesUnder(usr)) {
+		ProcessResult dynamic = RunProgram("readelf", {"-dW", binary}, stage.Path());
+		ASSERT_EQ(dynamic.status, 0) << dynamic.err;
+		const std::string key = "Library runpath: [";
+		size_t at = dynamic.out.find(key);
+		if (binary.filename().string().rfind("libqkkits", 0) == 0) {
+			EXPECT_EQ(at, std::string::npos) << binary << "\n" << dynamic.out;
+			continue;
+		}
+		ASSERT_NE(at, std::string::npos) << binary << "\n" << dynamic.out;
+		at += key.size();
+		std::stringstream paths(dynamic.out.substr(at, dynamic.out.find(']', at) - at));
+		for (std::string path; std::getline(paths, path, ':');) {
+			ASSERT_EQ(path.rfind("$ORIGIN", 0), 0u) << binary << ": " << path;
+			const fs::path folder = binary.parent_path() / ("." + path.substr(7));
+			EXPECT_TRUE(fs::is_directory(folder)) << binary << ": " << path;
+			EXPECT_TRUE(fs::is_regular_file(folder / "libqkkits.so.1")) << binary << ": " << path;
+		}
+	}
 }
 
 TEST_F(InstalledTree, AnotherPrefixAtInstallTimeRuns)
@@ -126,19 +224,12 @@ TEST_F(InstalledTree, AnotherPrefixAtInstallTimeRuns)
 TEST_F(InstalledTree, DebianPackageHoldsEveryPieceAndItsDependencies)
 {
 	qktest::ScratchFolder out;
-	ProcessResult packed = RunProgram(QK_CPACK_COMMAND,
-		{"-G", "DEB", "--config", Tree() / "CPackConfig.cmake", "-B", out.Path()}, out.Path());
-	ASSERT_EQ(packed.status, 0) << packed.out << packed.err;
-	fs::path deb;
-	for (const std::string& name : qktest::NamesIn(out.Path())) {
-		if (name.size() > 4 && name.substr(name.size() - 4) == ".deb")
-			deb = out / name;
-	}
-	ASSERT_FALSE(deb.empty()) << packed.out;
+	const fs::path deb = MakePackage(Tree(), out);
+	ASSERT_FALSE(deb.empty());
 
 	ProcessResult contents = RunProgram("/usr/bin/dpkg-deb", {"--contents", deb}, out.Path());
 	ASSERT_EQ(contents.status, 0) << contents.err;
-	for (const std::string& relative : kInstalledFiles) {
+	for (const std::string& relative : InstalledFiles(LibDir(Tree()))) {
 		// A file's line ends with its path, a link's goes on with " -> ".
 		size_t at = contents.out.find(" ./usr/" + relative);
 		size_t end = at + relative.size() + 7;
@@ -147,7 +238,7 @@ TEST_F(InstalledTree, DebianPackageHoldsEveryPieceAndItsDependencies)
 			<< relative << "\n" << contents.out;
 	}
 
-	ProcessResult control = RunProgram("/usr/bin/dpkg-deb", {"--field", deb}, out.Path());
+	ProcessResult control = RunProgram("/usr/bin/dpkg-deb", {"--info", deb}, out.Path());
 	ASSERT_EQ(control.status, 0) << control.err;
 	EXPECT_NE(control.out.find("Package: qk-quaver\n"), std::string::npos) << control.out;
 	// Found by dpkg-shlibdeps from what the binaries link, not listed by hand;
@@ -155,8 +246,88 @@ TEST_F(InstalledTree, DebianPackageHoldsEveryPieceAndItsDependencies)
 	for (const char* dependency : {"libc6 (", "libpng16-16", "libsdl2-2.0-0 (>= 2.", "libx11-6",
 			 "libxdamage1", "libfreetype6"})
 		EXPECT_NE(control.out.find(dependency), std::string::npos) << dependency << "\n" << control.out;
-	// The kits library ships inside: no package is asked for it.
+	// The kits library is private and ships inside: no package is asked for
+	// it, and nothing tells ldconfig of it.
 	EXPECT_EQ(control.out.find("qkkits"), std::string::npos) << control.out;
+	for (const char* script : {" shlibs", " triggers", " postinst", " postrm"})
+		EXPECT_EQ(control.out.find(script), std::string::npos) << script << "\n" << control.out;
+}
+
+// No error, warning or information from lintian; pedantic and experimental
+// hints show in the output when something else fails.
+TEST_F(InstalledTree, DebianPackageIsLintianClean)
+{
+	ASSERT_TRUE(fs::exists("/usr/bin/lintian")) << "lintian is not installed (bash scripts/setup tests)";
+	qktest::ScratchFolder out;
+	const fs::path deb = MakePackage(Tree(), out);
+	ASSERT_FALSE(deb.empty());
+	ProcessResult lint = RunProgram("/usr/bin/lintian",
+		{"--info", "--pedantic", "--display-experimental", "--tag-display-limit", "0", "--fail-on",
+			"error,warning,info", deb},
+		out.Path());
+	EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
+}
+
+// Debian's hardening on every binary the package ships: PIE, the stack
+// protector, fortified libc calls, a read-only GOT bound at start, stack
+// clash probes; and control-flow protection's landing pads (the start files
+// of Debian 12's C library lack the property note, so the linker leaves it
+// out of every program there: the instructions are what can be seen).
+TEST_F(InstalledTree, DebianPackageBinariesAreHardened)
+{
+	ASSERT_TRUE(fs::exists("/usr/bin/hardening-check"))
+		<< "hardening-check is not installed (devscripts: bash scripts/setup tests)";
+	qktest::ScratchFolder out;
+	const fs::path deb = MakePackage(Tree(), out);
+	ASSERT_FALSE(deb.empty());
+	ASSERT_TRUE(Unpack(deb, out / "root", out.Path()));
+	const std::vector<fs::path> binaries = ElfFilesUnder(out / "root");
+	ASSERT_EQ(binaries.size(), 3u);
+	for (const fs::path& binary : binaries) {
+		ProcessResult check = RunProgram("/usr/bin/hardening-check", {"--nocfprotection", binary}, out.Path());
+		EXPECT_EQ(check.status, 0) << check.out << check.err;
+#if defined(__x86_64__)
+		ProcessResult code = RunProgram("objdump", {"-d", "--no-show-raw-insn", binary}, out.Path());
+		EXPECT_NE(code.out.find("endbr64"), std::string::npos) << binary << ": no -fcf-protection";
+#endif
+	}
+}
+
+// Built again in a folder of another name, the package is the same bytes:
+// file times from the last commit, no build path in any file.
+TEST_F(InstalledTree, DebianPackageIsTheSameBytesFromAnotherFolder)
+{
+	const fs::path again = fs::path(QK_BINARY_DIR) / "package-tree-in-another-folder";
+	const std::string failure = BuildPackagingTree(again);
+	ASSERT_TRUE(failure.empty()) << failure;
+	qktest::ScratchFolder first, second;
+	const fs::path one = MakePackage(Tree(), first);
+	const fs::path two = MakePackage(again, second);
+	ASSERT_FALSE(one.empty());
+	ASSERT_FALSE(two.empty());
+	const std::string bytes = qktest::ReadAll(one);
+	EXPECT_TRUE(bytes == qktest::ReadAll(two)) << one << " and " << two << " differ";
+
+	// Every entry's time is the commit's, to the minute dpkg-deb shows.
+	const long long commit = CommitTime(first.Path());
+	if (commit >= 0) {
+		char stamp[32];
+		const time_t when = static_cast<time_t>(commit);
+		std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M", std::gmtime(&when));
+		ProcessResult contents = RunProgram("/usr/bin/dpkg-deb", {"--contents", one}, first.Path(), {{"TZ", "UTC"}});
+		std::stringstream lines(contents.out);
+		for (std::string line; std::getline(lines, line);)
+			EXPECT_NE(line.find(stamp), std::string::npos) << line << " (commit time " << stamp << ")";
+	}
+
+	ASSERT_TRUE(Unpack(two, second / "root", second.Path()));
+	for (const auto& entry : fs::recursive_directory_iterator(second / "root")) {
+		if (!entry.is_regular_file())
+			continue;
+		const std::string content = qktest::ReadAll(entry.path());
+		for (const fs::path& path : {fs::path(QK_SOURCE_DIR), Tree(), again})
+			EXPECT_EQ(content.find(path.string()), std::string::npos) << entry.path() << " holds " << path;
+	}
 }
 
 }  // namespace

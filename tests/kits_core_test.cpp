@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the add-on relies on in the kits: the lock, messages, bitmaps, the
 // main screen and where drawing at fractional positions lands.
 

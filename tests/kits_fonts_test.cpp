@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system fonts and text drawing: real DejaVu faces through fontconfig and
 // FreeType, anti-aliased, in the view's high colour.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message's fields: found by name however many there are, in the order
 // their names first came, several values a name, after removals and copies.
 

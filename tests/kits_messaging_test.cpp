@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message delivery: loopers with a thread and a queue of their own, handlers
 // and the targets that controls send to.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The view hierarchy and the window that holds it: parents and children,
 // geometry before and after attaching, deletion, the attach hooks, drawing
 // into the window's raster, and where the window sends mouse and keys.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The widgets the panel is built from: the slider, the tab view and the text
 // view, as they draw and as the mouse and keys move them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The manual pages: they format without a warning, and they name every
 // option the programs take, so that neither drifts from the other.
 

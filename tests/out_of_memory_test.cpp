@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A screen too large for the memory there is: saverhost says that memory ran
 // out and how much was asked for, whichever bitmap it was, never blames
 // the add-on's input, and ends with the one status for it (1).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FailureOf.h"
 #include "io/PngFile.h"
 #include <shared/TestCard.h>

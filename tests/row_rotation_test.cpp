@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The add-on's row copy and row rotation against plain element-by-element
 // computations, at the lengths, alignments and strides that catch a copy
 // that reads or writes one vector too many or too few.

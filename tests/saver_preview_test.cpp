@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The saver's preview: the add-on file's icon on a light blue field.
 
 #include "PreviewPicture.h"

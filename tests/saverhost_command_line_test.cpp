@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bad command lines and bad input, run against the built saverhost: each
 // ends with its exit status and one "saverhost:" line on standard error.
 
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -222,6 +224,31 @@ TEST_F(SaverhostCommandLine, HelpPrintsUsageAndSucceeds)
 	for (const char* option : {"--settings", "--set", "--screen", "--size", "--color-space",
 		"--frames", "--out", "ADDON"})
 		EXPECT_NE(result.out.find(option), std::string::npos) << option;
+}
+
+// As GNU programs do: the name, the project's version, the copyright and the
+// licence on standard output, status 0; the hack takes it among its options.
+TEST_F(SaverhostCommandLine, VersionPrintsTheVersionAndTheLicence)
+{
+	const std::string version = QK_PROJECT_VERSION;
+	struct VersionCase {
+		std::string program;
+		std::vector<std::string> args;
+		std::string first;
+	};
+	for (const VersionCase& c : {VersionCase{SAVERHOST_PATH, {"--version"}, "saverhost (QK Quaver) " + version},
+			 VersionCase{QK_HACK_PATH, {"--version"}, "qk-quaver (QK Quaver) " + version},
+			 VersionCase{QK_HACK_PATH, {"-root", "--version"}, "qk-quaver (QK Quaver) " + version}}) {
+		SCOPED_TRACE(c.program);
+		qktest::ProcessResult result = qktest::RunProgram(c.program, c.args, fScratch.Path());
+		EXPECT_EQ(result.status, 0) << result.err;
+		EXPECT_EQ(result.err, "");
+		EXPECT_EQ(result.out.rfind(c.first + "\nCopyright (c) 2026 the QK Quaver developers\nLicense MIT ", 0), 0u)
+			<< result.out;
+		EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 3) << result.out;
+	}
+	// The help names the licence too.
+	EXPECT_NE(Run({"--help"}).out.find("MIT licence"), std::string::npos);
 }
 
 TEST_F(SaverhostCommandLine, WithoutOutItWritesTheAddonsGifHereAndSaysSo)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // saverhost config as a user runs it on the built add-on: the panel's picture,
 // the controls moved on the command line, and the settings stored for the
 // next run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // saverhost preview as a user runs it: the built add-on, or a copy of it
 // elsewhere, drawn into the preview view and written as a PNG.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Full runs of the built saverhost on the built add-on, frame by frame:
 // every PNG it writes must be exactly the rotated test card.
 

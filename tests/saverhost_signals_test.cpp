@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How saverhost ends on SIGTERM, SIGINT, SIGHUP and SIGQUIT: at every
 // moment of a run, in every mode, it stops and unloads the saver, leaves no
 // temporary file and no half-written output, keeps the old files, and dies

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A switch per setting, the xscreensaver way: -NAME N, --NAME N and
 // --NAME=N stand for --set NAME=N in every command, and reach the add-on.
 

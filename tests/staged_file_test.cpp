@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The staged write that image files and the settings file share: through
 // symbolic links, never over what is not a file, and within name limits;
 // what a killed run left is cleared by the next one.

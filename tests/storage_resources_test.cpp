@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kits' storage side of icons: files, the resources kept in an ELF
 // section of a file, and the icon the file manager shows for it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <shared/TestCard.h>
 #include "image_test_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "QK_Quaver.h"
 #include "SaverFixture.h"
 #include "SettingsArchive.h"

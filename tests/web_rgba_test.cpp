@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's pixels: what the canvas gets of a view in each colour space is
 // what saverhost's PNG file of it holds, row padding left out.
 

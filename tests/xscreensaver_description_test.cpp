@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The description xscreensaver's settings dialog reads. The dialog itself
 // cannot be driven here, so what it relies on is checked instead: every
 // setting has a slider with the add-on's own range and default, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // saverhost: loads a screen-saver add-on and drives it through its hooks.
 
 #include "commands/CommonOptions.h"
@@ -8,6 +9,8 @@
 #include "core/Failure.h"
 #include "core/StopSignals.h"
 #include "x11/DisplayState.h"
+
+#include "Version.h"
 
 #include <CLI/CLI.hpp>
 #include <host/DesktopFonts.h>
@@ -57,6 +60,8 @@ static int RunCommandLine(int argc, char** argv)
 	CLI::App app("Loads a screen-saver add-on and runs it: a full run, a preview or its panel.",
 		"saverhost");
 	app.require_subcommand(1);
+	app.set_version_flag("--version", SAVERHOST_VERSION_TEXT, "Print the version and the licence, and exit");
+	app.footer("QK Quaver " SAVERHOST_VERSION ", free software under the MIT licence.");
 	saverhost::AddRunCommand(app);
 	saverhost::AddPreviewCommand(app);
 	saverhost::AddConfigCommand(app);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "BuiltInAddOn.h"
 
 #include "EmbeddedResources.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QK_WEB_BUILT_IN_ADD_ON_H
 #define QK_WEB_BUILT_IN_ADD_ON_H
 

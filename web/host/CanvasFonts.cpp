@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CanvasFonts.h"
 
 #include <host/FontBackend.h>

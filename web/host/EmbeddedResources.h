@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QK_WEB_EMBEDDED_RESOURCES_H
 #define QK_WEB_EMBEDDED_RESOURCES_H
 

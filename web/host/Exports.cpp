@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the page's script calls: one run at a time, its pixels and the
 // panel's sliders. Strings and pixels pass through the module's memory.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PageRun.h"
 
 #include "BuiltInAddOn.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QK_WEB_PAGE_RUN_H
 #define QK_WEB_PAGE_RUN_H
 

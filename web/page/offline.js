@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeps the page's files so that it works offline once loaded. The build
 // writes the list of its files with their hashes below: a new build is a new
 // list, so the browser installs the new copy whole, checked file by file,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's side of the saver: the canvas, the panel, the clock.
 // index.html?screen=testcard&size=WxH&frames=N&bare=1 draws exactly N frames
 // as fast as it can and then says "done N" in the title; amplitude=,
@@ -417,7 +418,7 @@ function runPage() {
   format.textContent = '';
   for (const [i, f] of formats.entries())
     format.add(new Option(f.label, String(i)));
-  format.disabled = formats.length < 2;
+  format.disabled = formats.length === 0;
   let recording = null, clipUrl = null;
   function recordLabel(text) {
     $('record-label').textContent = text;
@@ -428,7 +429,7 @@ function runPage() {
     recordLabel('Record');
     $('record').setAttribute('aria-pressed', 'false');
     $('record-seconds').disabled = false;
-    format.disabled = formats.length < 2;
+    format.disabled = formats.length === 0;
     setState(playing ? 'Running' : 'Paused');
   }
   if (formats.length === 0) {

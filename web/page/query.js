@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test URL's query, read as saverhost reads the same options and
 // refused with saverhost's own words: index.html?screen=testcard&size=WxH
 // &frames=N&amplitude=A&frequency=F&pause=P.

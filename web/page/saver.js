@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The saver in the module: one run at a time on the test card or a picture,
 // its frames shown on a canvas, the panel's sliders, the credits. Errors are
 // thrown with the module's own reason.

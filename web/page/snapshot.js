@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A snapshot of the screen through the browser's screen sharing. The shared
 // video starts while the browser's own share dialog is still on the screen,
 // fading out: the frame taken is one that came after it closed, once

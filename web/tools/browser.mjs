@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser a tool of the page was asked for: "chromium" (the default),
 // with Chromium's extra switches, or "firefox".
 import {launchChromium} from './chromium.mjs';

@@ -1,12 +1,26 @@
+// SPDX-License-Identifier: MIT
 // The system's Chromium, as every tool of the page starts it: headless and
 // quiet, sandboxed unless run as root (where the sandbox refuses to start).
 import puppeteer from 'puppeteer-core';
 
 export const CHROMIUM = process.env.QK_CHROMIUM || '/usr/bin/chromium';
 
-export function launchChromium(extraArgs, options) {
+// What a user whose Chromium cannot start its sandbox needs to hear, in
+// place of the browser's own page of output.
+export const NO_SANDBOX = "Chromium's sandbox cannot start for this user (no user namespaces and no setuid"
+  + ' helper): install chromium-sandbox (sudo apt-get install chromium-sandbox), or allow unprivileged user'
+  + ' namespaces (sudo sysctl -w kernel.unprivileged_userns_clone=1; under AppArmor also'
+  + ' kernel.apparmor_restrict_unprivileged_userns=0)';
+
+export async function launchChromium(extraArgs, options) {
   const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--mute-audio', ...extraArgs];
   if (process.getuid && process.getuid() === 0)
     args.push('--no-sandbox');
-  return puppeteer.launch({executablePath: CHROMIUM, headless: true, args, ...options});
+  try {
+    return await puppeteer.launch({executablePath: CHROMIUM, headless: true, args, ...options});
+  } catch (error) {
+    if (/No usable sandbox/.test(String(error && error.message)))
+      throw new Error(NO_SANDBOX);
+    throw error;
+  }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads the page's contract URL in the system's headless Chromium and hands
 // back what the canvas shows, for the tests and the benchmark.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the resource block that an add-on's source puts in its ".rsrc"
 section as a C++ array, read from the WebAssembly object file that source
 compiled to: a page has no ELF file to read the section from.

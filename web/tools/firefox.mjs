@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system's Firefox ESR, as the page's tools start it: headless, driven
 // over WebDriver BiDi.
 import puppeteer from 'puppeteer-core';

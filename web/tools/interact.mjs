@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Uses the page as a person would, in a headless browser, and prints one
 // JSON line of what it saw: the panel as it first paints, the canvas against
 // the window, the frames drawn against the clock, a picture picked, a

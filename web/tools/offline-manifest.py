@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the page's offline cache script: the template with the list of the
 build's files and their SHA-256 hashes in place of its empty list.
 

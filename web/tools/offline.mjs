@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The offline cache in headless Chromium, on a copy of the page that is
 // then updated as a new build would be, and prints one JSON line: whether
 // the first reload after the update has every new file, and whether the page

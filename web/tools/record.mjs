@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records a clip with the page's Record button in headless Chromium, in each
 // format the browser offers, and prints one JSON line of what came out: the
 // recording state while it ran, the file downloaded, and the clip as a

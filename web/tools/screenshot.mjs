@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A picture of the page as it first shows, for the README:
 //   node screenshot.mjs --dist DIR --out FILE.png [--size WxH] [--wait MS]
 //       [--scheme dark|light] [--scale N] [--frame N] [--credits]

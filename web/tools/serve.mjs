@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain static server for web/dist/: files with their types and the
 // ordinary validators (Last-Modified, ETag, "304 Not Modified") and nothing
 // else (no special headers, no Cache-Control), on the loopback address only.
@@ -66,13 +67,24 @@ export function serve(root, port = 0) {
   });
 }
 
-// node serve.mjs DIR [PORT]: serves until stopped.
+// node serve.mjs DIR [PORT] [--or-free]: serves until stopped; with
+// --or-free, a busy PORT gives way to a free one, said on standard error.
 if (import.meta.url === `file://${process.argv[1]}`) {
-  const [root = '.', port = '8000'] = process.argv.slice(2);
-  serve(root, Number(port)).then((server) => {
+  const args = process.argv.slice(2);
+  const orFree = args.includes('--or-free');
+  const [root = '.', port = '8000'] = args.filter((a) => a !== '--or-free');
+  const listening = (server) =>
     console.log(`Serving ${resolve(root)} on http://localhost:${server.address().port}/`);
-  }, (error) => {
-    console.error(`serve.mjs: cannot serve on port ${port}: ${error.message}`);
+  const failed = (error, on) => {
+    console.error(`serve.mjs: cannot serve on port ${on}: ${error.message}`);
     process.exit(1);
+  };
+  serve(root, Number(port)).then(listening, (error) => {
+    if (!orFree || error.code !== 'EADDRINUSE')
+      failed(error, port);
+    serve(root, 0).then((server) => {
+      console.error(`serve.mjs: port ${port} is busy; serving on port ${server.address().port} instead`);
+      listening(server);
+    }, (again) => failed(again, 'any'));
   });
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <host/DesktopFonts.h>
 
 #include <fontconfig/fontconfig.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _BE_BUILD_H
 #define _BE_BUILD_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _ERRORS_H
 #define _ERRORS_H
 

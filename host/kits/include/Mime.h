@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _MIME_H
 #define _MIME_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _NODE_H
 #define _NODE_H
 

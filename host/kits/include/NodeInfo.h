@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _NODE_INFO_H
 #define _NODE_INFO_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _SCREEN_SAVER_H
 #define _SCREEN_SAVER_H
 

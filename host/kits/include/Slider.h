@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _SLIDER_H
 #define _SLIDER_H
 

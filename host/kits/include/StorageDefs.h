@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _STORAGE_DEFS_H
 #define _STORAGE_DEFS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _TAB_VIEW_H
 #define _TAB_VIEW_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _TEXT_VIEW_H
 #define _TEXT_VIEW_H
 

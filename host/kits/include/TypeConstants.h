@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef _TYPE_CONSTANTS_H
 #define _TYPE_CONSTANTS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/CommandSetup.h"
 
 #include "commands/SettingSwitches.h"

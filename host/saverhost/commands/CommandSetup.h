@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_COMMAND_SETUP_H
 #define SAVERHOST_COMMAND_SETUP_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/CommonOptions.h"
 
 #include "commands/OptionValues.h"

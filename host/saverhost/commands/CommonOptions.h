@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_COMMON_OPTIONS_H
 #define SAVERHOST_COMMON_OPTIONS_H
 

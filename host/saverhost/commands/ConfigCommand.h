@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_CONFIG_COMMAND_H
 #define SAVERHOST_CONFIG_COMMAND_H
 

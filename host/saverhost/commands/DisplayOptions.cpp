@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/DisplayOptions.h"
 
 #include "commands/CommonOptions.h"

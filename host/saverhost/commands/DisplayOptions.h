@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_DISPLAY_OPTIONS_H
 #define SAVERHOST_DISPLAY_OPTIONS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/OptionValues.h"
 
 #include "commands/SettingSwitches.h"

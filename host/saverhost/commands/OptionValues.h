@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_OPTION_VALUES_H
 #define SAVERHOST_OPTION_VALUES_H
 

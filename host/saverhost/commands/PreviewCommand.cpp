@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/PreviewCommand.h"
 
 #include "commands/CommandSetup.h"

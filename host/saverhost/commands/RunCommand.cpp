@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/RunCommand.h"
 
 #include "commands/CommandSetup.h"

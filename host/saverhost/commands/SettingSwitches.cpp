@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/SettingSwitches.h"
 
 #include "commands/CommonOptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_SETTING_SWITCHES_H
 #define SAVERHOST_SETTING_SWITCHES_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/AddonLoader.h"
 
 #include "core/AddonCalls.h"

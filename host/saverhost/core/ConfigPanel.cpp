@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/ConfigPanel.h"
 
 #include "core/AddonCalls.h"

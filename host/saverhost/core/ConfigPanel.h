@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_CONFIG_PANEL_H
 #define SAVERHOST_CONFIG_PANEL_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_ENVIRONMENT_H
 #define SAVERHOST_ENVIRONMENT_H
 

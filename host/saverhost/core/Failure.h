@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_FAILURE_H
 #define SAVERHOST_FAILURE_H
 

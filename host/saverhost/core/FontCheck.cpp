@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/FontCheck.h"
 
 #include <host/Fonts.h>

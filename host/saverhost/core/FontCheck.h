@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_FONT_CHECK_H
 #define SAVERHOST_FONT_CHECK_H
 

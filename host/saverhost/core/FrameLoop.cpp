@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/FrameLoop.h"
 
 #include "core/AddonCalls.h"

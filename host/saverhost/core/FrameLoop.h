@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_FRAME_LOOP_H
 #define SAVERHOST_FRAME_LOOP_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_FRAME_SINK_H
 #define SAVERHOST_FRAME_SINK_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/OutOfMemory.h"
 
 #include "core/Failure.h"

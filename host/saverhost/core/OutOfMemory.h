@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_OUT_OF_MEMORY_H
 #define SAVERHOST_OUT_OF_MEMORY_H
 

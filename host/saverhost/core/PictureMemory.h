@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_PICTURE_MEMORY_H
 #define SAVERHOST_PICTURE_MEMORY_H
 

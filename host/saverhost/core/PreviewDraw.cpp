@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/PreviewDraw.h"
 
 #include "core/Failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_PREVIEW_DRAW_H
 #define SAVERHOST_PREVIEW_DRAW_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/Progress.h"
 
 #include <cstdio>

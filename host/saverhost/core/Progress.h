@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_PROGRESS_H
 #define SAVERHOST_PROGRESS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/RunEnding.h"
 
 #include "core/StopSignals.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_RUN_SCREEN_H
 #define SAVERHOST_RUN_SCREEN_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_SAVER_STOP_H
 #define SAVERHOST_SAVER_STOP_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/ScreenFit.h"
 
 #include "core/Failure.h"

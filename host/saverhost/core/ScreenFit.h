@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_SCREEN_FIT_H
 #define SAVERHOST_SCREEN_FIT_H
 

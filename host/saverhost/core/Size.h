@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_SIZE_H
 #define SAVERHOST_SIZE_H
 

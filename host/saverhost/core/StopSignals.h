@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_STOP_SIGNALS_H
 #define SAVERHOST_STOP_SIGNALS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_PNG_FILE_H
 #define SAVERHOST_PNG_FILE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/StagedFile.h"
 
 #include "core/Failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_FPS_FONTS_H
 #define SAVERHOST_FPS_FONTS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_MAIN_SCREEN_SCOPE_H
 #define SAVERHOST_MAIN_SCREEN_SCOPE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_RUN_SESSION_H
 #define SAVERHOST_RUN_SESSION_H
 

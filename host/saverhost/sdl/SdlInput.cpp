@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sdl/SdlInput.h"
 
 #include <InterfaceDefs.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_SDL_INPUT_H
 #define SAVERHOST_SDL_INPUT_H
 

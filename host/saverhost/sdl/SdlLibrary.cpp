@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sdl/SdlLibrary.h"
 
 #include "core/Failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_SDL_LIBRARY_H
 #define SAVERHOST_SDL_LIBRARY_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Before Xlib, whose Status macro would clash with Failure::Status.
 #include "core/Failure.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sources/ScreenSource.h"
 
 #include "core/ColorSpaceNames.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_SCREEN_SOURCE_H
 #define SAVERHOST_SCREEN_SOURCE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "x11/CursorImage.h"
 
 #include <host/Pixels.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "x11/ErrorTrap.h"
 
 #include "core/StopSignals.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_X11_ERROR_TRAP_H
 #define SAVERHOST_X11_ERROR_TRAP_H
 

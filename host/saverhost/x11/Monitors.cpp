@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "x11/Monitors.h"
 
 #include <X11/extensions/Xrandr.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "x11/Screenshot.h"
 
 #include <X11/Xatom.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "x11/ShmSegment.h"
 
 #include <system_error>

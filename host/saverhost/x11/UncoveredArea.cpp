@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "x11/UncoveredArea.h"
 
 #include "core/StopSignals.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_UNCOVERED_AREA_H
 #define SAVERHOST_UNCOVERED_AREA_H
 

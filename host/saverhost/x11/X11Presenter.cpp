@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/Failure.h"
 
 #include "x11/X11Presenter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <shared/Rgba.h>
 
 #include <host/Pixels.h>

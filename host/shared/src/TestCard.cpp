@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <shared/TestCard.h>
 
 #include <host/BitmapMemory.h>

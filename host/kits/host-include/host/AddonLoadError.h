@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KITS_HOST_ADDON_LOAD_ERROR_H
 #define KITS_HOST_ADDON_LOAD_ERROR_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KITS_BLOCK_COPY_H
 #define KITS_BLOCK_COPY_H
 

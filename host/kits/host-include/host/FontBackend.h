@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KITS_HOST_FONT_BACKEND_H
 #define KITS_HOST_FONT_BACKEND_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KITS_HOST_LOOPER_SYNC_H
 #define KITS_HOST_LOOPER_SYNC_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KITS_HOST_MAIN_SCREEN_H
 #define KITS_HOST_MAIN_SCREEN_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KITS_HOST_STATIC_ADD_ONS_H
 #define KITS_HOST_STATIC_ADD_ONS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KITS_HOST_TYPE_ICONS_H
 #define KITS_HOST_TYPE_ICONS_H
 

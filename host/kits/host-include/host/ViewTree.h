@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KITS_HOST_VIEW_TREE_H
 #define KITS_HOST_VIEW_TREE_H
 

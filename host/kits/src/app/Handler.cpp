@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Handler.h>
 
 BHandler::BHandler(const char* name) : fName(name ? name : ""), fLooper(NULL), fUnhandled(0) {}

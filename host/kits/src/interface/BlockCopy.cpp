@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <host/BlockCopy.h>
 #include <host/CacheSize.h>
 

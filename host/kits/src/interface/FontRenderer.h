@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KITS_FONT_RENDERER_H
 #define KITS_FONT_RENDERER_H
 

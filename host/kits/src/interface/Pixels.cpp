@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <host/Pixels.h>
 
 #include <InterfaceDefs.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <TabView.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "AddonFileCheck.h"
 
 #include "../support/FileRange.h"

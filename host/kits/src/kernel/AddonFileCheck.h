@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KITS_ADDON_FILE_CHECK_H
 #define KITS_ADDON_FILE_CHECK_H
 

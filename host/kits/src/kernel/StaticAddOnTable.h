@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KITS_STATIC_ADD_ON_TABLE_H
 #define KITS_STATIC_ADD_ON_TABLE_H
 

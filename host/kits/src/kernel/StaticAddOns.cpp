@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "StaticAddOnTable.h"
 
 #include <image.h>

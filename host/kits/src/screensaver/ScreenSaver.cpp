@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <ScreenSaver.h>
 
 BScreenSaver::BScreenSaver(BMessage*, image_id)

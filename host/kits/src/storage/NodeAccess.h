@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KITS_STORAGE_NODE_ACCESS_H
 #define KITS_STORAGE_NODE_ACCESS_H
 

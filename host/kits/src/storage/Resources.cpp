@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <host/Resources.h>
 
 #include "../kernel/StaticAddOnTable.h"

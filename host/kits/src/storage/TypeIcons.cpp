@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <host/TypeIcons.h>
 
 #include <GraphicsDefs.h>

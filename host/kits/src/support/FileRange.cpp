@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FileRange.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KITS_FILE_RANGE_H
 #define KITS_FILE_RANGE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <Locker.h>
 
 BLocker::BLocker() : BLocker(NULL) {}

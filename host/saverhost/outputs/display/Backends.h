@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_BACKENDS_H
 #define SAVERHOST_BACKENDS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_DISPLAY_SINK_H
 #define SAVERHOST_DISPLAY_SINK_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "outputs/display/FpsOverlay.h"
 
 #include <host/ViewTarget.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_OWN_WINDOW_H
 #define SAVERHOST_OWN_WINDOW_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "outputs/display/OwnWindowSink.h"
 
 #include "core/Failure.h"

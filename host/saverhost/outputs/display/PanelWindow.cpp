@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "outputs/display/PanelWindow.h"
 
 #include "core/StopSignals.h"

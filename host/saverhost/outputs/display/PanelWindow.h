@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_PANEL_WINDOW_H
 #define SAVERHOST_PANEL_WINDOW_H
 

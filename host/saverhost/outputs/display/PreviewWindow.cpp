@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "outputs/display/PreviewWindow.h"
 
 #include "core/FrameLoop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "outputs/display/TickWait.h"
 
 #include "core/Environment.h"

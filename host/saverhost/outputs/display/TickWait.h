@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_TICK_WAIT_H
 #define SAVERHOST_TICK_WAIT_H
 

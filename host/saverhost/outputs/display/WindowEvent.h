@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_WINDOW_EVENT_H
 #define SAVERHOST_WINDOW_EVENT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "outputs/files/ColorQuantizer.h"
 
 #include <host/Pixels.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_COLOR_QUANTIZER_H
 #define SAVERHOST_COLOR_QUANTIZER_H
 

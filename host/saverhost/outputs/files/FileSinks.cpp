@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "outputs/files/FileSinks.h"
 
 #include "core/Failure.h"

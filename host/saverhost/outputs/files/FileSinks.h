@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_FILE_SINKS_H
 #define SAVERHOST_FILE_SINKS_H
 

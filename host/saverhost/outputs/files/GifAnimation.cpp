@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "outputs/files/GifAnimation.h"
 
 #include "core/Failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_GIF_ANIMATION_H
 #define SAVERHOST_GIF_ANIMATION_H
 

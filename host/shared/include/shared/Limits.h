@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SHARED_LIMITS_H
 #define SHARED_LIMITS_H
 

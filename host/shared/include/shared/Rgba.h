@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SHARED_RGBA_H
 #define SHARED_RGBA_H
 

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+// The page's tools under node: a Chromium that cannot start its sandbox
+// makes the drivers fail with one line that says what to do, and the static
+// server gives way to a free port only when asked to.
+
+#include "SaverhostProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kTools = std::string(QK_SOURCE_DIR) + "/web/tools";
+
+std::string MissingNode()
+{
+	if (std::string(QK_NODE).empty() || !fs::exists(QK_NODE))
+		return "node is not installed (bash scripts/setup web)";
+	if (!fs::exists(std::string(QK_SOURCE_DIR) + "/web/node_modules/puppeteer-core"))
+		return "the driver's packages are not installed (bash scripts/setup browser)";
+	return "";
+}
+
+// Without user namespaces or the setuid helper, Chromium stops with a page
+// of output whose one useful line is "No usable sandbox!": a stand-in does
+// just that.
+TEST(WebTools, AChromiumWithoutItsSandboxFailsWithOneLineSayingWhatToDo)
+{
+	const std::string missing = MissingNode();
+	ASSERT_TRUE(missing.empty()) << missing;
+	qktest::ScratchFolder dir;
+	const std::string chromium = dir / "chromium";
+	qktest::WriteAll(chromium,
+		"#!/bin/sh\n"
+		"echo '[1:1:1226/041700.000000:FATAL:zygote_host_impl_linux.cc(128)] No usable sandbox! See the docs.' >&2\n"
+		"echo 'Received signal 6' >&2\n"
+		"exit 1\n");
+	chmod(chromium.c_str(), 0755);
+	qktest::ProcessResult drive = qktest::RunProgram(QK_NODE,
+		{kTools + "/drive.mjs", "--dist", dir.Path(), "--query", "frames=1", "--out", dir / "canvas.rgba"},
+		dir.Path(), {{"QK_CHROMIUM", chromium}});
+	EXPECT_EQ(drive.status, 1);
+	EXPECT_EQ(drive.err.rfind("drive.mjs: Chromium's sandbox cannot start", 0), 0u) << drive.err;
+	EXPECT_EQ(drive.err.find('\n'), drive.err.size() - 1) << drive.err;
+	EXPECT_NE(drive.err.find("chromium-sandbox"), std::string::npos) << drive.err;
+	EXPECT_NE(drive.err.find("unprivileged_userns_clone"), std::string::npos) << drive.err;
+}
+
+TEST(WebTools, ABusyPortGivesWayToAFreeOneOnlyWhenAllowed)
+{
+	ASSERT_FALSE(std::string(QK_NODE).empty()) << "node is not installed (bash scripts/setup web)";
+	int busy = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	ASSERT_GE(busy, 0);
+	sockaddr_in address = {};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t length = sizeof(address);
+	ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+	ASSERT_EQ(listen(busy, 1), 0);
+	ASSERT_EQ(getsockname(busy, reinterpret_cast<sockaddr*>(&address), &length), 0);
+	const std::string port = std::to_string(ntohs(address.sin_port));
+	qktest::ScratchFolder dir;
+
+	// The port asked for, and no other.
+	qktest::ProcessResult refused = qktest::RunProgram(QK_NODE, {kTools + "/serve.mjs", dir.Path(), port},
+		dir.Path(), {}, false, 30s);
+	EXPECT_EQ(refused.status, 1);
+	EXPECT_EQ(refused.err.rfind("serve.mjs: cannot serve on port " + port + ":", 0), 0u) << refused.err;
+
+	// The default port: another one, said on standard error.
+	{
+		qktest::ChildOutput output{dir / "out", dir / "err", -1};
+		qktest::BackgroundProcess server({QK_NODE, kTools + "/serve.mjs", dir.Path(), port, "--or-free"}, {},
+			output, dir.Path());
+		const std::string said = "serve.mjs: port " + port + " is busy; serving on port ";
+		auto deadline = std::chrono::steady_clock::now() + 30s;
+		while (qktest::ReadAll(dir / "out").empty() && server.Running() && std::chrono::steady_clock::now() < deadline)
+			std::this_thread::sleep_for(20ms);
+		const std::string err = qktest::ReadAll(dir / "err");
+		const std::string out = qktest::ReadAll(dir / "out");
+		ASSERT_EQ(err.rfind(said, 0), 0u) << err;
+		const std::string other = err.substr(said.size(), err.find(' ', said.size()) - said.size());
+		EXPECT_NE(other, port);
+		EXPECT_NE(out.find("on http://localhost:" + other + "/"), std::string::npos) << out;
+	}
+	close(busy);
+}
+
+}  // namespace
