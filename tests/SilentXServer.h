@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QK_TESTS_SILENT_X_SERVER_H
 #define QK_TESTS_SILENT_X_SERVER_H
 

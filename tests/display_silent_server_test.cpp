@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stop signal while the X server does not answer: saverhost ends by the
 // signal within a bound whatever the server does, in every window it draws
 // in, and leaves nothing behind. The server is either stopped outright, or

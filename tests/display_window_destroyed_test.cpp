@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Another program destroys a window of saverhost's own (as `xdotool
 // windowclose` does): that is the window being closed, an orderly end with
 // one line, and the panel stores its settings as on a close. A window that

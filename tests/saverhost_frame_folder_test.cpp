@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run into a folder of frames (--out DIR/) is all or nothing: a run that a
 // signal ends or a write that fails midway leaves the folder as it was (or
 // no folder where there was none), and a finished run leaves exactly its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two commands that change one settings file at once: the second waits for
 // the first from its read to its commit, so that neither change is lost;
 // its wait has a bound and a clear line; a run reads without waiting.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An add-on that throws from its factory or a hook, a std::exception or
 // anything else: saverhost ends with status 1 and one line that names the
 // add-on, the hook and what was thrown, in every command.

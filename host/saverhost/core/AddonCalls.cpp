@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/AddonCalls.h"
 
 #include <cstdlib>

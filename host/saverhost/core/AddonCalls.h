@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_ADDON_CALLS_H
 #define SAVERHOST_ADDON_CALLS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/StagedFolder.h"
 
 #include "core/Failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_STAGED_FOLDER_H
 #define SAVERHOST_STAGED_FOLDER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/SettingsLock.h"
 
 #include "core/Failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef SAVERHOST_SETTINGS_LOCK_H
 #define SAVERHOST_SETTINGS_LOCK_H
 
