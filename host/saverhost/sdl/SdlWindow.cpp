@@ -220,8 +220,10 @@ void SdlWindow::Release()
 	fDisplay = nullptr;
 	// SDL's teardown waits for the server's answers on connections of its
 	// own; once the server went away, or a stop came (the server may not be
-	// answering), it is left to the end of the process.
-	if (StopRequested()) {
+	// answering), it is left to the end of the process. So is that of a
+	// window another program destroyed, which SDL's X input code does not
+	// take back whole.
+	if (StopRequested() || fGone) {
 		fTexture = nullptr;
 		fRenderer = nullptr;
 		fWindow = nullptr;
