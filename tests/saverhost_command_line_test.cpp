@@ -47,6 +47,7 @@ protected:
 TEST_F(SaverhostCommandLine, BadUsageAndBadInputEndWithOneErrorLine)
 {
 	const std::string small = "--size=16x8";
+	std::filesystem::create_directories(fScratch / "pictures");
 	const BadCase cases[] = {
 		{{}, 2, "subcommand"},
 		{{"walk"}, 2, "walk"},
@@ -77,7 +78,7 @@ TEST_F(SaverhostCommandLine, BadUsageAndBadInputEndWithOneErrorLine)
 		{{"run", small, "-amplitude", "abc", "--out", "none"}, 2, "-amplitude abc"},
 		{{"run", small, "--delay", "-1", "--out", "none"}, 2, "--delay -1"},
 		{{"run", small, "--delay", "10000001", "--out", "none"}, 2, "--delay 10000001"},
-		{{"run", small, "--screen", "text.png", "--out", "none"}, 2, "--size"},
+		{{"run", small, "--screen", "x11", "--out", "none"}, 2, "--size"},
 		{{"config", "--tab", "-1", "--out", "c.png"}, 2, "no page -1"},
 		{{"config", "--tab", "two", "--out", "c.png"}, 2, "--tab two"},
 		{{"config", "--settings", "no-such-folder/s.settings", "--out", "c.png"}, 2, "no-such-folder"},
@@ -92,7 +93,10 @@ TEST_F(SaverhostCommandLine, BadUsageAndBadInputEndWithOneErrorLine)
 		{{"run", small, "--out", "one.png"}, 2, "one.png"},
 		{{"run", "--screen", "missing.png", "--out", "none"}, 2, "missing.png"},
 		{{"run", "--screen", "text.png", "--out", "none"}, 2, "text.png"},
-		{{"run", "--screen", ".", "--out", "none"}, 2, "."},
+		{{"run", "--screen", "pictures", "--out", "none"}, 2, "pictures: no picture file in the folder"},
+		{{"run", "--duration", "0", "--out", "none"}, 2, "--duration 0"},
+		{{"run", "--monitor", "left", "--out", "none"}, 2, "--monitor left"},
+		{{"run", "--screen", "x11", "--monitor", "0", "--out", "none"}, 2, "--monitor: needs an X display"},
 		{{"run", small, "--window", "--fullscreen"}, 2, "--window and --fullscreen"},
 		{{"run", small, "--root", "--out", "none"}, 2, "--out"},
 		{{"run", small, "--window-id", "nope"}, 2, "--window-id nope"},

@@ -97,6 +97,9 @@ static int RunCommandLine(int argc, char** argv)
 		// A run a signal ended says nothing more: its end is the signal.
 		if (saverhost::StopSignal() != 0)
 			return failure.Status();
+		// A failure said already is not said again.
+		if (failure.what()[0] == '\0')
+			return failure.Status();
 		// A display that went away explains whatever failed after it.
 		if (saverhost::DisplayLost())
 			return Report(saverhost::kExitBadInput, saverhost::DisplayLossLine());

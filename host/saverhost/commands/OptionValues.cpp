@@ -20,6 +20,8 @@ namespace saverhost {
 namespace {
 
 const bigtime_t kLongestDelay = 10000000;
+// A day: a picture to look at longer than that is no screen saver's.
+const int32 kLongestDuration = 86400;
 
 }  // namespace
 
@@ -87,7 +89,29 @@ ScreenChoice ParseScreen(const std::string& text)
 		return {ScreenChoice::kX11, ""};
 	if (text == "testcard")
 		return {ScreenChoice::kTestCard, ""};
+	// Followed if it is a link; whether it can be read is found out later.
+	std::error_code ec;
+	if (std::filesystem::is_directory(text, ec))
+		return {ScreenChoice::kFolder, text};
 	return {ScreenChoice::kFile, text};
+}
+
+MonitorChoice ParseMonitor(const std::string& text)
+{
+	if (text == "primary")
+		return {true, 0};
+	int32 number = 0;
+	if (!ParseInt32(text, &number) || number < 0)
+		FailBadInput("--monitor " + text + ": expected a monitor's number (0, 1, ...) or primary");
+	return {false, size_t(number)};
+}
+
+bigtime_t ParseDuration(const std::string& text)
+{
+	int32 seconds = 0;
+	if (!ParseInt32(text, &seconds) || seconds < 1 || seconds > kLongestDuration)
+		FailBadInput("--duration " + text + ": expected seconds from 1 to " + std::to_string(kLongestDuration));
+	return bigtime_t(seconds) * 1000000;
 }
 
 RunOutput ParseRunOutput(const std::string& text)

@@ -9,6 +9,7 @@
 #include <GraphicsDefs.h>
 #include <SupportDefs.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -35,8 +36,18 @@ unsigned long ParseWindowIdOption(const std::string& option, const std::string& 
 // --color-space NAME: rgb32, rgb16, rgb15, cmap8, rgb24 or gray8.
 color_space ParseColorSpace(const std::string& name);
 
-// --screen SOURCE: x11, testcard, or a picture file.
+// --screen SOURCE: x11, testcard, a folder of pictures, or a picture file.
 ScreenChoice ParseScreen(const std::string& text);
+
+// --monitor N or primary: which monitor a run covers.
+struct MonitorChoice {
+	bool primary = false;
+	size_t number = 0;
+};
+MonitorChoice ParseMonitor(const std::string& text);
+
+// --duration SECONDS, 1 to a day: how long one picture from a folder shows.
+bigtime_t ParseDuration(const std::string& text);
 
 // run's --out: FILE.gif, DIR/ (an existing folder counts as DIR/ too), or
 // none.

@@ -42,6 +42,13 @@ private:
 	throw Failure(kExitAddonFailed, message);
 }
 
+// Ends a command with a status whose reason was said already (by a run on
+// one of the monitors, in a process of its own): main says nothing more.
+[[noreturn]] inline void FailSaid(int status)
+{
+	throw Failure(status, "");
+}
+
 }  // namespace saverhost
 
 #endif

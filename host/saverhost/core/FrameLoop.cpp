@@ -39,6 +39,10 @@ LoopResult RunFrames(const FrameRun& run)
 			result.endedByUser = true;
 			break;
 		}
+		if (run.until && Clock::now() >= *run.until) {
+			result.timeUp = true;
+			break;
+		}
 		Clock::time_point start = Clock::now();
 		if (frame == 0)
 			first = start;

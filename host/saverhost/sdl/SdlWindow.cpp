@@ -11,6 +11,7 @@
 #include "sdl/SdlLibrary.h"
 #include "x11/DisplayConnection.h"
 #include "x11/ErrorTrap.h"
+#include "x11/Monitors.h"
 #include "x11/WindowManager.h"
 #include "x11/X11Presenter.h"
 
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace saverhost {
@@ -74,6 +76,7 @@ private:
 	// SDL's video, and the X connection frames go through on X11.
 	void StartVideo();
 	void CreateWindow(const WindowPlacement& placement);
+	SDL_Rect Place(const WindowPlacement& placement) const;
 	void Release();
 	bool PresentTexture(const BBitmap& picture, int x, int y);
 	// Whether another program destroyed the window.
@@ -184,28 +187,48 @@ void SdlWindow::StartVideo()
 	}
 }
 
+// Where the window goes. Full screen: over the monitor given (an X monitor
+// that SDL may not know of, such as a RandR monitor that is no output of its
+// own), else over SDL's display at the origin. An ordinary window: in the
+// middle of the monitor given, or of the one under the pointer.
+SDL_Rect SdlWindow::Place(const WindowPlacement& placement) const
+{
+	SDL_Rect rect = {int(SDL_WINDOWPOS_UNDEFINED), int(SDL_WINDOWPOS_UNDEFINED), fSize.width, fSize.height};
+	std::optional<ScreenArea> monitor = placement.monitor;
+	if (!monitor && !fFullScreen && fDisplay != nullptr)
+		monitor = AreaOf(MonitorAtPointer(fDisplay));
+	if (fFullScreen && monitor) {
+		rect = {monitor->x, monitor->y, monitor->width, monitor->height};
+	} else if (fFullScreen) {
+		SDL_Rect bounds;
+		if (SDL_GetDisplayBounds(DisplayAt(placement.originX, placement.originY), &bounds) == 0)
+			rect = bounds;
+	} else if (monitor) {
+		rect.x = monitor->x + std::max(0, (monitor->width - fSize.width) / 2);
+		rect.y = monitor->y + std::max(0, (monitor->height - fSize.height) / 2);
+	}
+	return rect;
+}
+
 void SdlWindow::CreateWindow(const WindowPlacement& placement)
 {
-	int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
-	int width = fSize.width, height = fSize.height;
-	if (fFullScreen) {
-		SDL_Rect bounds;
-		if (SDL_GetDisplayBounds(DisplayAt(placement.originX, placement.originY), &bounds) == 0) {
-			x = bounds.x;
-			y = bounds.y;
-			width = bounds.w;
-			height = bounds.h;
-		}
-	}
+	const SDL_Rect rect = Place(placement);
 	Uint32 flags = SDL_WINDOW_HIDDEN | (fFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+	SDL_Rect display;
+	const SDL_Point middle = {rect.x + rect.w / 2, rect.y + rect.h / 2};
+	const bool sdlKnowsIt = SDL_GetDisplayBounds(DisplayAt(middle.x, middle.y), &display) == 0
+		&& SDL_RectEquals(&display, &rect);
 	if (fFullScreen && fDisplay != nullptr && !HasWindowManager(fDisplay)) {
 		// Asked to go full screen, SDL waits for a window manager's answer
 		// that no one will give. Without one, a window without borders over
 		// the monitor is full screen already; SDL gives it the keyboard.
 		SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
 		flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+	} else if (fFullScreen && placement.monitor && !sdlKnowsIt) {
+		// SDL would cover the display it knows, larger than the monitor.
+		flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP;
 	}
-	fWindow = SDL_CreateWindow(placement.title.c_str(), x, y, width, height, flags);
+	fWindow = SDL_CreateWindow(placement.title.c_str(), rect.x, rect.y, rect.w, rect.h, flags);
 	SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "0");
 	if (fWindow == nullptr)
 		FailAddon(std::string("cannot open a window: ") + SDL_GetError());

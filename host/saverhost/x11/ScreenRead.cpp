@@ -203,7 +203,11 @@ X11Picture CaptureArea(Display* display, const XRectangle& area)
 
 X11Picture CaptureScreen(Display* display)
 {
-	const XRectangle monitor = PrimaryMonitor(display);
+	return CaptureScreen(display, PrimaryMonitor(display));
+}
+
+X11Picture CaptureScreen(Display* display, const XRectangle& monitor)
+{
 	X11Picture picture = CaptureArea(display, monitor);
 	picture.cursor = ReadCursor(display, monitor);
 	return picture;

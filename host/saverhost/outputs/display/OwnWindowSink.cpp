@@ -24,6 +24,8 @@ std::unique_ptr<BBitmap> OwnWindowSink::MakeRaster(BRect bounds, color_space spa
 
 void OwnWindowSink::Begin(const BBitmap&, bigtime_t)
 {
+	// A run that starts again (a new picture) starts with a new raster.
+	fLast = nullptr;
 	if (fEnding.Ended())
 		return;
 	fWindow->Show();
