@@ -64,9 +64,13 @@ public:
 		fEnv = server.Env({{"HOME", fHome}, {"PATH", path + ":/usr/bin:/bin"}});
 		if (getuid() == 0) {
 			std::error_code ignored;
-			for (const auto& entry : std::filesystem::recursive_directory_iterator(fHome, ignored))
-				(void)chown(entry.path().c_str(), kNobody, kNobody);
-			(void)chown(fHome.c_str(), kNobody, kNobody);
+			// Checked: glibc's fortified headers make an unread result an error.
+			for (const auto& entry : std::filesystem::recursive_directory_iterator(fHome, ignored)) {
+				if (chown(entry.path().c_str(), kNobody, kNobody) != 0)
+					ADD_FAILURE() << "cannot give " << entry.path() << " to nobody";
+			}
+			if (chown(fHome.c_str(), kNobody, kNobody) != 0)
+				ADD_FAILURE() << "cannot give " << fHome << " to nobody";
 		}
 		fDaemon = std::make_unique<BackgroundProcess>(AsUser({"xscreensaver", "-no-splash", "-verbose"}), fEnv,
 			ChildOutput{"/dev/null", home / "daemon.log"});
