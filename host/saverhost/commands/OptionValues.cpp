@@ -6,6 +6,7 @@
 #include "core/Failure.h"
 #include "io/FileNames.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <charconv>
@@ -130,7 +131,32 @@ RunOutput ParseRunOutput(const std::string& text)
 		return {RunOutput::kFolder, text};
 	if (HasSuffix(text, ".gif") && text.size() > 4)
 		return {RunOutput::kGif, text};
-	FailBadInput("--out " + text + ": run writes FILE.gif, DIR/ (one PNG per frame) or none");
+	if (const VideoFormat* video = VideoFormatOf(text))
+		return {RunOutput::kVideo, text, video, video->defaultQuality};
+	FailBadInput("--out " + text + ": run writes FILE.gif, FILE.mp4, FILE.webm, DIR/ (one PNG per frame) or none");
+}
+
+int ParseQuality(const std::string& text)
+{
+	int32 value = 0;
+	const int worst = std::max(kMp4Video.worstQuality, kWebmVideo.worstQuality);
+	if (!ParseInt32(text, &value) || value < 0 || value > worst)
+		FailBadInput("--quality " + text + ": expected a whole number from 0 (best) to " + std::to_string(worst));
+	return value;
+}
+
+RunOutput WithQuality(RunOutput output, const std::optional<int>& quality)
+{
+	if (!quality)
+		return output;
+	if (output.kind != RunOutput::kVideo)
+		FailBadInput("--quality " + std::to_string(*quality) + ": sets a video's quality; --out "
+			+ (output.kind == RunOutput::kNone ? "none" : output.path) + " is no FILE.mp4 or FILE.webm");
+	if (*quality < output.video->bestQuality || *quality > output.video->worstQuality)
+		FailBadInput("--quality " + std::to_string(*quality) + ": " + output.video->name + " takes "
+			+ std::to_string(output.video->bestQuality) + " (best) to " + std::to_string(output.video->worstQuality));
+	output.quality = *quality;
+	return output;
 }
 
 void CheckPathFits(const std::string& option, const std::string& path)

@@ -10,6 +10,7 @@
 #include <SupportDefs.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -49,14 +50,22 @@ MonitorChoice ParseMonitor(const std::string& text);
 // --duration SECONDS, 1 to a day: how long one picture from a folder shows.
 bigtime_t ParseDuration(const std::string& text);
 
-// run's --out: FILE.gif, DIR/ (an existing folder counts as DIR/ too), or
-// none.
+// run's --out: FILE.gif, FILE.mp4, FILE.webm, DIR/ (an existing folder
+// counts as DIR/ too), or none.
 RunOutput ParseRunOutput(const std::string& text);
 
 // A path an output is to be written at, checked before anything is drawn:
 // no name in it longer than its file system takes, and the whole within
 // PATH_MAX, or the write would fail only at the end of the run.
 void CheckPathFits(const std::string& option, const std::string& path);
+
+// --quality N: the encoder's constant rate factor, 0 (best) to the largest
+// any video format takes.
+int ParseQuality(const std::string& text);
+
+// The output with --quality applied: refused for an output that is no video,
+// and outside the range of the video's format.
+RunOutput WithQuality(RunOutput output, const std::optional<int>& quality);
 
 // --delay: microseconds from 0 to ten seconds.
 bigtime_t ParseDelay(const std::string& text);

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 namespace saverhost {
 
@@ -23,6 +24,16 @@ namespace {
 
 const Size kDefaultScreenSize = {1280, 720};
 const int32 kDefaultFileFrames = 240;
+
+std::string QualityHelp()
+{
+	std::string help = "a video's quality, as the encoder's constant rate factor: lower is better and larger";
+	for (const VideoFormat* format : {&kMp4Video, &kWebmVideo})
+		help += std::string(format == &kMp4Video ? "; " : ", ") + std::to_string(format->bestQuality) + " to "
+			+ std::to_string(format->worstQuality) + " for " + format->name + " (default "
+			+ std::to_string(format->defaultQuality) + ")";
+	return help;
+}
 
 }  // namespace
 
@@ -48,8 +59,9 @@ void AddRunCommand(CLI::App& app)
 		"number of Draw calls (default 240 when writing a file, until input on a display)")
 		->type_name("N");
 	AddOutOption(*run, options->common,
-		"FILE.gif (an animated GIF), DIR/ (frame-00000.png, ... one per Draw) or none "
-		"(default: on a display, show it; else NAME.gif in the current folder)");
+		"FILE.gif (an animated GIF), FILE.mp4 (H.264), FILE.webm (VP9), DIR/ (frame-00000.png, ... one per "
+		"Draw) or none (default: on a display, show it; else NAME.gif in the current folder)");
+	AddParsedOption(*run, "--quality", options->quality, ParseQuality, QualityHelp())->type_name("N");
 	AddDisplayOptions(*run, options->display);
 	AddParsedOption(*run, "--delay", options->delay, ParseDelay,
 		"at least this long between frames, in microseconds, for a slower frame rate (default 0: one "
@@ -161,8 +173,11 @@ RunPlan PlanRun(const RunOptions& options, const CommandSetup& setup, bool hack,
 	plan.uncover = options.display.windowId.has_value();
 	*outByDefault = !display.show && !options.common.out;
 	if (!display.show)
-		plan.output = options.common.out ? ParseRunOutput(*options.common.out)
-			: RunOutput{RunOutput::kGif, setup.AddonName() + ".gif"};
+		plan.output = WithQuality(options.common.out ? ParseRunOutput(*options.common.out)
+			: RunOutput{RunOutput::kGif, setup.AddonName() + ".gif"}, options.quality);
+	else if (options.quality)
+		FailBadInput("--quality " + std::to_string(*options.quality) + ": sets a video's quality; give --out "
+			"FILE.mp4 or FILE.webm");
 	return plan;
 }
 
