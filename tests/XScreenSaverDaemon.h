@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qktest {
@@ -26,6 +27,26 @@ inline bool HaveXScreenSaver(const std::string& hack = "")
 {
 	return HaveProgram("xscreensaver") && HaveProgram("xscreensaver-command")
 		&& (hack.empty() || access((std::string(kXScreenSaverHacks) + "/" + hack).c_str(), X_OK) == 0);
+}
+
+// The folder of a qk-quaver that the daemon's user can run: the build's own
+// when that user can reach it, else the build installed into a scratch folder
+// (a checkout may lie where no other user can go); empty when it cannot be
+// installed, with the reason in *why.
+inline std::string HackFolderForDaemon(const ScratchFolder& scratch, std::string* why)
+{
+	const std::string own = std::filesystem::path(QK_HACK_PATH).parent_path().string();
+	if (getuid() != 0
+		|| RunTool({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", QK_HACK_PATH, "--help"}, {}) == 0)
+		return own;
+	chmod(scratch.Path().c_str(), 0755);
+	const std::string prefix = scratch / "installed";
+	ProcessResult install = RunProgram(QK_CMAKE_COMMAND, {"--install", QK_BINARY_DIR, "--prefix", prefix}, scratch.Path());
+	if (install.status != 0) {
+		*why = "cannot install the build for the daemon's user: " + install.out + install.err;
+		return "";
+	}
+	return prefix + "/bin";
 }
 
 class XScreenSaverDaemon {

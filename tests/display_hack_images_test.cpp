@@ -115,7 +115,14 @@ TEST_P(DisplayHackImages, ShowsTheDesktopOnlyWhenTheUserAllowsIt)
 	WriteAll(home / "Pictures/notes.txt", "not a picture");
 	std::string preferences = c.preferences;
 	preferences += "imageDirectory: " + home / "Pictures" + "\n";
-	const std::string path = std::filesystem::path(QK_HACK_PATH).parent_path().string() + ":" + kXScreenSaverHacks;
+	ScratchFolder installed;
+	std::string path = kXScreenSaverHacks;
+	if (c.hack[0] == '\0') {
+		std::string why;
+		const std::string hacks = HackFolderForDaemon(installed, &why);
+		ASSERT_FALSE(hacks.empty()) << why;
+		path = hacks + ":" + path;
+	}
 	XScreenSaverDaemon daemon(server, home, hack + " --root", preferences, path);
 	ASSERT_TRUE(daemon.Command({"-time"})) << "the daemon did not start\n" << daemon.Log();
 	ASSERT_TRUE(daemon.Command({c.lock ? "-lock" : "-activate"})) << daemon.Log();

@@ -278,6 +278,25 @@ TEST(DisplayRun, FramesEndItAndPseudoColorCannotShowIt)
 	}
 }
 
+// A window that cannot be drawn in at all is named as such, not taken for
+// a display of no depth.
+TEST(DisplayRun, AnInputOnlyWindowIsRefusedAsSuch)
+{
+	ScratchFolder scratch;
+	QK_START_XVFB(server, 160, 120, 24);
+	XSetWindowAttributes attributes = {};
+	Window window = XCreateWindow(server.X(), server.Root(), 0, 0, 50, 40, 0, 0, InputOnly, CopyFromParent, 0,
+		&attributes);
+	XMapWindow(server.X(), window);
+	XSync(server.X(), False);
+	ProcessResult result = RunSaverhost({"run", "--settings", scratch / "none", "--window-id",
+		std::to_string(window)}, scratch.Path(), server.Env());
+	EXPECT_EQ(result.status, 2) << result.err;
+	EXPECT_TRUE(IsOneSaverhostLine(result.err));
+	EXPECT_NE(result.err.find("InputOnly"), std::string::npos) << result.err;
+	EXPECT_EQ(result.err.find("0-bit"), std::string::npos) << result.err;
+}
+
 // Fonts that cannot be drawn do not hold a run with --fps: it says so once,
 // whether the run ends before the fonts are known or after, and still
 // prints the rate at the end.

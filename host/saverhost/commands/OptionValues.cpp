@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace saverhost {
 
@@ -48,6 +51,8 @@ Size ParseSize(const std::string& option, const std::string& text)
 		FailBadInput(option + " " + text + ": expected WIDTHxHEIGHT, such as 1280x720");
 	if (size.width < 1 || size.height < 1 || size.width > kMaxSide || size.height > kMaxSide)
 		FailBadInput(option + " " + text + ": width and height must be 1 to " + std::to_string(kMaxSide));
+	if (!WithinSizeLimits(size.width, size.height))
+		FailBadInput(option + " " + text + ": too many pixels (" + SizeLimitsText() + ")");
 	return size;
 }
 
@@ -154,6 +159,26 @@ RunOutput WithQuality(RunOutput output, const std::optional<int>& quality)
 	return output;
 }
 
+void CheckPathFits(const std::string& option, const std::string& path)
+{
+	namespace fs = std::filesystem;
+	if (path.size() >= PATH_MAX)
+		FailBadInput(option + " " + path + ": the path is too long (at most " + std::to_string(PATH_MAX - 1)
+			+ " bytes)");
+	// The nearest folder that is there says how long a name may be.
+	std::error_code ec;
+	fs::path folder = fs::path(path).parent_path();
+	while (!folder.empty() && !fs::is_directory(folder, ec))
+		folder = folder.parent_path();
+	const long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+	for (const fs::path& part : fs::path(path)) {
+		const std::string name = part.string();
+		if (longest > 0 && name.size() > static_cast<size_t>(longest))
+			FailBadInput(option + " " + path + ": a name in it is too long (" + std::to_string(name.size())
+				+ " bytes; at most " + std::to_string(longest) + " here)");
+	}
+}
+
 bigtime_t ParseDelay(const std::string& text)
 {
 	int32 value = 0;
@@ -167,10 +192,11 @@ std::pair<std::string, int32> ParseSet(const std::string& text)
 	size_t equals = text.find('=');
 	if (equals == std::string::npos || equals == 0)
 		FailBadInput("--set " + text + ": expected KEY=VALUE");
-	int32 value;
-	if (!ParseInt32(text.substr(equals + 1), &value))
+	int32 value = 0;
+	const std::string key = text.substr(0, equals);
+	if (!ParseInt32(text.substr(equals + 1), &value) && !NoteSwitchValue(key, text.substr(equals + 1)))
 		FailBadInput(SetSpelling(text) + ": the value must be a whole number that fits an int32");
-	return {text.substr(0, equals), value};
+	return {key, value};
 }
 
 }  // namespace saverhost

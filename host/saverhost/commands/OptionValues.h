@@ -26,7 +26,7 @@ bool ParseInt32(const std::string& text, int32* value);
 // A whole positive int32, for counts such as --frames.
 int32 ParsePositiveCount(const std::string& option, const std::string& text);
 
-// "WxH", each a whole number from 1 to kMaxSide.
+// "WxH", each a whole number from 1 to kMaxSide, kMaxPixels in all.
 Size ParseSize(const std::string& option, const std::string& text);
 
 // An X window id as xscreensaver and xwininfo write it: decimal or 0x-hex,
@@ -53,6 +53,11 @@ bigtime_t ParseDuration(const std::string& text);
 // run's --out: FILE.gif, FILE.mp4, FILE.webm, DIR/ (an existing folder
 // counts as DIR/ too), or none.
 RunOutput ParseRunOutput(const std::string& text);
+
+// A path an output is to be written at, checked before anything is drawn:
+// no name in it longer than its file system takes, and the whole within
+// PATH_MAX, or the write would fail only at the end of the run.
+void CheckPathFits(const std::string& option, const std::string& path);
 
 // --quality N: the encoder's constant rate factor, 0 (best) to the largest
 // any video format takes.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/FrameLoop.h"
 
+#include "core/AddonCalls.h"
+
 #include "core/Progress.h"
 #include "core/StopSignals.h"
 
@@ -47,7 +49,7 @@ LoopResult RunFrames(const FrameRun& run)
 		// The saver may compute first and draw last: the sink's wait comes
 		// only when the view is drawn into.
 		kits::BeforeNextDrawInto(&run.raster, [&sink]() { sink.BeforeDraw(); });
-		run.saver.Draw(&run.view, frame);
+		CallAddon("Draw", [&] { run.saver.Draw(&run.view, frame); });
 		kits::BeforeNextDrawInto(&run.raster, {});
 		result.framesDrawn = frame + 1;
 		result.drawingSeconds = std::chrono::duration<double>(start - first).count();

@@ -23,7 +23,10 @@ struct ScreenArea {
 	int32 width = 0, height = 0;
 };
 
+using shared::kMaxPixels;
 using shared::kMaxSide;
+using shared::SizeLimitsText;
+using shared::WithinSizeLimits;
 
 inline Size SizeOf(const BBitmap& bitmap)
 {

@@ -4,6 +4,7 @@
 #include "core/Failure.h"
 #include "core/OutOfMemory.h"
 #include "core/SaverStop.h"
+#include "core/Size.h"
 #include "core/ScreenFit.h"
 #include "core/StopSignals.h"
 #include "outputs/display/Backends.h"
@@ -80,12 +81,22 @@ FrameSink& RunSession::Sink()
 LoopResult RunSession::Draw(BScreenSaver& saver, const RunPace& pace, FpsFonts& fonts, const std::string& addonName)
 {
 	LoopResult result;
-	for (;;) {
-		result = DrawOnce(saver, pace, fonts, addonName);
-		const bool resized = fDisplay && fDisplay->Resized();
-		if (StopRequested() || !(resized || result.timeUp))
-			return result;
-		ReadAgain(fDisplay->ViewSize(), result.timeUp);
+	try {
+		for (;;) {
+			result = DrawOnce(saver, pace, fonts, addonName);
+			const bool resized = fDisplay && fDisplay->Resized();
+			if (StopRequested() || !(resized || result.timeUp))
+				return result;
+			ReadAgain(fDisplay->ViewSize(), result.timeUp);
+		}
+	} catch (const Failure&) {
+		// A window its owner destroyed ends the run as a destroy does,
+		// whichever step of a start (again) at a new size met it first.
+		if (!fDisplay || !fDisplay->WindowGone())
+			throw;
+		kits::ShowOnMainScreen(nullptr);
+		result.endedByUser = true;
+		return result;
 	}
 }
 
@@ -164,9 +175,12 @@ RunSession::View RunSession::MakeView(Size viewSize)
 {
 	const BRect bounds(0, 0, viewSize.width - 1, viewSize.height - 1);
 	View made;
+	// A window of someone else's may be of any size the server takes.
+	if (!WithinSizeLimits(viewSize.width, viewSize.height))
+		FailBadInput("a view of " + SizeText(viewSize) + ": too many pixels (" + SizeLimitsText() + ")");
 	made.raster = Sink().MakeRaster(bounds, fSpace);
 	if (made.raster->InitCheck() != B_OK)
-		FailBadInput(BitmapFailure("a view of " + SizeText(viewSize)));
+		FailBitmap("", "a view of " + SizeText(viewSize));
 	made.view = std::make_unique<BView>(bounds, "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
 	kits::SetViewTarget(made.view.get(), made.raster.get());
 	return made;
@@ -184,10 +198,10 @@ void RunSession::Start(BScreenSaver& saver, const View& view, const BBitmap* sho
 	DrawGuard guard(overPicture ? view.raster.get() : nullptr,
 		[this, viewSize]() { fScreen.Set(FitScreen(*kits::MainScreenPixels(), viewSize)); });
 	ForgetShortfall();
-	if (saver.StartSaver(view.view.get(), false) == B_OK)
+	if (CallAddon("StartSaver", [&] { return saver.StartSaver(view.view.get(), false); }) == B_OK)
 		return;
 	// Whatever a failed start allocated is released by the stop.
-	saver.StopSaver();
+	SaverStop(saver).Stop();
 	// A start that failed for want of memory is not the add-on refusing.
 	const std::string shortfall = TakeMemoryShortfall();
 	if (!shortfall.empty())
@@ -211,9 +225,11 @@ LoopResult RunSession::DrawFrames(BScreenSaver& saver, const View& view, const R
 	std::optional<std::chrono::steady_clock::time_point> until;
 	if (pace.duration > 0)
 		until = std::chrono::steady_clock::now() + std::chrono::microseconds(pace.duration);
-	return RunFrames({.saver = saver, .view = *view.view, .raster = *view.raster, .sink = sink,
-		.frames = pace.frames, .progressLabel = "saverhost run", .shortestTick = pace.delay,
+	const LoopResult result = RunFrames({.saver = saver, .view = *view.view, .raster = *view.raster,
+		.sink = sink, .frames = pace.frames, .progressLabel = "saverhost run", .shortestTick = pace.delay,
 		.afterDraw = afterDraw, .until = until});
+	stop.Stop();
+	return result;
 }
 
 void RunSession::Finish()

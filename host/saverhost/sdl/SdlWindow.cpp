@@ -10,6 +10,7 @@
 #include "sdl/SdlInput.h"
 #include "sdl/SdlLibrary.h"
 #include "x11/DisplayConnection.h"
+#include "x11/ErrorTrap.h"
 #include "x11/Monitors.h"
 #include "x11/WindowManager.h"
 #include "x11/X11Presenter.h"
@@ -21,6 +22,7 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -77,6 +79,8 @@ private:
 	SDL_Rect Place(const WindowPlacement& placement) const;
 	void Release();
 	bool PresentTexture(const BBitmap& picture, int x, int y);
+	// Whether another program destroyed the window.
+	bool Gone();
 
 	Size fSize;
 	bool fFullScreen = false;
@@ -85,6 +89,10 @@ private:
 	SDL_Renderer* fRenderer = nullptr;
 	SDL_Texture* fTexture = nullptr;
 	Display* fDisplay = nullptr;
+	Display* fSdlDisplay = nullptr;  // SDL's own connection, on X11
+	Window fXWindow = 0;
+	bool fGone = false;
+	bool fGoneTold = false;
 	X11Presenter fPresenter;
 };
 
@@ -113,9 +121,19 @@ void SdlWindow::Open(const WindowPlacement& placement)
 	SDL_SysWMinfo info;
 	SDL_VERSION(&info.version);
 	const bool x11 = SDL_GetWindowWMInfo(fWindow, &info) && info.subsystem == SDL_SYSWM_X11;
-	// SDL's own connection too: its server going away ends the run.
-	if (x11)
-		WatchDisplay(info.info.x11.display);
+	// SDL's own connection too: its server going away ends the run, and
+	// its errors about a window that is not there mean ours was destroyed.
+	if (x11) {
+		fSdlDisplay = info.info.x11.display;
+		fXWindow = info.info.x11.window;
+		WatchDisplay(fSdlDisplay, false);
+		WatchWindowErrors(fSdlDisplay);
+	}
+	if (fDisplay != nullptr && x11) {
+		// To hear of its end at once, on our own connection.
+		ErrorTrap trap(fDisplay);
+		XSelectInput(fDisplay, fXWindow, StructureNotifyMask);
+	}
 	if (fDisplay != nullptr && x11) {
 		try {
 			fPresenter.Open(fDisplay, info.info.x11.window, fSize.width, fSize.height,
@@ -125,6 +143,7 @@ void SdlWindow::Open(const WindowPlacement& placement)
 		}
 		return;
 	}
+	ForgetDisplay(fDisplay);
 	if (fDisplay != nullptr)
 		XCloseDisplay(fDisplay);
 	fDisplay = nullptr;
@@ -218,16 +237,23 @@ void SdlWindow::CreateWindow(const WindowPlacement& placement)
 void SdlWindow::Release()
 {
 	fPresenter.Close();
+	ForgetDisplay(fDisplay);
 	if (fDisplay != nullptr)
 		XCloseDisplay(fDisplay);
 	fDisplay = nullptr;
 	// SDL's teardown waits for the server's answers on connections of its
-	// own; once the server went away it is left to the end of the process.
-	if (DisplayLost()) {
+	// own; once the server went away, or a stop came (the server may not be
+	// answering), it is left to the end of the process. So is that of a
+	// window another program destroyed, which SDL's X input code does not
+	// take back whole.
+	if (StopRequested() || fGone) {
 		fTexture = nullptr;
 		fRenderer = nullptr;
 		fWindow = nullptr;
 		fInitialised = false;
+		if (fSdlDisplay != nullptr)
+			ForgetWindowErrors(fSdlDisplay);
+		fSdlDisplay = nullptr;
 		return;
 	}
 	if (fTexture != nullptr)
@@ -239,9 +265,16 @@ void SdlWindow::Release()
 	if (fWindow != nullptr)
 		SDL_DestroyWindow(fWindow);
 	fWindow = nullptr;
+	// SDL puts back the handler it found before it closes its connection:
+	// the errors of a window another program destroyed come here first.
+	if (fSdlDisplay != nullptr)
+		XSync(fSdlDisplay, False);
 	if (fInitialised)
 		SDL_Quit();
 	fInitialised = false;
+	if (fSdlDisplay != nullptr)
+		ForgetWindowErrors(fSdlDisplay);
+	fSdlDisplay = nullptr;
 }
 
 void SdlWindow::Show()
@@ -254,7 +287,9 @@ void SdlWindow::Show()
 
 void SdlWindow::Hide()
 {
-	SDL_HideWindow(fWindow);
+	// Hiding waits for the server; the window goes with the process.
+	if (!StopRequested())
+		SDL_HideWindow(fWindow);
 }
 
 bool SdlWindow::Present(const BBitmap& picture)
@@ -350,6 +385,27 @@ void SdlWindow::PollEvents(const std::function<void(const WindowEvent&)>& handle
 			handle(converted);
 		any = SDL_PollEvent(&event) == 1;
 	}
+	// Destroyed by another program (xdotool windowclose, say): closed, as
+	// far as whoever shows it is concerned.
+	if (Gone()) {
+		if (!fGoneTold)
+			std::fprintf(stderr, "saverhost: the window was destroyed by another program\n");
+		fGoneTold = true;
+		WindowEvent closed{};
+		closed.kind = WindowEvent::kClosed;
+		handle(closed);
+	}
+}
+
+bool SdlWindow::Gone()
+{
+	if (fGone || DisplayLost())
+		return fGone;
+	XEvent event;
+	while (fDisplay != nullptr && fXWindow != 0 && XCheckWindowEvent(fDisplay, fXWindow, StructureNotifyMask, &event))
+		fGone = fGone || event.type == DestroyNotify;
+	fGone = fGone || WindowErrorSeen();
+	return fGone;
 }
 
 }  // namespace

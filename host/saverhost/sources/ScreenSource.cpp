@@ -39,7 +39,7 @@ std::unique_ptr<BBitmap> TestCard(Size size, color_space space)
 {
 	std::unique_ptr<BBitmap> card = shared::MakeTestCard(size.width, size.height);
 	if (!card || card->InitCheck() != B_OK || card->Bits() == nullptr)
-		FailBadInput("testcard: " + BitmapFailure("a screen of " + SizeText(size)));
+		FailBitmap("testcard", "a screen of " + SizeText(size));
 	return InSpace(std::move(card), space, "testcard");
 }
 

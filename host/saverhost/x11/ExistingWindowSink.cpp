@@ -43,6 +43,7 @@ public:
 	void Finish() override { fPresenter.Close(); }
 	bool EndRequested() override;
 	void WaitUntil(std::chrono::steady_clock::time_point deadline) override;
+	bool WindowGone() override;
 
 private:
 	void Pump();
@@ -53,6 +54,7 @@ private:
 	Size fSize = {0, 0};
 	std::optional<ScreenArea> fArea;
 	bool fResized = false;
+	bool fGone = false;
 	std::shared_ptr<ShmSegment> fOffered;
 	X11Presenter fPresenter;
 };
@@ -72,6 +74,9 @@ ExistingWindowSink::ExistingWindowSink(unsigned long windowId, std::optional<Scr
 		XSelectInput(fDisplay, fWindow, StructureNotifyMask);
 	}
 	fSize = fArea ? Size{fArea->width, fArea->height} : Size{attributes.width, attributes.height};
+	// Its depth and visual say nothing: it has no pixels.
+	if (attributes.c_class == InputOnly)
+		FailBadInput("window " + std::to_string(fWindow) + " is an InputOnly window: nothing can be drawn in it");
 	const int bitsPerPixel = BitsPerPixelOfDepth(fDisplay, attributes.depth);
 	if (std::optional<std::string> why
 		= X11Presenter::CannotDrawOn(attributes.visual, attributes.depth, bitsPerPixel))
@@ -129,6 +134,19 @@ void ExistingWindowSink::WaitUntil(std::chrono::steady_clock::time_point deadlin
 	WaitWithEvents(deadline, fEnding, [this]() { Pump(); });
 }
 
+bool ExistingWindowSink::WindowGone()
+{
+	if (DisplayLost())
+		return false;
+	Pump();
+	if (!fGone) {
+		ErrorTrap trap(fDisplay);
+		XWindowAttributes attributes;
+		fGone = !XGetWindowAttributes(fDisplay, fWindow, &attributes) || trap.Caught();
+	}
+	return fGone;
+}
+
 void ExistingWindowSink::Pump()
 {
 	while (XPending(fDisplay) > 0) {
@@ -136,8 +154,10 @@ void ExistingWindowSink::Pump()
 		XNextEvent(fDisplay, &event);
 		if (fPresenter.TakeEvent(event))
 			continue;
-		if (event.type == DestroyNotify && event.xdestroywindow.window == fWindow)
+		if (event.type == DestroyNotify && event.xdestroywindow.window == fWindow) {
+			fGone = true;
 			fEnding.WindowClosed();
+		}
 		else if (event.type == ConfigureNotify && event.xconfigure.window == fWindow && !fArea
 			&& (event.xconfigure.width != fSize.width || event.xconfigure.height != fSize.height)) {
 			fSize = {event.xconfigure.width, event.xconfigure.height};

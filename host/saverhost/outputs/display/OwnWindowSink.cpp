@@ -39,8 +39,13 @@ void OwnWindowSink::Begin(const BBitmap&, bigtime_t)
 void OwnWindowSink::Put(const BBitmap& raster, int32 frame)
 {
 	fLast = &raster;
-	if (!fWindow->Present(raster))
+	if (!fWindow->Present(raster)) {
+		// Destroyed by another program: the window was closed.
+		Pump();
+		if (fEnding.Ended())
+			return;
 		FailBadInput("the window is gone");
+	}
 	NoteFirstFrame(frame);
 }
 

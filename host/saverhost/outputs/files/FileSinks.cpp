@@ -5,10 +5,12 @@
 #include "io/PngFile.h"
 #include "outputs/files/GifAnimation.h"
 #include "outputs/files/VideoFile.h"
+#include "io/StagedFolder.h"
 
 #include <host/Pixels.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -72,21 +74,33 @@ private:
 	VideoFile fVideo;
 };
 
+// The frames go into a staged folder, put in place by Finish: a run that
+// does not get there leaves the old folder as it was.
 class FolderSink : public FrameSink {
 public:
-	explicit FolderSink(std::string folder) : fFolder(std::move(folder)) {}
+	explicit FolderSink(std::string folder) : fFolder(std::move(folder)), fStaged(fFolder) {}
 
 	void Begin(const BBitmap&, bigtime_t) override {}
 
 	void Put(const BBitmap& raster, int32 frame) override
 	{
-		WritePng(raster, (std::filesystem::path(fFolder) / FrameFileName(frame)).string());
+		const std::string name = FrameFileName(frame);
+		try {
+			WritePng(raster, fStaged.Path() + "/" + name);
+		} catch (const Failure& failure) {
+			// Named as it would have been once in place.
+			std::string message = failure.what();
+			if (message.compare(0, fStaged.Path().size(), fStaged.Path()) == 0)
+				message.replace(0, fStaged.Path().size(), fFolder);
+			throw Failure(failure.Status(), message);
+		}
 	}
 
-	void Finish() override {}
+	void Finish() override { fStaged.Commit(IsFrameFileName); }
 
 private:
 	std::string fFolder;
+	StagedFolder fStaged;
 };
 
 class NullSink : public FrameSink {
@@ -122,16 +136,8 @@ std::unique_ptr<FrameSink> MakeFileSink(const RunOutput& output)
 	switch (output.kind) {
 		case RunOutput::kNone:
 			return std::make_unique<NullSink>();
-		case RunOutput::kFolder: {
-			fs::create_directories(output.path, ec);
-			if (ec)
-				FailBadInput(output.path + "/: cannot create the folder: " + ec.message());
-			if (!fs::is_directory(output.path, ec))
-				FailBadInput(output.path + "/: not a folder");
-			if (access(output.path.c_str(), W_OK | X_OK) != 0)
-				FailBadInput(output.path + "/: the folder is not writable");
+		case RunOutput::kFolder:
 			return std::make_unique<FolderSink>(output.path);
-		}
 		case RunOutput::kGif:
 			CheckFileFolder(output.path);
 			return std::make_unique<GifSink>(output.path);
@@ -140,6 +146,15 @@ std::unique_ptr<FrameSink> MakeFileSink(const RunOutput& output)
 			return std::make_unique<VideoSink>(output.path, *output.video, output.quality);
 	}
 	FailBadInput("unknown output");
+}
+
+bool IsFrameFileName(const std::string& name)
+{
+	// "frame-", five digits or more, ".png".
+	if (name.size() < std::strlen("frame-00000.png") || name.compare(0, 6, "frame-") != 0
+		|| name.compare(name.size() - 4, 4, ".png") != 0)
+		return false;
+	return name.find_first_not_of("0123456789", 6) == name.size() - 4;
 }
 
 std::string FrameFileName(int32 frame)

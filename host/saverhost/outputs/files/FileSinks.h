@@ -19,13 +19,15 @@ struct RunOutput {
 	int quality = 0;                     // kVideo: the encoder's constant rate factor
 };
 
-// The sink for a file output. Checks up front that it can be written (and
-// creates a missing folder; a video's encoder is there), so that a long run
-// does not end in an error.
+// The sink for a file output. Checks up front that it can be written (a
+// video's encoder is there), so that a long run does not end in an error. A
+// folder's frames are staged (see StagedFolder) and put in place by Finish.
 std::unique_ptr<FrameSink> MakeFileSink(const RunOutput& output);
 
 // The name of the PNG for one frame: frame-00000.png, ...
 std::string FrameFileName(int32 frame);
+// Whether a file name is one FrameFileName gives.
+bool IsFrameFileName(const std::string& name);
 
 }  // namespace saverhost
 
