@@ -19,7 +19,7 @@ const int kThreads = 4;
 }  // namespace
 
 YuvConverter::YuvConverter(int32 width, int32 height, color_space space, int32 frameWidth, int32 frameHeight)
-	: fWidth(width), fHeight(height), fFrameWidth(frameWidth), fFrameHeight(frameHeight), fSpace(space)
+	: fWidth(width), fHeight(height), fFrameWidth(frameWidth), fFrameHeight(frameHeight)
 {
 	AVPixelFormat source = AV_PIX_FMT_BGR0;  // B_RGB32's bytes: blue, green, red, unused
 	if (space == B_RGB24) {

@@ -32,7 +32,6 @@ private:
 
 	int32 fWidth, fHeight;
 	int32 fFrameWidth, fFrameHeight;
-	color_space fSpace;
 	// Views in colour spaces other than 24 and 32 bits go through a 32-bit
 	// copy, unpacked as the kits and the PNG files unpack them.
 	std::unique_ptr<BBitmap> fUnpacked;
