@@ -76,7 +76,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # folder: dpkg-shlibdeps looks there, and no shlibs file or ldconfig trigger
 # is made for it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/${QK_KITS_SUBDIR}")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xscreensaver")
+# FFmpeg's libraries are loaded with dlopen too, only for a video file: a
+# package for each SONAME (libavcodec.so.59: libavcodec59), recommended, so
+# that a lean install without them still runs and writes GIFs.
+set(QK_VIDEO_PACKAGES "")
+foreach(library AVUTIL SWSCALE AVCODEC AVFORMAT)
+  if(NOT QK_${library}_SONAME MATCHES "^(lib[a-z]+)\\.so\\.([0-9]+)$")
+    message(FATAL_ERROR "no Debian package name for ${QK_${library}_SONAME}")
+  endif()
+  string(APPEND QK_VIDEO_PACKAGES ", ${CMAKE_MATCH_1}${CMAKE_MATCH_2}")
+endforeach()
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xscreensaver${QK_VIDEO_PACKAGES}")
 # saverhost loads SDL with dlopen, which dpkg-shlibdeps does not see: at
 # least the version it was built against.
 find_package(SDL2 CONFIG REQUIRED)

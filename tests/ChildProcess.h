@@ -143,6 +143,8 @@ public:
 			kill(fPid, number);
 	}
 
+	pid_t Pid() const { return fPid; }
+
 	// The signal that ended it, 0 when it exited or still runs.
 	int KilledBy()
 	{

@@ -27,6 +27,17 @@ inline std::vector<std::string> NamesIn(const std::string& folder)
 	return names;
 }
 
+// A home folder for a hack that a test runs, whose ~/.xscreensaver lets it
+// grab the desktop (xscreensaver's choice for image hacks), so that no run
+// depends on the user's own settings.
+inline std::string GrabbingHome(const ScratchFolder& scratch)
+{
+	const std::string home = scratch / "home";
+	std::filesystem::create_directories(home);
+	WriteAll(home + "/.xscreensaver", "grabDesktopImages: True\nchooseRandomImages: False\n");
+	return home;
+}
+
 inline ProcessResult RunSaverhost(const std::vector<std::string>& args, const std::string& cwd,
 	const std::map<std::string, std::string>& env = {}, bool errOnTerminal = false)
 {

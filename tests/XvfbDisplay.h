@@ -68,7 +68,7 @@ public:
 	XvfbServer(int width, int height, int depth, std::vector<std::string> extra = {})
 	{
 		if (!HaveProgram("Xvfb")) {
-			fError = "Xvfb is not installed (scripts/setup installs it)";
+			fError = "Xvfb is not installed (bash scripts/setup tests)";
 			fMissing = true;
 			return;
 		}

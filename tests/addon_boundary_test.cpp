@@ -23,10 +23,13 @@ std::ostream& operator<<(std::ostream& out, const Case& c)
 	return out << c.name;
 }
 
+// Run from a folder of its own: the output files it leaves while it runs
+// must not land in the source tree, which other tests read meanwhile.
 qktest::ProcessResult Check(const std::string& sources, const std::string& includePath)
 {
+	qktest::ScratchFolder where;
 	return qktest::RunProgram(QK_PYTHON,
-		{QK_ADDON_INCLUDE_CHECK, sources, QK_PLATFORM_INCLUDE, includePath}, sources);
+		{QK_ADDON_INCLUDE_CHECK, sources, QK_PLATFORM_INCLUDE, includePath}, where.Path());
 }
 
 class AddonBoundary : public ::testing::TestWithParam<Case> {};

@@ -7,6 +7,7 @@
 #include "SaverhostProcess.h"
 #include "TestFiles.h"
 #include "core/ColorSpaceNames.h"
+#include "core/Size.h"
 #include "XvfbDisplay.h"
 
 #include <Bitmap.h>
@@ -57,10 +58,19 @@ class Saverhost : public BackgroundProcess {
 public:
 	Saverhost(std::vector<std::string> args, const XvfbServer& server, const ScratchFolder& scratch,
 		std::map<std::string, std::string> env = {})
-		: BackgroundProcess(SaverhostArgs(std::move(args), scratch), server.Env(std::move(env)),
+		: BackgroundProcess(SaverhostArgs(std::move(args), scratch), server.Env(WithHome(std::move(env), scratch)),
 			scratch / "out.txt", scratch / "err.txt"),
 		  fScratch(scratch)
 	{
+	}
+
+	// As a hack it may show the desktop, unless the test says otherwise.
+	static std::map<std::string, std::string> WithHome(std::map<std::string, std::string> env,
+		const ScratchFolder& scratch)
+	{
+		if (env.count("HOME") == 0)
+			env["HOME"] = GrabbingHome(scratch);
+		return env;
 	}
 
 	std::string Out() const { return ReadAll(fScratch / "out.txt"); }
@@ -84,7 +94,7 @@ int Xdotool(const XvfbServer& server, std::vector<std::string> args)
 
 #define QK_NEED_XDOTOOL()              \
 	if (!HaveProgram("xdotool"))       \
-		GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)"
+		GTEST_SKIP() << "xdotool is not installed (bash scripts/setup tests)"
 
 // ---- Full screen ----
 
@@ -268,6 +278,25 @@ TEST(DisplayRun, FramesEndItAndPseudoColorCannotShowIt)
 	}
 }
 
+// A window that cannot be drawn in at all is named as such, not taken for
+// a display of no depth.
+TEST(DisplayRun, AnInputOnlyWindowIsRefusedAsSuch)
+{
+	ScratchFolder scratch;
+	QK_START_XVFB(server, 160, 120, 24);
+	XSetWindowAttributes attributes = {};
+	Window window = XCreateWindow(server.X(), server.Root(), 0, 0, 50, 40, 0, 0, InputOnly, CopyFromParent, 0,
+		&attributes);
+	XMapWindow(server.X(), window);
+	XSync(server.X(), False);
+	ProcessResult result = RunSaverhost({"run", "--settings", scratch / "none", "--window-id",
+		std::to_string(window)}, scratch.Path(), server.Env());
+	EXPECT_EQ(result.status, 2) << result.err;
+	EXPECT_TRUE(IsOneSaverhostLine(result.err));
+	EXPECT_NE(result.err.find("InputOnly"), std::string::npos) << result.err;
+	EXPECT_EQ(result.err.find("0-bit"), std::string::npos) << result.err;
+}
+
 // Fonts that cannot be drawn do not hold a run with --fps: it says so once,
 // whether the run ends before the fonts are known or after, and still
 // prints the rate at the end.
@@ -337,7 +366,13 @@ TEST_P(DisplayHack, DrawsIntoTheWindowUntilSigterm)
 	const int width = 300, height = 200, left = 100, top = 80;
 	PixelGrid desktop = MakeGrid(screenWidth, screenHeight,
 		[](int x, int y) { return RowPattern(x + 1000, y + 7, 24); });
-	PutGrid(display, server.Root(), 0, 0, desktop);
+	// The root's background, which the server paints again wherever a
+	// window leaves.
+	Pixmap background = XCreatePixmap(display, server.Root(), screenWidth, screenHeight, 24);
+	PutGrid(display, background, 0, 0, desktop);
+	XSetWindowBackgroundPixmap(display, server.Root(), background);
+	XClearWindow(display, server.Root());
+	XSync(display, False);
 
 	auto makeWindow = [&](int x, int y) {
 		XSetWindowAttributes attributes = {};
@@ -385,12 +420,19 @@ TEST_P(DisplayHack, DrawsIntoTheWindowUntilSigterm)
 		EXPECT_EQ(otherAfter.pixels, otherBefore.pixels) << "drew into XSCREENSAVER_WINDOW, not --window-id";
 	}
 
-	// A bigger window: the picture, padded with black, waves over all of it.
+	// A bigger window. xscreensaver's own: the picture, padded with black,
+	// waves over all of it. A window named by --window-id: its picture is
+	// read again for its new size, and its screenshot of the size it had is
+	// none, so it is the desktop under it.
 	XResizeWindow(display, window, width + 60, height + 20);
 	XSync(display, False);
-	PixelGrid padded = MakeGrid(width + 60, height + 20,
-		[&](int x, int y) { return x < width && y < height ? picture.At(x, y) : 0; });
-	EXPECT_TRUE(ShowsTheWave(display, left, top, padded, kAmplitude, 0, height)) << run.Err();
+	PixelGrid padded = MakeGrid(width + 60, height + 20, [&](int x, int y) {
+		if (c.explicitId)
+			return desktop.At(left + x, top + y);
+		return x < width && y < height ? picture.At(x, y) : 0;
+	});
+	EXPECT_TRUE(ShowsTheWave(display, left, top, padded, kAmplitude, 0, c.explicitId ? height + 20 : height))
+		<< run.Err();
 
 	run.Signal(SIGTERM);
 	EXPECT_TRUE(run.WaitExit(1s)) << run.Err();
@@ -471,6 +513,15 @@ TEST_P(DisplayPreviewPane, ShowsThePartOfTheScreenUnderThePane)
 	for (int y = 0; y < screenHeight; y++) {
 		for (int x = 0; x < left; x++)
 			ASSERT_EQ(leftOf.At(x, y), desktop.At(x, y)) << x << "," << y;
+	}
+
+	// Made larger, then smaller (as the dialog is): each time the picture is
+	// cut again for the new size, so no band of black waves through it.
+	for (saverhost::Size size : {saverhost::Size{width + 80, height + 50}, saverhost::Size{width - 40, height - 30}}) {
+		XResizeWindow(display, pane, size.width, size.height);
+		XSync(display, False);
+		PixelGrid grown = MakeGrid(size.width, size.height, [&](int x, int y) { return screen.At(left + x, top + y); });
+		EXPECT_TRUE(ShowsTheWave(display, left, top, grown, kAmplitude)) << saverhost::SizeText(size) << "\n" << run.Err();
 	}
 
 	run.Signal(SIGTERM);

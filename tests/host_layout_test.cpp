@@ -24,9 +24,12 @@ std::ostream& operator<<(std::ostream& out, const Case& c)
 	return out << c.name;
 }
 
+// Run from a folder of its own: the output files it leaves while it runs
+// must not land in the source tree, which other tests read meanwhile.
 qktest::ProcessResult Check(const std::string& host)
 {
-	return qktest::RunProgram(QK_PYTHON, {QK_HOST_LAYOUT_CHECK, host}, host);
+	qktest::ScratchFolder where;
+	return qktest::RunProgram(QK_PYTHON, {QK_HOST_LAYOUT_CHECK, host}, where.Path());
 }
 
 // A function whose body has this many lines.

@@ -246,6 +246,12 @@ TEST_F(InstalledTree, DebianPackageHoldsEveryPieceAndItsDependencies)
 	for (const char* dependency : {"libc6 (", "libpng16-16", "libsdl2-2.0-0 (>= 2.", "libx11-6",
 			 "libxdamage1", "libfreetype6"})
 		EXPECT_NE(control.out.find(dependency), std::string::npos) << dependency << "\n" << control.out;
+	// FFmpeg's libraries, loaded only for a video, are recommended.
+	const size_t recommends = control.out.find("Recommends: ");
+	ASSERT_NE(recommends, std::string::npos) << control.out;
+	const std::string recommended = control.out.substr(recommends, control.out.find('\n', recommends) - recommends);
+	for (const char* library : {"libavcodec59", "libavformat59", "libswscale6", "libavutil57"})
+		EXPECT_NE(recommended.find(library), std::string::npos) << library << "\n" << control.out;
 	// The kits library is private and ships inside: no package is asked for
 	// it, and nothing tells ldconfig of it.
 	EXPECT_EQ(control.out.find("qkkits"), std::string::npos) << control.out;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A screen too large for the memory there is: saverhost says that memory ran
-// out and how much was asked for, whichever bitmap it was, and never blames
-// the add-on.
+// out and how much was asked for, whichever bitmap it was, never blames
+// the add-on's input, and ends with the one status for it (1).
 
 #include "commands/RunCommand.h"
 #include "core/Failure.h"
@@ -50,7 +50,6 @@ TEST(OutOfMemory, EachBitmapThatCannotBeHadIsReportedWithItsSize)
 	// Run out at the first large bitmap, then the second, and so on, until
 	// the run needs no more than it got.
 	int failures = 0;
-	bool addonFailed = false;
 	for (int allowed = 0; allowed < 20; allowed++) {
 		SCOPED_TRACE("large bitmaps given: " + std::to_string(allowed));
 		RunningOut memory(frameBytes, allowed);
@@ -63,13 +62,11 @@ TEST(OutOfMemory, EachBitmapThatCannotBeHadIsReportedWithItsSize)
 			EXPECT_NE(message.find("out of memory"), std::string::npos) << message;
 			EXPECT_NE(message.find(" 1228800 bytes (1.2 MiB)"), std::string::npos) << message;
 			EXPECT_EQ(message.find("refused"), std::string::npos) << message;
-			addonFailed = addonFailed || failure.Status() == saverhost::kExitAddonFailed;
+			EXPECT_EQ(failure.Status(), saverhost::kExitAddonFailed) << message;
 		}
 	}
 	EXPECT_GT(failures, 1);
 	EXPECT_LT(failures, 20);
-	// Some of them in the add-on's own start.
-	EXPECT_TRUE(addonFailed);
 }
 
 }  // namespace

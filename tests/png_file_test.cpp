@@ -205,6 +205,12 @@ TEST(PngFile, BadInputsGiveAReason)
 		{"damaged header", "x", badCrc, "CRC"},
 		{"absurd size", "x", Header(100000, 100000) + Chunk("IDAT", std::string(64, '\0')),
 			"image too large (100000x100000"},
+		// A text chunk that claims 1.8 GB in a file of a hundred bytes is
+		// refused unread, not allocated.
+		{"a chunk longer than the file", "x",
+			Header(8, 8) + std::string("\x6e\x6f\x00\x25tEXtdate:modify", 19), "truncated file"},
+		{"a chunk length out of range", "x", Header(8, 8) + std::string("\xff\xff\xff\xfftEXt", 8),
+			"chunk longer than 2^31 - 1 bytes"},
 		{"size the data cannot hold", "x", Header(8000, 8000) + Chunk("IDAT", std::string(64, '\0')),
 			"truncated image data"},
 	};

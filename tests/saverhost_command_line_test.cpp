@@ -30,6 +30,8 @@ protected:
 		qktest::WriteAll(fScratch / "a-file", "x");
 	}
 
+	using ProcessResult = qktest::ProcessResult;
+
 	qktest::ProcessResult Run(const std::vector<std::string>& args)
 	{
 		// Never the user's own settings.
@@ -45,6 +47,7 @@ protected:
 TEST_F(SaverhostCommandLine, BadUsageAndBadInputEndWithOneErrorLine)
 {
 	const std::string small = "--size=16x8";
+	std::filesystem::create_directories(fScratch / "pictures");
 	const BadCase cases[] = {
 		{{}, 2, "subcommand"},
 		{{"walk"}, 2, "walk"},
@@ -55,6 +58,9 @@ TEST_F(SaverhostCommandLine, BadUsageAndBadInputEndWithOneErrorLine)
 		{{"run", "--size", "0x10", "--out", "none"}, 2, "--size 0x10"},
 		{{"run", "--size", "10x-1", "--out", "none"}, 2, "--size 10x-1"},
 		{{"run", "--size", "99999x10", "--out", "none"}, 2, "--size 99999x10"},
+		{{"run", "--size", "16384x16384", "--out", "none"}, 2, "8192x8192 pixels in all"},
+		{{"run", "--size", "16384x4097", "--out", "none"}, 2, "8192x8192 pixels in all"},
+		{{"preview", "--size", "9000x9000", "--out", "p.png"}, 2, "8192x8192 pixels in all"},
 		{{"run", "--size", "8x8x8", "--out", "none"}, 2, "--size 8x8x8"},
 		{{"run", "--color-space", "rgb8", "--out", "none"}, 2, "rgb8"},
 		{{"run", small, "--settings", "bad.settings", "--out", "none"}, 2, "bad.settings:3:"},
@@ -66,11 +72,13 @@ TEST_F(SaverhostCommandLine, BadUsageAndBadInputEndWithOneErrorLine)
 		{{"run", small, "--set", "bogus=3", "--out", "none"}, 2, "no setting \"bogus\""},
 		{{"preview", "--set", "bogus=3", "--out", "p.png"}, 2, "no setting \"bogus\""},
 		{{"run", small, "--bogus", "3", "--out", "none"}, 2, "--bogus: no such option"},
+		{{"run", small, "--verbose", "./ok.so", "--out", "none"}, 2, "--verbose: no such option"},
+		{{"run", small, "-verbose", "--out", "none"}, 2, "-verbose: no such option"},
 		{{"config", "-bogus", "3", "--out", "c.png"}, 2, "-bogus: no such option"},
 		{{"run", small, "-amplitude", "abc", "--out", "none"}, 2, "-amplitude abc"},
 		{{"run", small, "--delay", "-1", "--out", "none"}, 2, "--delay -1"},
 		{{"run", small, "--delay", "10000001", "--out", "none"}, 2, "--delay 10000001"},
-		{{"run", small, "--screen", "text.png", "--out", "none"}, 2, "--size"},
+		{{"run", small, "--screen", "x11", "--out", "none"}, 2, "--size"},
 		{{"config", "--tab", "-1", "--out", "c.png"}, 2, "no page -1"},
 		{{"config", "--tab", "two", "--out", "c.png"}, 2, "--tab two"},
 		{{"config", "--settings", "no-such-folder/s.settings", "--out", "c.png"}, 2, "no-such-folder"},
@@ -85,7 +93,10 @@ TEST_F(SaverhostCommandLine, BadUsageAndBadInputEndWithOneErrorLine)
 		{{"run", small, "--out", "one.png"}, 2, "one.png"},
 		{{"run", "--screen", "missing.png", "--out", "none"}, 2, "missing.png"},
 		{{"run", "--screen", "text.png", "--out", "none"}, 2, "text.png"},
-		{{"run", "--screen", ".", "--out", "none"}, 2, "."},
+		{{"run", "--screen", "pictures", "--out", "none"}, 2, "pictures: no picture file in the folder"},
+		{{"run", "--duration", "0", "--out", "none"}, 2, "--duration 0"},
+		{{"run", "--monitor", "left", "--out", "none"}, 2, "--monitor left"},
+		{{"run", "--screen", "x11", "--monitor", "0", "--out", "none"}, 2, "--monitor: needs an X display"},
 		{{"run", small, "--window", "--fullscreen"}, 2, "--window and --fullscreen"},
 		{{"run", small, "--root", "--out", "none"}, 2, "--out"},
 		{{"run", small, "--window-id", "nope"}, 2, "--window-id nope"},
@@ -117,6 +128,92 @@ TEST_F(SaverhostCommandLine, BadUsageAndBadInputEndWithOneErrorLine)
 	EXPECT_FALSE(std::filesystem::exists(fScratch / "one.png"));
 	EXPECT_FALSE(std::filesystem::exists(fScratch / "c.png"));
 	EXPECT_FALSE(std::filesystem::exists(fScratch / "no-such-folder"));
+}
+
+// An empty value (an unset shell variable) is an error, never "not given":
+// `--settings ""` must not fall back to the default file and overwrite it.
+TEST_F(SaverhostCommandLine, AnEmptyValueIsAnError)
+{
+	const std::string stored = "amplitude int32 17\n";
+	std::filesystem::create_directories(fScratch / "config/saverhost");
+	qktest::WriteAll(fScratch / "config/saverhost/QK_Quaver.settings", stored);
+	const std::vector<std::string> small = {"--size", "16x8", "--frames", "1"};
+	const struct {
+		std::vector<std::string> args;
+		const char* mention;
+	} cases[] = {
+		{{"run", "--settings", "", "--out", "none"}, "--settings"},
+		{{"run", "--out", ""}, "--out"},
+		{{"run", "--size", "", "--out", "none"}, "--size"},
+		{{"run", "--frames", "", "--out", "none"}, "--frames"},
+		{{"run", "--window-id", ""}, "--window-id"},
+		{{"run", "--screen", "", "--out", "none"}, "--screen"},
+		{{"run", "--color-space", "", "--out", "none"}, "--color-space"},
+		{{"run", "--delay", "", "--out", "none"}, "--delay"},
+		{{"run", "--set", "", "--out", "none"}, "--set"},
+		{{"run", "--amplitude", "", "--out", "none"}, "amplitude"},
+		{{"run", "", "--out", "none"}, "ADDON"},
+		{{"preview", "--settings", "", "--out", "p.png"}, "--settings"},
+		{{"preview", "--out", ""}, "--out"},
+		{{"preview", "--size", "", "--out", "p.png"}, "--size"},
+		{{"config", "--settings", "", "--out", "c.png"}, "--settings"},
+		{{"config", "--settings", "", "--set", "amplitude=2", "--out", "c.png"}, "--settings"},
+		{{"config", "--out", ""}, "--out"},
+		{{"config", "--size", "", "--out", "c.png"}, "--size"},
+		{{"config", "--tab", "", "--out", "c.png"}, "--tab"},
+	};
+	for (const auto& c : cases) {
+		std::string line;
+		for (const std::string& arg : c.args)
+			line += (arg.empty() ? "\"\"" : arg) + " ";
+		std::vector<std::string> args = c.args;
+		if (args[0] == "run")
+			args.insert(args.end(), small.begin(), small.end());
+		qktest::ProcessResult result = Run(args);
+		EXPECT_EQ(result.status, 2) << line << "\n" << result.err;
+		EXPECT_TRUE(qktest::IsOneSaverhostLine(result.err)) << line;
+		EXPECT_NE(result.err.find(c.mention), std::string::npos) << line << "\n" << result.err;
+	}
+	EXPECT_EQ(qktest::ReadAll(fScratch / "config/saverhost/QK_Quaver.settings"), stored);
+	for (const char* name : {"p.png", "c.png", "QK_Quaver.gif", "QK_Quaver-preview.png", "QK_Quaver-config.png"})
+		EXPECT_FALSE(std::filesystem::exists(fScratch / name)) << name;
+}
+
+// The switches xscreensaver gives every hack are taken: -visual, -install
+// and -mono do not change how saverhost draws, -display names the display.
+TEST_F(SaverhostCommandLine, TheStandardHackSwitchesAreTaken)
+{
+	ProcessResult result = Run({"run", "--screen", "testcard", "--size", "16x8", "--frames", "1", "--out", "none",
+		"-visual", "default", "-install", "-mono", "--visual=TrueColor", "-display", ":0"});
+	EXPECT_EQ(result.status, 0) << result.err;
+	EXPECT_EQ(result.err, "");
+	// A display no server has: the attempt names it.
+	result = Run({"run", "-root", "-display", ":7977", "-visual", "best"});
+	EXPECT_EQ(result.status, 2) << result.err;
+	EXPECT_EQ(result.err, "saverhost: cannot open display \":7977\"\n");
+}
+
+// A name the file system cannot hold is refused before anything is drawn:
+// the saver is never made.
+TEST_F(SaverhostCommandLine, ANameTooLongIsRefusedBeforeTheRun)
+{
+	const std::string name(300, 'a');
+	for (const std::vector<std::string>& args : {
+			std::vector<std::string>{"run", QK_GATED_SAVER_PATH, "--size", "16x8", "--frames", "3", "--out", name + ".gif"},
+			std::vector<std::string>{"preview", QK_GATED_SAVER_PATH, "--out", name + ".png"},
+			std::vector<std::string>{"config", QK_GATED_SAVER_PATH, "--out", name + ".png"},
+			std::vector<std::string>{"run", QK_GATED_SAVER_PATH, "--size", "16x8", "--frames", "3", "--out",
+				"frames/" + name + "/"}}) {
+		SCOPED_TRACE(args[0] + " " + args.back().substr(0, 10));
+		qktest::ScratchFolder gates;
+		ProcessResult result = qktest::RunSaverhost(args, fScratch.Path(),
+			{{"XDG_CONFIG_HOME", fScratch / "config"}, {"QK_GATE_DIR", gates.Path()}});
+		EXPECT_EQ(result.status, 2) << result.err;
+		EXPECT_TRUE(qktest::IsOneSaverhostLine(result.err));
+		EXPECT_NE(result.err.find("too long"), std::string::npos) << result.err;
+		EXPECT_FALSE(std::filesystem::exists(gates / "deleted")) << "the saver was made";
+	}
+	EXPECT_FALSE(std::filesystem::exists(fScratch / "frames"));
 }
 
 TEST_F(SaverhostCommandLine, HelpPrintsUsageAndSucceeds)

@@ -417,8 +417,12 @@ TEST(SettingsStore, TheDefaultFileFollowsXdgConfigHome)
 	setenv("HOME", "/home/someone", 1);
 	setenv("XDG_CONFIG_HOME", "/etc/xdg-here", 1);
 	EXPECT_EQ(saverhost::DefaultSettingsPath("QK_Quaver"), "/etc/xdg-here/saverhost/QK_Quaver.settings");
-	setenv("XDG_CONFIG_HOME", "", 1);
-	EXPECT_EQ(saverhost::DefaultSettingsPath("QK_Quaver"), "/home/someone/.config/saverhost/QK_Quaver.settings");
+	// Empty, and relative (which the base directory rules say to ignore).
+	for (const char* ignored : {"", "relative/config", "./config"}) {
+		setenv("XDG_CONFIG_HOME", ignored, 1);
+		EXPECT_EQ(saverhost::DefaultSettingsPath("QK_Quaver"), "/home/someone/.config/saverhost/QK_Quaver.settings")
+			<< "XDG_CONFIG_HOME=" << ignored;
+	}
 	unsetenv("XDG_CONFIG_HOME");
 	EXPECT_EQ(saverhost::DefaultSettingsPath("Other"), "/home/someone/.config/saverhost/Other.settings");
 

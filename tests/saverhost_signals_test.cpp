@@ -96,7 +96,7 @@ public:
 	}
 
 private:
-	static constexpr const char* kOldFiles[] = {"x.gif", "p.png", "c.png", "s.settings",
+	static constexpr const char* kOldFiles[] = {"x.gif", "x.mp4", "x.webm", "p.png", "c.png", "s.settings",
 		"frames/frame-00015.png"};
 
 	ScratchFolder fScratch;
@@ -150,6 +150,8 @@ TEST_P(DisplayStop, DiesByTheSignalAndKeepsTheOldFiles)
 }
 
 const std::vector<std::string> kGif = {"run", "ADDON", "--settings", "@none", "--frames", "20", "--out", "@x.gif"};
+const std::vector<std::string> kMp4 = {"run", "ADDON", "--settings", "@none", "--frames", "20", "--out", "@x.mp4"};
+const std::vector<std::string> kWebm = {"run", "ADDON", "--settings", "@none", "--frames", "20", "--out", "@x.webm"};
 
 INSTANTIATE_TEST_SUITE_P(Moments, SaverhostStop,
 	::testing::Values(
@@ -157,6 +159,9 @@ INSTANTIATE_TEST_SUITE_P(Moments, SaverhostStop,
 		StopCase{"GifMidRun", kGif, "5", SIGINT, true},
 		// The last Draw: the signal comes while the file is being finished.
 		StopCase{"GifBeingWritten", kGif, "19", SIGHUP, true},
+		// The encoder runs beside the drawing, and ends the file after it.
+		StopCase{"Mp4MidRun", kMp4, "5", SIGTERM, true},
+		StopCase{"WebmBeingWritten", kWebm, "19", SIGINT, true},
 		StopCase{"FramesIntoAFolder",
 			{"run", "ADDON", "--settings", "@none", "--frames", "20", "--out", "@frames/"}, "12", SIGQUIT, true},
 		StopCase{"PreviewFile", {"preview", "ADDON", "--settings", "@none", "--out", "@p.png"}, "start",

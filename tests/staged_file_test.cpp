@@ -151,14 +151,21 @@ TEST(StagedFile, StaleTemporariesOfEndedRunsAreRemoved)
 		folder.Write(c.name, "left over");
 		MakeOld(folder / c.name, c.age);
 	}
-	std::filesystem::create_directory(folder / (".d.tmp-" + gone + "-dddddd"));
-	MakeOld(folder / (".d.tmp-" + gone + "-dddddd"), 3600);
+	// A folder of frames a killed run staged goes with its files; one that
+	// holds anything else is no such folder and stays.
+	const std::string frames = ".frames.tmp-" + gone + "-dddddd", other = ".d.tmp-" + gone + "-eeeeee";
+	std::filesystem::create_directories(folder / frames);
+	folder.Write(frames + "/frame-00000.png", "left over");
+	MakeOld(folder / frames, 3600);
+	std::filesystem::create_directories(folder / (other + "/inner"));
+	MakeOld(folder / other, 3600);
 
 	// Staging a file in the folder clears it.
 	ASSERT_EQ(Stage(folder / "x.gif", "new"), "");
 	for (const Case& c : cases)
 		EXPECT_EQ(std::filesystem::exists(folder / c.name), !c.removed) << c.name;
-	EXPECT_TRUE(std::filesystem::is_directory(folder / (".d.tmp-" + gone + "-dddddd")));
+	EXPECT_FALSE(std::filesystem::exists(folder / frames));
+	EXPECT_TRUE(std::filesystem::is_directory(folder / (other + "/inner")));
 	EXPECT_EQ(qktest::ReadAll(folder / "x.gif"), "new");
 }
 

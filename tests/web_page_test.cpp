@@ -43,15 +43,15 @@ std::string MissingForThePage(const std::string& browser = kChromium)
 			return std::string("web/dist/") + file + " is not built (bash scripts/web --no-serve)";
 	}
 	if (std::string(QK_NODE).empty() || !fs::exists(QK_NODE))
-		return "node is not installed (scripts/setup)";
+		return "node is not installed (bash scripts/setup browser)";
 	for (const char* package : {"puppeteer-core", "axe-core"}) {
 		if (!fs::exists(kWeb + "/node_modules/" + package))
 			return std::string("the drivers' package ") + package
-				+ " is not installed (npm ci in web/, or scripts/setup)";
+				+ " is not installed (npm ci in web/, or bash scripts/setup browser)";
 	}
 	const std::string program = browser == kFirefox ? "/usr/bin/firefox-esr" : "/usr/bin/chromium";
 	if (!fs::exists(program))
-		return program + " is not installed (scripts/setup)";
+		return program + " is not installed (bash scripts/setup browser)";
 	return "";
 }
 

@@ -123,17 +123,29 @@ TEST(XScreenSaverDescription, HasTheControlsEveryHackHas)
 	EXPECT_EQ(delay->Get("arg"), "--delay %");
 	EXPECT_EQ(delay->Get("_label"), "Frame rate");
 	EXPECT_EQ(delay->Get("convert"), "invert");
+	// As the stock image hacks have it, and saverhost's default.
+	const Control* duration = Find(controls, "duration");
+	ASSERT_NE(duration, nullptr);
+	EXPECT_EQ(duration->Get("arg"), "--duration %");
+	EXPECT_EQ(duration->Get("default"), "120");
 	const Control* fps = Find(controls, "showfps");
 	ASSERT_NE(fps, nullptr);
 	EXPECT_EQ(fps->Get("arg-set"), "--fps");
 	EXPECT_NE(xml.find("<xscreensaver-image />"), std::string::npos);
 
-	// A description worth reading, ending with whose work it is, as the
-	// panel's credits say.
+	// A description worth reading. The dialog shows its last line as the
+	// author line and takes the title's year from it, as from every stock
+	// hack's "Written by ...; YEAR."; nothing in it is markup, which the
+	// dialog would show as text.
 	std::smatch description;
 	ASSERT_TRUE(std::regex_search(xml, description, std::regex("<_description>([^<]*)</_description>")));
-	EXPECT_GT(description.str(1).size(), 200u);
-	EXPECT_NE(description.str(1).find("by the QK Quaver developers"), std::string::npos);
+	const std::string text = description.str(1);
+	EXPECT_GT(text.size(), 200u);
+	EXPECT_EQ(text.find_first_of("<>&"), std::string::npos) << text;
+	std::smatch author;
+	ASSERT_TRUE(std::regex_search(text, author, std::regex("\\n([^\\n]*)\\s*$"))) << text;
+	EXPECT_TRUE(std::regex_match(author.str(1), std::regex("Written by the QK Quaver developers; 20[0-9][0-9]\\.")))
+		<< author.str(1);
 }
 
 TEST(XScreenSaverDescription, EachControlsFirstWordIsItsOwn)

@@ -35,6 +35,20 @@ int Report(int status, const std::string& message)
 	return status;
 }
 
+// CLI11's "The following argument was not expected: --verbose", for an
+// option, as the user wrote it: "-verbose: no such option".
+std::string ParseFailure(const CLI::ParseError& error, const std::string& command)
+{
+	const std::string what = error.what();
+	const size_t colon = what.find(": ");
+	if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && colon != std::string::npos
+		&& what.compare(colon + 2, 1, "-") == 0) {
+		const std::string word = what.substr(colon + 2, what.find(' ', colon + 2) - colon - 2);
+		return saverhost::OptionSpelling(word) + ": no such option (see saverhost " + command + " --help)";
+	}
+	return what + " (see saverhost --help)";
+}
+
 }  // namespace
 
 // The command's own status; a stop signal noted on the way is dealt with by
@@ -78,10 +92,13 @@ static int RunCommandLine(int argc, char** argv)
 		// --help is a "parse error" that prints the help and succeeds.
 		if (e.get_exit_code() == 0)
 			return app.exit(e);
-		return Report(saverhost::kExitBadInput, std::string(e.what()) + " (see saverhost --help)");
+		return Report(saverhost::kExitBadInput, ParseFailure(e, argc > 1 ? argv[1] : ""));
 	} catch (const saverhost::Failure& failure) {
 		// A run a signal ended says nothing more: its end is the signal.
 		if (saverhost::StopSignal() != 0)
+			return failure.Status();
+		// A failure said already is not said again.
+		if (failure.what()[0] == '\0')
 			return failure.Status();
 		// A display that went away explains whatever failed after it.
 		if (saverhost::DisplayLost())

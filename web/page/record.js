@@ -124,8 +124,11 @@ export function recordCanvas(canvas, format, seconds, {onDone, onFailed}) {
     if (event.data.size > 0)
       chunks.push(event.data);
   });
+  // The clip's length counts from when the recorder has started, which a
+  // busy machine delays: the time it is given counts from then too.
   recorder.addEventListener('start', () => {
     began = performance.now();
+    timer = setTimeout(stop, seconds * 1000);
   });
   recorder.addEventListener('error', (event) => {
     clearTimeout(timer);
@@ -149,6 +152,5 @@ export function recordCanvas(canvas, format, seconds, {onDone, onFailed}) {
     }
   };
   recorder.start(1000);
-  timer = setTimeout(stop, seconds * 1000);
   return {stop};
 }

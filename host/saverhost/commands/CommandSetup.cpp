@@ -40,6 +40,13 @@ void CommandSetup::ReadSettings(bool applySets, bool folderMustExist)
 		ApplySets(fCommon.sets, &fArchive);
 }
 
+void CommandSetup::TakeCommandLineSettings()
+{
+	fSettingsPath.clear();
+	fArchive.MakeEmpty();
+	ApplySets(fCommon.sets, &fArchive);
+}
+
 BScreenSaver& CommandSetup::LoadSaver()
 {
 	return saverhost::LoadSaver(fAddon, fAddonPath, &fArchive);

@@ -45,6 +45,11 @@ public:
 	void ReadSettings(bool applySets, bool folderMustExist = false);
 	const std::string& SettingsPath() const { return fSettingsPath; }
 
+	// The settings of the command line alone, the add-on's defaults for the
+	// rest: a hack's, whose settings xscreensaver's dialog writes on its
+	// command line and leaves out where they are the defaults.
+	void TakeCommandLineSettings();
+
 	// Loads the add-on and makes its saver from the settings read.
 	BScreenSaver& LoadSaver();
 

@@ -8,23 +8,40 @@
 
 namespace saverhost {
 
+void RefuseEmptyValue(const std::string& name, const std::string& text)
+{
+	if (text.empty())
+		FailBadInput(name + ": the value is empty");
+}
+
 void AddAddonArgument(CLI::App& command, CommonOptions& options)
 {
-	command.add_option("ADDON", options.addon,
+	command.add_option_function<std::string>(
+		"ADDON",
+		[&options](const std::string& text) {
+			RefuseEmptyValue("ADDON", text);
+			options.addon = text;
+		},
 		"the add-on file (default: the QK_Quaver installed with saverhost)");
 }
 
 void AddSettingsOptions(CLI::App& command, CommonOptions& options, const std::string& setHelp)
 {
-	AddParsedOption(command, "--settings", options.settings, [](const std::string& text) { return text; },
+	AddParsedOption(command, "--settings", options.settings,
+		[](const std::string& text) {
+			CheckPathFits("--settings", text);
+			return text;
+		},
 		"the settings file (default: $XDG_CONFIG_HOME/saverhost/NAME.settings)")
 		->type_name("FILE");
 	command
 		.add_option_function<std::vector<std::string>>(
 			"--set",
 			[&options](const std::vector<std::string>& sets) {
-				for (const std::string& set : sets)
+				for (const std::string& set : sets) {
+					RefuseEmptyValue("--set", set);
 					options.sets.push_back(ParseSet(set));
+				}
 			},
 			setHelp)
 		->type_name("KEY=VALUE")
@@ -51,7 +68,12 @@ void AddSizeOption(CLI::App& command, CommonOptions& options, const std::string&
 
 void AddOutOption(CLI::App& command, CommonOptions& options, const std::string& help)
 {
-	AddParsedOption(command, "--out", options.out, [](const std::string& text) { return text; }, help)
+	AddParsedOption(command, "--out", options.out,
+		[](const std::string& text) {
+			CheckPathFits("--out", text);
+			return text;
+		},
+		help)
 		->type_name("TARGET");
 }
 

@@ -36,6 +36,10 @@ void AddSettingsOptions(CLI::App& command, CommonOptions& options, const std::st
 void AddSizeOption(CLI::App& command, CommonOptions& options, const std::string& what, Size fallback);
 void AddOutOption(CLI::App& command, CommonOptions& options, const std::string& help);
 
+// An empty value (an unset shell variable, `--settings "$FILE"`) ends the
+// command: it is never taken as the option not given.
+void RefuseEmptyValue(const std::string& name, const std::string& text);
+
 // An option whose value goes through parse into target as the command line
 // is read.
 template <typename Target, typename Parse>
@@ -43,7 +47,12 @@ CLI::Option* AddParsedOption(CLI::App& command, const std::string& name, Target&
 	const std::string& help)
 {
 	return command.add_option_function<std::string>(
-		name, [&target, parse](const std::string& text) { target = parse(text); }, help);
+		name,
+		[&target, parse, name](const std::string& text) {
+			RefuseEmptyValue(name, text);
+			target = parse(text);
+		},
+		help);
 }
 
 // The add-on file to load: ADDON, or the default one.

@@ -4,11 +4,13 @@
 #include "commands/CommandSetup.h"
 #include "commands/OptionValues.h"
 #include "core/ConfigPanel.h"
+#include "core/AddonCalls.h"
 #include "core/Failure.h"
 #include "outputs/display/Backends.h"
 #include "core/StopSignals.h"
 #include "outputs/display/PanelWindow.h"
 #include "x11/DisplayState.h"
+#include "settings/SettingsLock.h"
 #include "settings/SettingsStore.h"
 
 #include <host/Fonts.h>
@@ -102,6 +104,9 @@ void Config(const ConfigOptions& options)
 	if (plan.show && plan.target.kind == DisplayTarget::kExistingWindow)
 		FailBadInput("config shows its panel in a window of its own (no --window-id or --root)");
 	const PictureFile out = PlanPictureFile(setup, "-config.png", "config writes a PNG file (FILE.png)");
+	// Held from the read to the commit, so that another panel's change
+	// made meanwhile is not lost.
+	const SettingsLock lock(SettingsPath(options.common, setup.AddonName()), !options.common.settings);
 	// The --set values move the panel's controls instead; the file is
 	// written, so a folder named for it must be there.
 	setup.ReadSettings(false, true);
@@ -114,7 +119,7 @@ void Config(const ConfigOptions& options)
 	if (!UsePanel(saver, setup, options.tab, out))
 		return;
 	BMessage saved;
-	if (saver.SaveState(&saved) != B_OK)
+	if (CallAddon("SaveState", [&] { return saver.SaveState(&saved); }) != B_OK)
 		FailAddon(setup.AddonName() + " could not save its settings (SaveState returned an error)");
 	WriteSettingsFile(saved, setup.SettingsPath(), "saverhost settings for " + setup.AddonName());
 	setup.Release();

@@ -7,6 +7,8 @@
 #include "core/Failure.h"
 #include "x11/DisplayState.h"
 
+#include <cstdlib>
+
 namespace saverhost {
 
 namespace {
@@ -58,11 +60,22 @@ void AddDisplayOptions(CLI::App& command, DisplayOptions& options)
 		->type_name("ID");
 	command.add_flag("--root", options.root,
 		"draw into the root window, or into $XSCREENSAVER_WINDOW when set (as an xscreensaver hack)");
+	AddParsedOption(command, "--display", options.display, [](const std::string& text) { return text; },
+		"the X display to use, in place of $DISPLAY")
+		->type_name("NAME");
+	// xscreensaver's standard hack switches; nothing to do for them.
+	command.add_option("--visual", "xscreensaver's hack switch, taken and ignored")
+		->type_name("VISUAL")
+		->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+	command.add_flag("--install")->description("xscreensaver's hack switch, taken and ignored");
+	command.add_flag("--mono")->description("xscreensaver's hack switch, taken and ignored");
 }
 
 DisplayPlan PlanDisplay(const DisplayOptions& options, bool haveOut, const std::string& title,
 	DisplayTarget::Kind defaultKind)
 {
+	if (options.display)
+		setenv("DISPLAY", options.display->c_str(), 1);
 	CheckPlacement(options, haveOut);
 	const bool placed = options.window || options.fullScreen || options.windowId || options.root;
 	DisplayPlan plan;

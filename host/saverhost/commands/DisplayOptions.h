@@ -19,8 +19,13 @@ struct DisplayOptions {
 	bool fullScreen = false;               // --fullscreen
 	std::optional<unsigned long> windowId; // --window-id ID
 	bool root = false;                     // --root (-root)
+	std::optional<std::string> display;    // --display NAME (-display), as DISPLAY
 };
 
+// The placement options, and the switches xscreensaver gives every hack:
+// -display NAME is honoured, -visual VISUAL, -install and -mono are taken and
+// change nothing (a window of our own has the screen's default visual, and
+// any other window its own).
 void AddDisplayOptions(CLI::App& command, DisplayOptions& options);
 
 // An existing window is taken in this order: --window-id, then

@@ -6,17 +6,23 @@
 #include "core/Failure.h"
 #include "io/FileNames.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace saverhost {
 
 namespace {
 
 const bigtime_t kLongestDelay = 10000000;
+// A day: a picture to look at longer than that is no screen saver's.
+const int32 kLongestDuration = 86400;
 
 }  // namespace
 
@@ -45,6 +51,8 @@ Size ParseSize(const std::string& option, const std::string& text)
 		FailBadInput(option + " " + text + ": expected WIDTHxHEIGHT, such as 1280x720");
 	if (size.width < 1 || size.height < 1 || size.width > kMaxSide || size.height > kMaxSide)
 		FailBadInput(option + " " + text + ": width and height must be 1 to " + std::to_string(kMaxSide));
+	if (!WithinSizeLimits(size.width, size.height))
+		FailBadInput(option + " " + text + ": too many pixels (" + SizeLimitsText() + ")");
 	return size;
 }
 
@@ -82,7 +90,29 @@ ScreenChoice ParseScreen(const std::string& text)
 		return {ScreenChoice::kX11, ""};
 	if (text == "testcard")
 		return {ScreenChoice::kTestCard, ""};
+	// Followed if it is a link; whether it can be read is found out later.
+	std::error_code ec;
+	if (std::filesystem::is_directory(text, ec))
+		return {ScreenChoice::kFolder, text};
 	return {ScreenChoice::kFile, text};
+}
+
+MonitorChoice ParseMonitor(const std::string& text)
+{
+	if (text == "primary")
+		return {true, 0};
+	int32 number = 0;
+	if (!ParseInt32(text, &number) || number < 0)
+		FailBadInput("--monitor " + text + ": expected a monitor's number (0, 1, ...) or primary");
+	return {false, size_t(number)};
+}
+
+bigtime_t ParseDuration(const std::string& text)
+{
+	int32 seconds = 0;
+	if (!ParseInt32(text, &seconds) || seconds < 1 || seconds > kLongestDuration)
+		FailBadInput("--duration " + text + ": expected seconds from 1 to " + std::to_string(kLongestDuration));
+	return bigtime_t(seconds) * 1000000;
 }
 
 RunOutput ParseRunOutput(const std::string& text)
@@ -101,7 +131,52 @@ RunOutput ParseRunOutput(const std::string& text)
 		return {RunOutput::kFolder, text};
 	if (HasSuffix(text, ".gif") && text.size() > 4)
 		return {RunOutput::kGif, text};
-	FailBadInput("--out " + text + ": run writes FILE.gif, DIR/ (one PNG per frame) or none");
+	if (const VideoFormat* video = VideoFormatOf(text))
+		return {RunOutput::kVideo, text, video, video->defaultQuality};
+	FailBadInput("--out " + text + ": run writes FILE.gif, FILE.mp4, FILE.webm, DIR/ (one PNG per frame) or none");
+}
+
+int ParseQuality(const std::string& text)
+{
+	int32 value = 0;
+	const int worst = std::max(kMp4Video.worstQuality, kWebmVideo.worstQuality);
+	if (!ParseInt32(text, &value) || value < 0 || value > worst)
+		FailBadInput("--quality " + text + ": expected a whole number from 0 (best) to " + std::to_string(worst));
+	return value;
+}
+
+RunOutput WithQuality(RunOutput output, const std::optional<int>& quality)
+{
+	if (!quality)
+		return output;
+	if (output.kind != RunOutput::kVideo)
+		FailBadInput("--quality " + std::to_string(*quality) + ": sets a video's quality; --out "
+			+ (output.kind == RunOutput::kNone ? "none" : output.path) + " is no FILE.mp4 or FILE.webm");
+	if (*quality < output.video->bestQuality || *quality > output.video->worstQuality)
+		FailBadInput("--quality " + std::to_string(*quality) + ": " + output.video->name + " takes "
+			+ std::to_string(output.video->bestQuality) + " (best) to " + std::to_string(output.video->worstQuality));
+	output.quality = *quality;
+	return output;
+}
+
+void CheckPathFits(const std::string& option, const std::string& path)
+{
+	namespace fs = std::filesystem;
+	if (path.size() >= PATH_MAX)
+		FailBadInput(option + " " + path + ": the path is too long (at most " + std::to_string(PATH_MAX - 1)
+			+ " bytes)");
+	// The nearest folder that is there says how long a name may be.
+	std::error_code ec;
+	fs::path folder = fs::path(path).parent_path();
+	while (!folder.empty() && !fs::is_directory(folder, ec))
+		folder = folder.parent_path();
+	const long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+	for (const fs::path& part : fs::path(path)) {
+		const std::string name = part.string();
+		if (longest > 0 && name.size() > static_cast<size_t>(longest))
+			FailBadInput(option + " " + path + ": a name in it is too long (" + std::to_string(name.size())
+				+ " bytes; at most " + std::to_string(longest) + " here)");
+	}
 }
 
 bigtime_t ParseDelay(const std::string& text)
@@ -117,10 +192,11 @@ std::pair<std::string, int32> ParseSet(const std::string& text)
 	size_t equals = text.find('=');
 	if (equals == std::string::npos || equals == 0)
 		FailBadInput("--set " + text + ": expected KEY=VALUE");
-	int32 value;
-	if (!ParseInt32(text.substr(equals + 1), &value))
+	int32 value = 0;
+	const std::string key = text.substr(0, equals);
+	if (!ParseInt32(text.substr(equals + 1), &value) && !NoteSwitchValue(key, text.substr(equals + 1)))
 		FailBadInput(SetSpelling(text) + ": the value must be a whole number that fits an int32");
-	return {text.substr(0, equals), value};
+	return {key, value};
 }
 
 }  // namespace saverhost

@@ -9,6 +9,8 @@
 #include <GraphicsDefs.h>
 #include <SupportDefs.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -24,7 +26,7 @@ bool ParseInt32(const std::string& text, int32* value);
 // A whole positive int32, for counts such as --frames.
 int32 ParsePositiveCount(const std::string& option, const std::string& text);
 
-// "WxH", each a whole number from 1 to kMaxSide.
+// "WxH", each a whole number from 1 to kMaxSide, kMaxPixels in all.
 Size ParseSize(const std::string& option, const std::string& text);
 
 // An X window id as xscreensaver and xwininfo write it: decimal or 0x-hex,
@@ -35,12 +37,35 @@ unsigned long ParseWindowIdOption(const std::string& option, const std::string& 
 // --color-space NAME: rgb32, rgb16, rgb15, cmap8, rgb24 or gray8.
 color_space ParseColorSpace(const std::string& name);
 
-// --screen SOURCE: x11, testcard, or a picture file.
+// --screen SOURCE: x11, testcard, a folder of pictures, or a picture file.
 ScreenChoice ParseScreen(const std::string& text);
 
-// run's --out: FILE.gif, DIR/ (an existing folder counts as DIR/ too), or
-// none.
+// --monitor N or primary: which monitor a run covers.
+struct MonitorChoice {
+	bool primary = false;
+	size_t number = 0;
+};
+MonitorChoice ParseMonitor(const std::string& text);
+
+// --duration SECONDS, 1 to a day: how long one picture from a folder shows.
+bigtime_t ParseDuration(const std::string& text);
+
+// run's --out: FILE.gif, FILE.mp4, FILE.webm, DIR/ (an existing folder
+// counts as DIR/ too), or none.
 RunOutput ParseRunOutput(const std::string& text);
+
+// A path an output is to be written at, checked before anything is drawn:
+// no name in it longer than its file system takes, and the whole within
+// PATH_MAX, or the write would fail only at the end of the run.
+void CheckPathFits(const std::string& option, const std::string& path);
+
+// --quality N: the encoder's constant rate factor, 0 (best) to the largest
+// any video format takes.
+int ParseQuality(const std::string& text);
+
+// The output with --quality applied: refused for an output that is no video,
+// and outside the range of the video's format.
+RunOutput WithQuality(RunOutput output, const std::optional<int>& quality);
 
 // --delay: microseconds from 0 to ten seconds.
 bigtime_t ParseDelay(const std::string& text);

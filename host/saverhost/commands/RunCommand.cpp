@@ -2,6 +2,7 @@
 #include "commands/RunCommand.h"
 
 #include "commands/CommandSetup.h"
+#include "commands/EveryMonitor.h"
 #include "commands/OptionValues.h"
 #include "core/Environment.h"
 #include "core/Failure.h"
@@ -9,10 +10,13 @@
 #include "run/FpsFonts.h"
 #include "run/RunSession.h"
 #include "sdl/SdlLibrary.h"
+#include "sources/ImageChoices.h"
 #include "x11/DisplayState.h"
+#include "x11/MonitorList.h"
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 namespace saverhost {
 
@@ -20,6 +24,16 @@ namespace {
 
 const Size kDefaultScreenSize = {1280, 720};
 const int32 kDefaultFileFrames = 240;
+
+std::string QualityHelp()
+{
+	std::string help = "a video's quality, as the encoder's constant rate factor: lower is better and larger";
+	for (const VideoFormat* format : {&kMp4Video, &kWebmVideo})
+		help += std::string(format == &kMp4Video ? "; " : ", ") + std::to_string(format->bestQuality) + " to "
+			+ std::to_string(format->worstQuality) + " for " + format->name + " (default "
+			+ std::to_string(format->defaultQuality) + ")";
+	return help;
+}
 
 }  // namespace
 
@@ -31,9 +45,11 @@ void AddRunCommand(CLI::App& app)
 	AddSettingsOptions(*run, options->common, "put KEY as an int32 into the settings for this run only (repeatable)");
 	AddParsedOption(*run, "--screen", options->screen, ParseScreen,
 		"the main screen: x11 (the real screen; the default on a display), testcard (built in; "
-		"the default in a window and without a display) or an image file (PNG)")
+		"the default in a window and without a display), a picture file (PNG, JPEG, WebP, GIF, HEIF, AVIF) "
+		"or a folder of them (one at random)")
 		->type_name("SOURCE");
-	AddSizeOption(*run, options->common, "size of the test card screen", kDefaultScreenSize);
+	AddSizeOption(*run, options->common, "size of the test card screen, or of a picture scaled to fit it",
+		kDefaultScreenSize);
 	AddParsedOption(*run, "--color-space", options->colorSpace, ParseColorSpace,
 		"rgb32 (default; x11: the display's own), rgb16, rgb15, cmap8, or rgb24/gray8 (which "
 		"the add-on refuses)")
@@ -43,8 +59,9 @@ void AddRunCommand(CLI::App& app)
 		"number of Draw calls (default 240 when writing a file, until input on a display)")
 		->type_name("N");
 	AddOutOption(*run, options->common,
-		"FILE.gif (an animated GIF), DIR/ (frame-00000.png, ... one per Draw) or none "
-		"(default: on a display, show it; else NAME.gif in the current folder)");
+		"FILE.gif (an animated GIF), FILE.mp4 (H.264), FILE.webm (VP9), DIR/ (frame-00000.png, ... one per "
+		"Draw) or none (default: on a display, show it; else NAME.gif in the current folder)");
+	AddParsedOption(*run, "--quality", options->quality, ParseQuality, QualityHelp())->type_name("N");
 	AddDisplayOptions(*run, options->display);
 	AddParsedOption(*run, "--delay", options->delay, ParseDelay,
 		"at least this long between frames, in microseconds, for a slower frame rate (default 0: one "
@@ -53,15 +70,87 @@ void AddRunCommand(CLI::App& app)
 	run->add_flag("--fps", options->fps,
 		"show the frames per second in a corner of the screen on a display, and print them when the "
 		"run ends");
+	AddParsedOption(*run, "--duration", options->duration, ParseDuration,
+		"pictures from a folder: start again on another one after this long (default 120)")
+		->type_name("SECONDS");
+	AddParsedOption(*run, "--monitor", options->monitor, ParseMonitor,
+		"only this monitor (0, 1, ..., numbered as xrandr lists them, or primary; default: every "
+		"monitor)")
+		->type_name("N");
+	run->add_flag("--hack", options->hack,
+		"run as an xscreensaver hack (what qk-quaver does): xscreensaver's image settings choose the "
+		"picture, and no settings file is read");
 	run->callback([options]() { Run(*options); });
 }
 
 namespace {
 
+const bigtime_t kDefaultDuration = bigtime_t(120) * 1000000;
+
+// Whether the run is an xscreensaver hack's: qk-quaver's (--hack), or one
+// into the window xscreensaver hands to its hacks (XSCREENSAVER_WINDOW) or
+// into any window named by --window-id.
+bool IsHack(const RunOptions& options, const DisplayPlan& display)
+{
+	return options.hack || options.display.windowId
+		|| (display.show && display.target.kind == DisplayTarget::kExistingWindow && display.target.windowId != 0);
+}
+
+// The part of the screen --monitor names.
+ScreenArea ChosenMonitor(const MonitorChoice& choice, const DisplayPlan& display)
+{
+	if (display.show && display.target.kind == DisplayTarget::kExistingWindow && display.target.windowId != 0)
+		FailBadInput("--monitor: only for a run over the screen, in a window of its own or into the root window");
+	if (!HaveX11Display())
+		FailBadInput("--monitor: needs an X display (DISPLAY is not set)");
+	const std::vector<Monitor> monitors = ListDisplayMonitors();
+	if (choice.primary)
+		return AreaOf(monitors[PrimaryMonitorIndex(monitors)]);
+	if (choice.number >= monitors.size())
+		FailBadInput("--monitor " + std::to_string(choice.number) + ": the display has "
+			+ std::to_string(monitors.size()) + " monitor" + (monitors.size() == 1 ? " (0)" : "s (0 to "
+			+ std::to_string(monitors.size() - 1) + ")"));
+	return AreaOf(monitors[choice.number]);
+}
+
+// The size a picture from a file or a folder is scaled to fit: --size, else
+// --window=WxH, else the monitor over which the run shows; none for a file
+// without --size (and under Wayland), which keeps the picture's own size. A
+// window of no given size takes the picture's size, at most the monitor's.
+// An existing window's own size is taken later, from the window.
+void FitPictures(const RunOptions& options, const CommandSetup& setup, ScreenShape& shape)
+{
+	const DisplayPlan& display = setup.Plan();
+	if (!display.show || options.common.size || display.windowSize.width > 0) {
+		shape.fitInto = display.show ? std::optional<Size>(setup.ViewSize()) : options.common.size;
+		return;
+	}
+	std::optional<ScreenArea> monitor = shape.monitor;
+	if (!monitor && HaveX11Display()) {
+		const std::vector<Monitor> monitors = ListDisplayMonitors();
+		monitor = AreaOf(monitors[PrimaryMonitorIndex(monitors)]);
+	}
+	if (monitor && display.target.kind != DisplayTarget::kExistingWindow)
+		shape.fitInto = Size{monitor->width, monitor->height};
+	shape.boundOnly = display.target.kind == DisplayTarget::kWindow;
+}
+
+// A hack shows what xscreensaver's image settings allow: the screen, a
+// picture from the folder or the test card, filling what it shows on.
+void ChooseHackScreen(RunPlan& plan)
+{
+	const std::optional<ScreenChoice> chosen = HackScreen(ReadImageChoices());
+	if (!chosen)
+		return;
+	plan.screen = *chosen;
+	plan.screenGiven = true;
+	plan.shape.testCardSize = plan.shape.fitInto.value_or(plan.shape.testCardSize);
+}
+
 // What the run shows and where, from its options and the display's plan:
 // without --screen, the real screen on a display (the test card in a window
-// of our own); without --out and a display, NAME.gif.
-RunPlan PlanRun(const RunOptions& options, const CommandSetup& setup, bool* outByDefault)
+// of our own), or a hack's choice; without --out and a display, NAME.gif.
+RunPlan PlanRun(const RunOptions& options, const CommandSetup& setup, bool hack, bool* outByDefault)
 {
 	const DisplayPlan& display = setup.Plan();
 	RunPlan plan;
@@ -72,13 +161,47 @@ RunPlan PlanRun(const RunOptions& options, const CommandSetup& setup, bool* outB
 						: ScreenChoice{ScreenChoice::kTestCard, ""};
 	plan.colorSpace = options.colorSpace;
 	plan.display = display;
-	plan.viewSize = setup.ViewSize();
+	std::optional<ScreenArea> monitor;
+	if (options.monitor)
+		monitor = ChosenMonitor(*options.monitor, display);
+	plan.display.target.monitor = monitor;
+	plan.shape.testCardSize = setup.ViewSize();
+	plan.shape.monitor = monitor;
+	FitPictures(options, setup, plan.shape);
+	if (hack && !options.screen)
+		ChooseHackScreen(plan);
 	plan.uncover = options.display.windowId.has_value();
 	*outByDefault = !display.show && !options.common.out;
 	if (!display.show)
-		plan.output = options.common.out ? ParseRunOutput(*options.common.out)
-			: RunOutput{RunOutput::kGif, setup.AddonName() + ".gif"};
+		plan.output = WithQuality(options.common.out ? ParseRunOutput(*options.common.out)
+			: RunOutput{RunOutput::kGif, setup.AddonName() + ".gif"}, options.quality);
+	else if (options.quality)
+		FailBadInput("--quality " + std::to_string(*options.quality) + ": sets a video's quality; give --out "
+			"FILE.mp4 or FILE.webm");
 	return plan;
+}
+
+// Without --monitor, a run over the screen or into the root window of an X
+// display with several monitors is one run per monitor, the parts of the
+// screen no monitor shows black meanwhile. False when the run is one.
+bool RanOnEveryMonitor(const RunOptions& options, const DisplayPlan& display)
+{
+	const bool root = display.target.kind == DisplayTarget::kExistingWindow && display.target.windowId == 0;
+	if (options.monitor || !display.show || !HaveX11Display()
+		|| (display.target.kind != DisplayTarget::kFullScreen && !root))
+		return false;
+	const std::vector<Monitor> monitors = ListDisplayMonitors();
+	if (monitors.size() < 2)
+		return false;
+	std::optional<UncoveredCover> cover;
+	if (root)
+		BlackenUncovered(monitors);
+	else
+		cover.emplace(monitors);
+	const int status = RunOnEveryMonitor(OwnCommandLine(), monitors.size());
+	if (status != kExitSuccess)
+		FailSaid(status);
+	return true;
 }
 
 // Says what a run that ended well did.
@@ -101,23 +224,33 @@ void Report(const RunOptions& options, const RunPlan& plan, bool outByDefault, c
 void Run(const RunOptions& options)
 {
 	// Everything the user gave is checked before the add-on is loaded.
-	if (options.common.size && options.screen && options.screen->kind != ScreenChoice::kTestCard)
-		FailBadInput("--size " + SizeText(*options.common.size) + ": sets the test card's size; --screen "
-			+ ScreenChoiceText(*options.screen) + " has a size of its own");
+	if (options.common.size && options.screen && options.screen->kind == ScreenChoice::kX11)
+		FailBadInput("--size " + SizeText(*options.common.size) + ": sets the size of the test card or of a "
+			"picture; --screen x11 has the screen's size");
 	CommandSetup setup(options.common, options.display, "run", "", DisplayTarget::kFullScreen, kDefaultScreenSize);
+	if (RanOnEveryMonitor(options, setup.Plan()))
+		return;
+	const bool hack = IsHack(options, setup.Plan());
 	bool outByDefault = false;
-	const RunPlan plan = PlanRun(options, setup, &outByDefault);
+	const RunPlan plan = PlanRun(options, setup, hack, &outByDefault);
 	RunPace pace;
 	pace.frames = options.frames.value_or(setup.Plan().show ? 0 : kDefaultFileFrames);
 	pace.delay = options.delay;
-	// Only a display shows the rate.
+	// Only a display shows the rate, and only there a picture's time runs.
 	pace.drawFps = options.fps && setup.Plan().show;
+	if (setup.Plan().show && plan.screen.kind == ScreenChoice::kFolder)
+		pace.duration = options.duration.value_or(kDefaultDuration);
 	FpsFonts fonts(pace.drawFps);
 	// A window of our own needs SDL only after the screen is read.
 	std::optional<SdlPreload> sdl;
 	if (setup.Plan().show && setup.Plan().target.kind != DisplayTarget::kExistingWindow)
 		sdl.emplace();
-	setup.ReadSettings(true);
+	// A hack's command line is the whole truth: xscreensaver's dialog leaves
+	// out what is the default.
+	if (hack && !options.common.settings)
+		setup.TakeCommandLineSettings();
+	else
+		setup.ReadSettings(true);
 
 	RunSession session(plan);
 	BScreenSaver& saver = setup.LoadSaver();

@@ -4,6 +4,7 @@
 
 #include "commands/CommonOptions.h"
 #include "commands/DisplayOptions.h"
+#include "commands/OptionValues.h"
 #include "sources/ScreenSource.h"
 
 #include <GraphicsDefs.h>
@@ -24,7 +25,13 @@ struct RunOptions {
 	std::optional<color_space> colorSpace;  // none: the display's own for x11, else rgb32
 	std::optional<int32> frames;            // none: the default for the output
 	bigtime_t delay = 0;                    // --delay MICROSECONDS; 0: the add-on's tick
+	std::optional<int> quality;             // --quality N, for a video; none: the format's default
 	bool fps = false;
+	// --hack: run as an xscreensaver hack (qk-quaver), as a run into
+	// xscreensaver's window or a --window-id window is.
+	bool hack = false;
+	std::optional<bigtime_t> duration;      // --duration SECONDS; none: 120 s for a folder's pictures
+	std::optional<MonitorChoice> monitor;   // --monitor N|primary; none: every monitor
 };
 
 void AddRunCommand(CLI::App& app);

@@ -3,6 +3,7 @@
 
 #include "commands/CommonOptions.h"
 #include "core/AddonLoader.h"
+#include "core/AddonCalls.h"
 #include "core/Failure.h"
 #include "settings/SettingsStore.h"
 
@@ -19,6 +20,22 @@ namespace {
 
 // The keys that came from a switch, and how the switch was written.
 std::map<std::string, std::string>& SwitchSpellings()
+{
+	static std::map<std::string, std::string> spellings;
+	return spellings;
+}
+
+// Switches whose value is no whole number, by key: whether that is a bad
+// value or a word that is no option at all (--verbose ./ok.so) is told once
+// the add-on's settings are known.
+std::map<std::string, std::string>& BadSwitchValues()
+{
+	static std::map<std::string, std::string> values;
+	return values;
+}
+
+// Words that are no option of the command, by what they became.
+std::map<std::string, std::string>& UnknownSpellings()
 {
 	static std::map<std::string, std::string> spellings;
 	return spellings;
@@ -72,6 +89,7 @@ std::vector<std::string> ExpandSwitches(const CLI::App& app, const std::vector<s
 			value = args[++i];
 		else {
 			// No value: CLI11 reports it as the unknown option it is.
+			UnknownSpellings()[word] = written;
 			out.push_back(word);
 			continue;
 		}
@@ -80,6 +98,20 @@ std::vector<std::string> ExpandSwitches(const CLI::App& app, const std::vector<s
 		out.push_back(name.substr(2) + "=" + value);
 	}
 	return out;
+}
+
+bool NoteSwitchValue(const std::string& key, const std::string& value)
+{
+	if (SwitchSpellings().count(key) == 0)
+		return false;
+	BadSwitchValues()[key] = value;
+	return true;
+}
+
+std::string OptionSpelling(const std::string& word)
+{
+	auto found = UnknownSpellings().find(word);
+	return found != UnknownSpellings().end() ? found->second : word;
 }
 
 std::string SetSpelling(const std::string& set)
@@ -97,7 +129,7 @@ std::vector<AddonSetting> AddonSettings(const std::string& addonPath)
 	BMessage empty;
 	BScreenSaver& saver = LoadSaver(addon, addonPath, &empty);
 	BMessage saved;
-	if (saver.SaveState(&saved) != B_OK)
+	if (CallAddon("SaveState", [&] { return saver.SaveState(&saved); }) != B_OK)
 		FailAddon(AddonName(addonPath) + " could not tell its settings (SaveState returned an error)");
 	std::vector<AddonSetting> settings;
 	char* name = nullptr;
@@ -126,13 +158,18 @@ void CheckSetKeys(const std::vector<std::pair<std::string, int32>>& sets, const 
 			found = found || setting.key == key;
 		if (found)
 			continue;
-		const std::string spelling = SetSpelling(key + "=" + std::to_string(value));
+		auto bad = BadSwitchValues().find(key);
+		const std::string spelling
+			= SetSpelling(key + "=" + (bad != BadSwitchValues().end() ? bad->second : std::to_string(value)));
 		if (spelling.rfind("--set ", 0) == 0)
 			FailBadInput(spelling + ": " + AddonName(addonPath) + " has no setting \"" + key + "\" ("
 				+ (known.empty() ? "it has none" : known) + ")");
 		FailBadInput(spelling.substr(0, spelling.find(' ')) + ": no such option or setting (see saverhost "
 			+ command + " --help)");
 	}
+	// Each is one of the add-on's settings: the value is what is wrong.
+	for (const auto& [key, value] : BadSwitchValues())
+		FailBadInput(SetSpelling(key + "=" + value) + ": the value must be a whole number that fits an int32");
 }
 
 void DescribeSwitchesInHelp(CLI::App& app, const std::vector<std::string>& args)

@@ -24,6 +24,15 @@ std::vector<std::string> ExpandSwitches(const CLI::App& app, const std::vector<s
 // ExpandSwitches turned into it, else "--set KEY=VALUE".
 std::string SetSpelling(const std::string& set);
 
+// A switch's value that is no whole number: noted for CheckSetKeys, which
+// tells a bad value of a setting from a word that is no option at all (the
+// next word then was never its value). False when key came from no switch.
+bool NoteSwitchValue(const std::string& key, const std::string& value);
+
+// How the user wrote an option that ExpandSwitches passed on and the parser
+// did not know ("-verbose" for "--verbose").
+std::string OptionSpelling(const std::string& word);
+
 // One setting as the add-on saves it from an empty archive: its key and its
 // default.
 struct AddonSetting {
@@ -36,7 +45,8 @@ struct AddonSetting {
 std::vector<AddonSetting> AddonSettings(const std::string& addonPath);
 
 // Ends with a Failure (bad input) when a --set key (or switch) names none of
-// the add-on's settings. Loads the add-on only when there are any.
+// the add-on's settings, or a switch of one has a value that is no whole
+// number. Loads the add-on only when there are any.
 void CheckSetKeys(const std::vector<std::pair<std::string, int32>>& sets, const std::string& addonPath,
 	const std::string& command);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/AddonLoader.h"
 
+#include "core/AddonCalls.h"
+
 #include "core/Failure.h"
 
 #include <host/AddonLoadError.h>
@@ -91,6 +93,7 @@ void LoadedAddon::Load(const std::string& path)
 		FailAddon(path + ": not a screen saver add-on (saverVersionID: " + why + ")");
 	}
 	fPath = path;
+	SetCalledAddon(AddonName(path));
 	fImage = image;
 	fFactory = reinterpret_cast<Factory>(symbol);
 }
@@ -100,7 +103,7 @@ BScreenSaver& LoadedAddon::Instantiate(BMessage* archive)
 	if (fFactory == nullptr)
 		FailAddon("no add-on loaded");
 	delete fSaver;
-	fSaver = fFactory(archive, fImage);
+	fSaver = CallAddon("instantiate_screen_saver", [&] { return fFactory(archive, fImage); });
 	if (fSaver == nullptr)
 		FailAddon(fPath + ": the add-on made no saver");
 	return *fSaver;
@@ -110,7 +113,7 @@ BScreenSaver& LoadSaver(LoadedAddon& addon, const std::string& path, BMessage* a
 {
 	addon.Load(path);
 	BScreenSaver& saver = addon.Instantiate(archive);
-	if (saver.InitCheck() != B_OK)
+	if (CallAddon("InitCheck", [&] { return saver.InitCheck(); }) != B_OK)
 		FailAddon(path + ": the saver failed to initialise");
 	return saver;
 }

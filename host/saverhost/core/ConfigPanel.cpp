@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/ConfigPanel.h"
 
+#include "core/AddonCalls.h"
+
 #include "core/Failure.h"
 
 #include <Control.h>
@@ -37,19 +39,28 @@ ConfigPanel::ConfigPanel(BScreenSaver* saver, int32 width, int32 height)
 	BRect frame(0, 0, width - 1, height - 1);
 	fWindow = new BWindow(frame, "saverhost config", B_TITLED_WINDOW,
 		B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS);
-	{
+	try {
 		WindowLock lock(fWindow);
 		fHostView = new BView(fWindow->Bounds(), "config", B_FOLLOW_ALL, B_WILL_DRAW);
 		fHostView->SetViewColor(kits::kPanelColor);
 		fWindow->AddChild(fHostView);
-		fSaver->StartConfig(fHostView);
+		CallAddon("StartConfig", [this] { fSaver->StartConfig(fHostView); });
+	} catch (...) {
+		// The window and whatever views the add-on added go before the add-on.
+		fWindow->Lock();
+		fWindow->Quit();
+		throw;
 	}
 	fWindow->Show();
 }
 
 ConfigPanel::~ConfigPanel()
 {
-	Close();
+	// On the way out of a failure: what a stop throws then is dropped.
+	try {
+		Close();
+	} catch (...) {
+	}
 }
 
 void ConfigPanel::MoveControl(const std::string& name, int32 value, const std::string& context)
@@ -116,11 +127,17 @@ void ConfigPanel::Close()
 	if (fWindow == nullptr)
 		return;
 	fWindow->Lock();
-	fSaver->StopConfig();
-	// Delivers what was already posted, then deletes the window and its views.
-	fWindow->Quit();
+	BWindow* window = fWindow;
 	fWindow = nullptr;
 	fHostView = nullptr;
+	try {
+		CallAddon("StopConfig", [this] { fSaver->StopConfig(); });
+	} catch (...) {
+		window->Quit();
+		throw;
+	}
+	// Delivers what was already posted, then deletes the window and its views.
+	window->Quit();
 }
 
 }  // namespace saverhost

@@ -10,7 +10,7 @@ namespace saverhost {
 // Exit statuses of saverhost.
 enum ExitStatus {
 	kExitSuccess = 0,
-	kExitAddonFailed = 1,  // the add-on could not be loaded, or refused or failed
+	kExitAddonFailed = 1,  // the add-on could not be loaded, or refused or failed; memory ran out
 	kExitBadInput = 2,     // bad usage, or an unreadable or malformed input
 };
 
@@ -33,6 +33,20 @@ private:
 [[noreturn]] inline void FailAddon(const std::string& message)
 {
 	throw Failure(kExitAddonFailed, message);
+}
+
+// Memory ran out, whichever part asked for it: one status for it, the one a
+// start that failed for want of memory has.
+[[noreturn]] inline void FailOutOfMemory(const std::string& message)
+{
+	throw Failure(kExitAddonFailed, message);
+}
+
+// Ends a command with a status whose reason was said already (by a run on
+// one of the monitors, in a process of its own): main says nothing more.
+[[noreturn]] inline void FailSaid(int status)
+{
+	throw Failure(status, "");
 }
 
 }  // namespace saverhost

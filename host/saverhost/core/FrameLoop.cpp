@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/FrameLoop.h"
 
+#include "core/AddonCalls.h"
+
 #include "core/Progress.h"
 #include "core/StopSignals.h"
 
@@ -38,13 +40,17 @@ LoopResult RunFrames(const FrameRun& run)
 			result.endedByUser = true;
 			break;
 		}
+		if (run.until && Clock::now() >= *run.until) {
+			result.timeUp = true;
+			break;
+		}
 		Clock::time_point start = Clock::now();
 		if (frame == 0)
 			first = start;
 		// The saver may compute first and draw last: the sink's wait comes
 		// only when the view is drawn into.
 		kits::BeforeNextDrawIntoRows(&run.raster, [&sink](int32 endRow) { sink.BeforeDraw(endRow); });
-		run.saver.Draw(&run.view, frame);
+		CallAddon("Draw", [&] { run.saver.Draw(&run.view, frame); });
 		kits::BeforeNextDrawIntoRows(&run.raster, {});
 		result.framesDrawn = frame + 1;
 		result.drawingSeconds = std::chrono::duration<double>(start - first).count();

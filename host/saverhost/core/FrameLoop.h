@@ -8,7 +8,9 @@
 #include <ScreenSaver.h>
 #include <View.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace saverhost {
@@ -19,6 +21,8 @@ struct LoopResult {
 	bool endedByUser = false;
 	// A stop signal or the display going away ended it.
 	bool stopped = false;
+	// The time given to it was up.
+	bool timeUp = false;
 	// From the start of the first Draw to the start of the last one.
 	double drawingSeconds = 0;
 
@@ -43,13 +47,15 @@ struct FrameRun {
 	// When given, runs after each Draw and before the sink takes the raster
 	// (the frame rate drawn over the picture).
 	std::function<void()> afterDraw = {};
+	// When given, no frame is drawn from then on (a picture's time is up).
+	std::optional<std::chrono::steady_clock::time_point> until = {};
 };
 
 // The loop of every run and of the preview on a display: Draw(view, 0),
 // Draw(view, 1), ... and after each call the view's raster goes to the
-// sink. It stops after the run's frames, when a stop signal came or the
-// display went away, or when the sink reports input from the user; a sink
-// that fails ends it with its Failure. (A preview into a file draws its few
+// sink. It stops after the run's frames, when its time is up, when a stop
+// signal came or the display went away, or when the sink reports input from
+// the user; a sink that fails ends it with its Failure. (A preview into a file draws its few
 // frames itself: RenderPreview.)
 LoopResult RunFrames(const FrameRun& run);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/OutOfMemory.h"
 
+#include "core/Failure.h"
+
 #include <host/BitmapMemory.h>
 
 #include <cstdio>
@@ -26,17 +28,13 @@ void ForgetShortfall()
 	kits::ResetBitmapShortfall();
 }
 
-std::string BitmapFailure(const std::string& what)
+void FailBitmap(const std::string& context, const std::string& what)
 {
-	std::string shortfall = TakeMemoryShortfall();
+	const std::string shortfall = TakeMemoryShortfall();
+	const std::string prefix = context.empty() ? "" : context + ": ";
 	if (shortfall.empty())
-		return "cannot make " + what;
-	std::string reason = "out of memory for ";
-	reason += what;
-	reason += ": ";
-	reason += shortfall;
-	reason += " asked for";
-	return reason;
+		FailBadInput(prefix + "cannot make " + what);
+	FailOutOfMemory(prefix + "out of memory for " + what + ": " + shortfall + " asked for");
 }
 
 }  // namespace saverhost

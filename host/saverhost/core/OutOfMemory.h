@@ -12,9 +12,11 @@ namespace saverhost {
 std::string TakeMemoryShortfall();
 void ForgetShortfall();
 
-// Why a bitmap for what could not be made: "out of memory for WHAT: N bytes
-// (M MiB) asked for" when memory ran out, else "cannot make WHAT".
-std::string BitmapFailure(const std::string& what);
+// Ends the command for a bitmap for what that could not be made:
+// "CONTEXT: out of memory for WHAT: N bytes (M MiB) asked for" when memory
+// ran out (FailOutOfMemory), else "CONTEXT: cannot make WHAT" (bad input).
+// An empty context leaves out its "CONTEXT: ".
+[[noreturn]] void FailBitmap(const std::string& context, const std::string& what);
 
 // A size in bytes for people: "1073741888 bytes (1024.0 MiB)".
 std::string ByteCount(size_t bytes);

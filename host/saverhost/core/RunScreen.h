@@ -3,11 +3,13 @@
 #define SAVERHOST_RUN_SCREEN_H
 
 #include "core/PictureMemory.h"
+#include "core/Size.h"
 
 #include <Bitmap.h>
 #include <Point.h>
 #include <host/MainScreen.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +25,11 @@ struct RunScreen {
 	// The memory pixels lie in, when a display back-end can show from it;
 	// else null.
 	std::shared_ptr<PictureMemory> memory;
+	// For a picture that is made for the view it fills (a picture file
+	// scaled to fit, the test card, what lies under a preview pane): the same
+	// picture made again for a view of another size, in pixels' colour space.
+	// Empty for a screen, which is cut to a view of another size.
+	std::function<std::unique_ptr<BBitmap>(Size)> remake;
 };
 
 // A run's picture put aside (on the X server), to be read again when an

@@ -19,7 +19,7 @@ std::unique_ptr<BBitmap> ConvertScreen(const BBitmap& picture, color_space space
 		screen = std::make_unique<BBitmap>(picture.Bounds().OffsetToCopy(0, 0), space);
 	}
 	if (screen->InitCheck() != B_OK || screen->Bits() == nullptr)
-		FailBadInput((source.empty() ? "" : source + ": ") + BitmapFailure(what));
+		FailBitmap(source, what);
 	kits::ConvertBitmap(picture, *screen);
 	return screen;
 }
@@ -29,7 +29,7 @@ std::unique_ptr<BBitmap> FitScreen(const BBitmap& picture, Size size)
 	auto screen = std::make_unique<BBitmap>(BRect(0, 0, size.width - 1, size.height - 1),
 		picture.ColorSpace());
 	if (screen->InitCheck() != B_OK || screen->Bits() == nullptr)
-		FailBadInput(BitmapFailure("a screen of " + SizeText(size)));
+		FailBitmap("", "a screen of " + SizeText(size));
 	if (picture.ColorSpace() == B_RGB32) {
 		// Black where the picture does not reach is opaque, as the rest.
 		uint8* bits = static_cast<uint8*>(screen->Bits());

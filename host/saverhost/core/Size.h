@@ -17,7 +17,16 @@ struct Size {
 	int32 height;
 };
 
+// A part of the screen, such as one monitor's.
+struct ScreenArea {
+	int32 x = 0, y = 0;
+	int32 width = 0, height = 0;
+};
+
+using shared::kMaxPixels;
 using shared::kMaxSide;
+using shared::SizeLimitsText;
+using shared::WithinSizeLimits;
 
 inline Size SizeOf(const BBitmap& bitmap)
 {

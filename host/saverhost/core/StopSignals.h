@@ -2,15 +2,26 @@
 #ifndef SAVERHOST_STOP_SIGNALS_H
 #define SAVERHOST_STOP_SIGNALS_H
 
+#include <string>
+
 namespace saverhost {
 
 // SIGTERM, SIGINT, SIGHUP and SIGQUIT end saverhost in every mode. From the
-// first line of main on they are held back and only noted when something
-// looks (the frame loop, the panel's window, a staged file): whatever runs ends
-// through its ordinary path (the saver stopped and unloaded, temporary files
-// removed, nothing committed), and main then dies by the signal, so that the
-// parent sees how it ended. A signal that was ignored when saverhost started
-// (nohup, a background job) stays ignored.
+// first line of main on they are held back and noted by a thread of their
+// own; whatever runs looks (the frame loop, the panel's window, a staged
+// file) and ends through its ordinary path (the saver stopped and unloaded,
+// temporary files removed, nothing committed), and main then dies by the
+// signal, so that the parent sees how it ended. A signal that was ignored
+// when saverhost started (nohup, a background job) stays ignored.
+//
+// The ordinary path gets a bound, whatever the X server does: one that
+// does not answer holds every Xlib call that waits for it. After
+// kCutConnectionsMs the connections to the display are cut, so that Xlib's
+// waits end as on a server that went away; after kStopBoundMs the process
+// ends from the signal's thread, once the temporary files and folders noted
+// below are removed (shared memory is marked for removal when it is made).
+const int kCutConnectionsMs = 300;
+const int kStopBoundMs = 900;
 void InstallStopSignals();
 
 // The first stop signal noted, 0 for none. Safe from any thread.
@@ -27,6 +38,32 @@ bool StopRequested();
 // With a stop signal noted: the signal's default action, then the signal
 // again. Returns only when none was noted.
 void DieByNotedSignal();
+
+// With a stop signal noted: removes the temporaries, then dies by the
+// signal, from whatever thread calls it. For where the ordinary path cannot
+// go on (the display's library would end the process itself).
+void EndByNotedSignalNow();
+
+// The socket of an X connection, cut when a stop is not obeyed in time;
+// forgotten before the connection is closed.
+void WatchConnection(int fd);
+void ForgetConnection(int fd);
+
+// A file or a folder (with the files in it) that this process made and that
+// must not outlive it: removed before the process ends from the signal's
+// thread. Forgotten once it is renamed into place or removed.
+void NoteTemporary(const std::string& path);
+void ForgetTemporary(const std::string& path);
+
+// While one lives, the bound waits for it (up to ten seconds more): a commit
+// that renames many files into place is not cut in the middle.
+class StopHold {
+public:
+	StopHold();
+	~StopHold();
+	StopHold(const StopHold&) = delete;
+	StopHold& operator=(const StopHold&) = delete;
+};
 
 }  // namespace saverhost
 

@@ -22,12 +22,6 @@ namespace saverhost {
 
 namespace {
 
-// Larger pictures are refused before anything is allocated for them: a
-// screen is at most kMaxSide pixels each way, and no display has more than
-// 8192x8192 pixels (twice the largest made today). A small file can claim
-// far more: a 1-bit picture of 11585x11585 compresses to 16 KB.
-const uint64 kMaxPixels = uint64(8192) * 8192;
-
 // No deflate stream expands more than this, so a header that promises more
 // pixels than the file could hold is a truncated or forged file.
 const uint64 kMaxInflateRatio = 1032;
@@ -79,6 +73,36 @@ std::string ReadFailure(const png_image& image, bool inImageData)
 	return std::string("corrupt PNG file: ") + message;
 }
 
+uint32 BigEndian32(const png_byte* p)
+{
+	return uint32(p[0]) << 24 | uint32(p[1]) << 16 | uint32(p[2]) << 8 | p[3];
+}
+
+// libpng allocates a text or profile chunk's claimed length before it reads
+// the data: a file of a hundred bytes can ask for two gigabytes. A chunk
+// that runs past the end of the file is refused here instead, unread; a
+// file that stops between two chunks is left to libpng.
+void CheckChunksFitTheFile(const std::string& path, FILE* file, uint64 fileSize)
+{
+	uint64 at = 8;
+	bool imageData = false;
+	png_byte header[8];
+	while (at + sizeof(header) <= fileSize) {
+		if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0
+			|| std::fread(header, 1, sizeof(header), file) != sizeof(header))
+			return;  // libpng meets the same and says so
+		const uint32 length = BigEndian32(header);
+		imageData = imageData || std::memcmp(header + 4, "IDAT", 4) == 0;
+		if (length > PNG_UINT_31_MAX)
+			Fail(path, "corrupt PNG file: a chunk longer than 2^31 - 1 bytes");
+		if (at + 12 + length > fileSize)
+			Fail(path, imageData ? "truncated image data" : "truncated file");
+		if (std::memcmp(header + 4, "IEND", 4) == 0)
+			return;
+		at += 12 + length;
+	}
+}
+
 // Transparent pixels as they show on black, opaque.
 void CompositeOnBlack(BBitmap& bitmap)
 {
@@ -126,22 +150,26 @@ std::unique_ptr<BBitmap> ReadPng(const std::string& path)
 		Fail(path, "empty file");
 	if (got < sizeof(signature) || png_sig_cmp(signature, 0, sizeof(signature)) != 0)
 		Fail(path, "not a PNG file");
+	CheckChunksFitTheFile(path, file.Get(), uint64(info.st_size));
 	std::rewind(file.Get());
 
 	PngImage image;
 	if (!png_image_begin_read_from_stdio(image.Get(), file.Get()))
 		Fail(path, ReadFailure(*image.Get(), false));
 	uint32 width = image->width, height = image->height;
-	if (width > uint32(kMaxSide) || height > uint32(kMaxSide) || uint64(width) * height > kMaxPixels)
-		Fail(path, "image too large (" + std::to_string(width) + "x" + std::to_string(height) + "; at most "
-				+ std::to_string(kMaxSide) + " each way and 8192x8192 pixels in all)");
+	// Refused before anything is allocated for it: a 1-bit picture of
+	// 11585x11585 compresses to 16 KB.
+	if (!WithinSizeLimits(width, height))
+		Fail(path, "image too large (" + std::to_string(width) + "x" + std::to_string(height) + "; "
+				+ SizeLimitsText() + ")");
 	uint64 leastRawBytes = uint64(height) * ((width + 7) / 8 + 1);
 	if (info.st_size > 0 && leastRawBytes > uint64(info.st_size) * kMaxInflateRatio)
 		Fail(path, "truncated image data");
 
 	auto bitmap = std::make_unique<BBitmap>(BRect(0, 0, width - 1.0f, height - 1.0f), B_RGB32);
 	if (!bitmap->IsValid())
-		Fail(path, "out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " image");
+		FailOutOfMemory(path + ": out of memory for a " + std::to_string(width) + "x" + std::to_string(height)
+			+ " image");
 	// B_RGB32 is blue, green, red, alpha in memory: libpng's BGRA. 16-bit
 	// files without gamma information are taken as sRGB, as other viewers do.
 	image->format = PNG_FORMAT_BGRA;

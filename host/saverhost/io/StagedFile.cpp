@@ -119,6 +119,27 @@ bool ProcessGone(long pid)
 	return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+// A folder a staged folder left: the files in it (frames and their own
+// staged files), then the folder; one that holds anything else stays.
+bool RemoveStagedFolder(int parent, const std::string& name)
+{
+	const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	DIR* dir = fdopendir(fd);
+	if (dir == nullptr) {
+		close(fd);
+		return false;
+	}
+	while (struct dirent* entry = readdir(dir)) {
+		struct stat st;
+		if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+			unlinkat(dirfd(dir), entry->d_name, 0);
+	}
+	closedir(dir);
+	return unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
 // Each folder is swept once per process: a run writes many frames to one.
 void SweepOnce(const std::string& folder)
 {
@@ -165,10 +186,11 @@ int RemoveStaleStagedFiles(const std::string& folder, long maxAgeSeconds)
 		if (pid == 0 || pid == static_cast<long>(getpid()))
 			continue;
 		struct stat st;
-		if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
-			|| st.st_uid != me || now - st.st_mtime <= maxAgeSeconds || !ProcessGone(pid))
+		if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0
+			|| !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || st.st_uid != me || now - st.st_mtime <= maxAgeSeconds
+			|| !ProcessGone(pid))
 			continue;
-		if (unlinkat(dirfd(dir), name.c_str(), 0) == 0)
+		if (S_ISDIR(st.st_mode) ? RemoveStagedFolder(dirfd(dir), name) : unlinkat(dirfd(dir), name.c_str(), 0) == 0)
 			removed++;
 	}
 	closedir(dir);
@@ -208,6 +230,7 @@ FILE* StagedFile::Open()
 	if (fd < 0)
 		Fail(ErrnoReason("cannot create file", errno));
 	fTempPath = pattern;
+	NoteTemporary(fTempPath);
 	// mkstemp makes the file private; give it the target's mode.
 	if (fchmod(fd, ModeFor(exists ? &old : nullptr)) != 0) {
 		const int failure = errno;
@@ -244,6 +267,7 @@ void StagedFile::Commit()
 		Fail("stopped by a signal");
 	if (std::rename(fTempPath.c_str(), fTarget.c_str()) != 0)
 		Fail(ErrnoReason("cannot replace file", errno));
+	ForgetTemporary(fTempPath);
 	fTempPath.clear();
 	// Make the rename itself durable.
 	int dir = open(FolderOf(fTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -261,6 +285,7 @@ void StagedFile::Abort()
 	}
 	if (!fTempPath.empty()) {
 		unlink(fTempPath.c_str());
+		ForgetTemporary(fTempPath);
 		fTempPath.clear();
 	}
 }

@@ -60,9 +60,10 @@ private:
 // with "XXXXXX" for mkstemp to fill in; at most NAME_MAX bytes.
 std::string StagedName(const std::string& name, long pid);
 
-// Removes, from folder, temporary files of StagedFile's kind that belong to
-// this user, whose process is no longer running and that were last changed
-// more than maxAgeSeconds ago. Returns how many it removed.
+// Removes, from folder, temporary files of StagedFile's kind (and the
+// folders of StagedFolder's, with the files in them) that belong to this
+// user, whose process is no longer running and that were last changed more
+// than maxAgeSeconds ago. Returns how many it removed.
 int RemoveStaleStagedFiles(const std::string& folder, long maxAgeSeconds = 60);
 
 }  // namespace saverhost

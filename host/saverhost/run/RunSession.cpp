@@ -4,6 +4,7 @@
 #include "core/Failure.h"
 #include "core/OutOfMemory.h"
 #include "core/SaverStop.h"
+#include "core/Size.h"
 #include "core/ScreenFit.h"
 #include "core/StopSignals.h"
 #include "outputs/display/Backends.h"
@@ -26,7 +27,7 @@ bool SameSize(Size a, Size b)
 
 }  // namespace
 
-RunSession::RunSession(const RunPlan& plan)
+RunSession::RunSession(const RunPlan& plan) : fPlan(plan)
 {
 	Open(plan);
 	fPictureSize = SizeOf(*fPicture.pixels);
@@ -43,11 +44,19 @@ void RunSession::Open(const RunPlan& plan)
 		fDisplay = MakeDisplaySink(display.target, {0, 0});
 		// A window named on the command line (a preview pane) shows the
 		// screen under it; xscreensaver's own window is left as it is.
-		fPicture = plan.screenGiven ? MakeRunScreen(plan.screen, fDisplay->ViewSize(), plan.colorSpace)
-			: MakeWindowScreen(display.target.windowId, plan.colorSpace, plan.uncover, &fKept);
+		ScreenShape shape = plan.shape;
+		shape.testCardSize = fDisplay->ViewSize();
+		shape.fitInto = fDisplay->ViewSize();
+		shape.boundOnly = false;
+		// A monitor's part of the root is read as that monitor.
+		if (plan.screenGiven || display.target.monitor)
+			fPicture = MakeRunScreen(plan.screenGiven ? plan.screen : ScreenChoice{ScreenChoice::kX11, ""}, shape,
+				plan.colorSpace);
+		else
+			fPicture = MakeWindowScreen(display.target.windowId, plan.colorSpace, plan.uncover, &fKept);
 		fHolding = fKept ? Holding::kOnServer : Holding::kHeld;
 	} else {
-		fPicture = MakeRunScreen(plan.screen, plan.viewSize, plan.colorSpace);
+		fPicture = MakeRunScreen(plan.screen, plan.shape, plan.colorSpace);
 		if (display.show) {
 			const Size pictureSize = SizeOf(*fPicture.pixels);
 			const Size screenSize = display.target.kind == DisplayTarget::kWindow && display.windowSize.width > 0
@@ -72,10 +81,46 @@ FrameSink& RunSession::Sink()
 LoopResult RunSession::Draw(BScreenSaver& saver, const RunPace& pace, FpsFonts& fonts, const std::string& addonName)
 {
 	LoopResult result;
-	do
-		result = DrawOnce(saver, pace, fonts, addonName);
-	while (fDisplay && fDisplay->Resized() && !StopRequested());
-	return result;
+	try {
+		for (;;) {
+			result = DrawOnce(saver, pace, fonts, addonName);
+			const bool resized = fDisplay && fDisplay->Resized();
+			if (StopRequested() || !(resized || result.timeUp))
+				return result;
+			ReadAgain(fDisplay->ViewSize(), result.timeUp);
+		}
+	} catch (const Failure&) {
+		// A window its owner destroyed ends the run as a destroy does,
+		// whichever step of a start (again) at a new size met it first.
+		if (!fDisplay || !fDisplay->WindowGone())
+			throw;
+		kits::ShowOnMainScreen(nullptr);
+		result.endedByUser = true;
+		return result;
+	}
+}
+
+// The picture for the next start: another of the folder's once the time for
+// one is up; for a preview pane that changed its size, what lies under it
+// now, read as at the start (so that no band of black slides through it);
+// else the same picture, made again or cut for the new size as it starts.
+void RunSession::ReadAgain(Size viewSize, bool anotherPicture)
+{
+	ScreenShape shape = fPlan.shape;
+	shape.fitInto = viewSize;
+	shape.boundOnly = false;
+	shape.testCardSize = viewSize;
+	if (anotherPicture) {
+		fPicture = MakeRunScreen(fPlan.screen, shape, fPlan.colorSpace);
+	} else if (fPlan.uncover && !fPlan.screenGiven) {
+		fKept.reset();
+		fPicture = MakeWindowScreen(fPlan.display.target.windowId, fPlan.colorSpace, true, &fKept);
+		fHolding = fKept ? Holding::kOnServer : Holding::kHeld;
+	} else {
+		return;
+	}
+	fPictureSize = SizeOf(*fPicture.pixels);
+	kits::SetMainScreenCursor(std::move(fPicture.cursor));
 }
 
 LoopResult RunSession::DrawOnce(BScreenSaver& saver, const RunPace& pace, FpsFonts& fonts,
@@ -102,6 +147,13 @@ LoopResult RunSession::DrawOnce(BScreenSaver& saver, const RunPace& pace, FpsFon
 // screen shows is returned.
 const BBitmap* RunSession::HandOver(Size viewSize)
 {
+	// A picture made for the view it fills is made again for a view of
+	// another size, not cut.
+	if (fPicture.pixels && fPicture.remake && !SameSize(viewSize, fPictureSize)) {
+		fPicture.pixels = fPicture.remake(viewSize);
+		fPicture.memory.reset();
+		fPictureSize = viewSize;
+	}
 	// Held here no longer than the picture: it goes with the picture or with
 	// the view made over it.
 	std::shared_ptr<PictureMemory> memory = std::move(fPicture.memory);
@@ -123,9 +175,12 @@ RunSession::View RunSession::MakeView(Size viewSize)
 {
 	const BRect bounds(0, 0, viewSize.width - 1, viewSize.height - 1);
 	View made;
+	// A window of someone else's may be of any size the server takes.
+	if (!WithinSizeLimits(viewSize.width, viewSize.height))
+		FailBadInput("a view of " + SizeText(viewSize) + ": too many pixels (" + SizeLimitsText() + ")");
 	made.raster = Sink().MakeRaster(bounds, fSpace);
 	if (made.raster->InitCheck() != B_OK)
-		FailBadInput(BitmapFailure("a view of " + SizeText(viewSize)));
+		FailBitmap("", "a view of " + SizeText(viewSize));
 	made.view = std::make_unique<BView>(bounds, "saverhost", B_FOLLOW_ALL, B_WILL_DRAW);
 	kits::SetViewTarget(made.view.get(), made.raster.get());
 	return made;
@@ -143,10 +198,10 @@ void RunSession::Start(BScreenSaver& saver, const View& view, const BBitmap* sho
 	DrawGuard guard(overPicture ? view.raster.get() : nullptr,
 		[this, viewSize]() { fScreen.Set(FitScreen(*kits::MainScreenPixels(), viewSize)); });
 	ForgetShortfall();
-	if (saver.StartSaver(view.view.get(), false) == B_OK)
+	if (CallAddon("StartSaver", [&] { return saver.StartSaver(view.view.get(), false); }) == B_OK)
 		return;
 	// Whatever a failed start allocated is released by the stop.
-	saver.StopSaver();
+	SaverStop(saver).Stop();
 	// A start that failed for want of memory is not the add-on refusing.
 	const std::string shortfall = TakeMemoryShortfall();
 	if (!shortfall.empty())
@@ -167,9 +222,14 @@ LoopResult RunSession::DrawFrames(BScreenSaver& saver, const View& view, const R
 		afterDraw = [&overlay, &fonts]() { overlay->FrameDrawn(fonts.Drawable()); };
 	}
 	sink.Begin(*view.raster, std::max(saver.TickSize(), pace.delay));
-	return RunFrames({.saver = saver, .view = *view.view, .raster = *view.raster, .sink = sink,
-		.frames = pace.frames, .progressLabel = "saverhost run", .shortestTick = pace.delay,
-		.afterDraw = afterDraw});
+	std::optional<std::chrono::steady_clock::time_point> until;
+	if (pace.duration > 0)
+		until = std::chrono::steady_clock::now() + std::chrono::microseconds(pace.duration);
+	const LoopResult result = RunFrames({.saver = saver, .view = *view.view, .raster = *view.raster,
+		.sink = sink, .frames = pace.frames, .progressLabel = "saverhost run", .shortestTick = pace.delay,
+		.afterDraw = afterDraw, .until = until});
+	stop.Stop();
+	return result;
 }
 
 void RunSession::Finish()

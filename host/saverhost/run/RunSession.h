@@ -29,7 +29,7 @@ struct RunPlan {
 	bool screenGiven = false;              // --screen: an existing window shows it, not what lies under it
 	std::optional<color_space> colorSpace; // none: the display's own for x11, else rgb32
 	DisplayPlan display;
-	Size viewSize = {0, 0};                // the test card's size, or --window=WxH
+	ScreenShape shape;                     // the test card's size, the size a picture fits, the monitor
 	std::optional<RunOutput> output;       // a file; none: the run shows on the display
 	bool uncover = false;                  // --window-id: the screen under the window, not its content
 };
@@ -39,6 +39,9 @@ struct RunPace {
 	int32 frames = 0;      // 0: until the user ends the run
 	bigtime_t delay = 0;   // --delay: at least this long between frames
 	bool drawFps = false;  // the frame rate over the picture
+	// Pictures from a folder: the saver starts again on another one after
+	// this long; 0: never.
+	bigtime_t duration = 0;
 };
 
 // One run's picture, the views the saver draws into, and where their frames
@@ -57,7 +60,9 @@ public:
 
 	// The saver started on a view of the size the run shows, drawn until the
 	// frame loop ends, stopped; an existing window that changes its size
-	// starts it again at the new size. addonName names it in messages.
+	// starts it again at the new size, and a run whose pictures come from a
+	// folder starts again on another picture after the pace's duration.
+	// addonName names it in messages.
 	LoopResult Draw(BScreenSaver& saver, const RunPace& pace, FpsFonts& fonts, const std::string& addonName);
 
 	// Writes what the output collected (nothing once a stop came: an old file
@@ -82,6 +87,7 @@ private:
 	};
 
 	void Open(const RunPlan& plan);
+	void ReadAgain(Size viewSize, bool anotherPicture);
 	FrameSink& Sink();
 	bool ShowsView() const { return fHolding == Holding::kLetGo || fHolding == Holding::kOnServer; }
 	LoopResult DrawOnce(BScreenSaver& saver, const RunPace& pace, FpsFonts& fonts, const std::string& addonName);
@@ -91,6 +97,7 @@ private:
 		const std::string& addonName);
 	LoopResult DrawFrames(BScreenSaver& saver, const View& view, const RunPace& pace, FpsFonts& fonts);
 
+	RunPlan fPlan;
 	RunScreen fPicture;
 	Size fPictureSize = {0, 0};
 	color_space fSpace = B_RGB32;

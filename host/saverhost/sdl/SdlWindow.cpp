@@ -10,6 +10,8 @@
 #include "sdl/SdlInput.h"
 #include "sdl/SdlLibrary.h"
 #include "x11/DisplayConnection.h"
+#include "x11/ErrorTrap.h"
+#include "x11/Monitors.h"
 #include "x11/WindowManager.h"
 #include "x11/X11Presenter.h"
 
@@ -20,10 +22,12 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace saverhost {
@@ -72,8 +76,11 @@ private:
 	// SDL's video, and the X connection frames go through on X11.
 	void StartVideo();
 	void CreateWindow(const WindowPlacement& placement);
+	SDL_Rect Place(const WindowPlacement& placement) const;
 	void Release();
 	bool PresentTexture(const BBitmap& picture, int x, int y);
+	// Whether another program destroyed the window.
+	bool Gone();
 
 	Size fSize;
 	bool fFullScreen = false;
@@ -82,6 +89,10 @@ private:
 	SDL_Renderer* fRenderer = nullptr;
 	SDL_Texture* fTexture = nullptr;
 	Display* fDisplay = nullptr;
+	Display* fSdlDisplay = nullptr;  // SDL's own connection, on X11
+	Window fXWindow = 0;
+	bool fGone = false;
+	bool fGoneTold = false;
 	X11Presenter fPresenter;
 };
 
@@ -110,9 +121,19 @@ void SdlWindow::Open(const WindowPlacement& placement)
 	SDL_SysWMinfo info;
 	SDL_VERSION(&info.version);
 	const bool x11 = SDL_GetWindowWMInfo(fWindow, &info) && info.subsystem == SDL_SYSWM_X11;
-	// SDL's own connection too: its server going away ends the run.
-	if (x11)
-		WatchDisplay(info.info.x11.display);
+	// SDL's own connection too: its server going away ends the run, and
+	// its errors about a window that is not there mean ours was destroyed.
+	if (x11) {
+		fSdlDisplay = info.info.x11.display;
+		fXWindow = info.info.x11.window;
+		WatchDisplay(fSdlDisplay, false);
+		WatchWindowErrors(fSdlDisplay);
+	}
+	if (fDisplay != nullptr && x11) {
+		// To hear of its end at once, on our own connection.
+		ErrorTrap trap(fDisplay);
+		XSelectInput(fDisplay, fXWindow, StructureNotifyMask);
+	}
 	if (fDisplay != nullptr && x11) {
 		try {
 			fPresenter.Open(fDisplay, info.info.x11.window, fSize.width, fSize.height,
@@ -122,6 +143,7 @@ void SdlWindow::Open(const WindowPlacement& placement)
 		}
 		return;
 	}
+	ForgetDisplay(fDisplay);
 	if (fDisplay != nullptr)
 		XCloseDisplay(fDisplay);
 	fDisplay = nullptr;
@@ -165,28 +187,48 @@ void SdlWindow::StartVideo()
 	}
 }
 
+// Where the window goes. Full screen: over the monitor given (an X monitor
+// that SDL may not know of, such as a RandR monitor that is no output of its
+// own), else over SDL's display at the origin. An ordinary window: in the
+// middle of the monitor given, or of the one under the pointer.
+SDL_Rect SdlWindow::Place(const WindowPlacement& placement) const
+{
+	SDL_Rect rect = {int(SDL_WINDOWPOS_UNDEFINED), int(SDL_WINDOWPOS_UNDEFINED), fSize.width, fSize.height};
+	std::optional<ScreenArea> monitor = placement.monitor;
+	if (!monitor && !fFullScreen && fDisplay != nullptr)
+		monitor = AreaOf(MonitorAtPointer(fDisplay));
+	if (fFullScreen && monitor) {
+		rect = {monitor->x, monitor->y, monitor->width, monitor->height};
+	} else if (fFullScreen) {
+		SDL_Rect bounds;
+		if (SDL_GetDisplayBounds(DisplayAt(placement.originX, placement.originY), &bounds) == 0)
+			rect = bounds;
+	} else if (monitor) {
+		rect.x = monitor->x + std::max(0, (monitor->width - fSize.width) / 2);
+		rect.y = monitor->y + std::max(0, (monitor->height - fSize.height) / 2);
+	}
+	return rect;
+}
+
 void SdlWindow::CreateWindow(const WindowPlacement& placement)
 {
-	int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
-	int width = fSize.width, height = fSize.height;
-	if (fFullScreen) {
-		SDL_Rect bounds;
-		if (SDL_GetDisplayBounds(DisplayAt(placement.originX, placement.originY), &bounds) == 0) {
-			x = bounds.x;
-			y = bounds.y;
-			width = bounds.w;
-			height = bounds.h;
-		}
-	}
+	const SDL_Rect rect = Place(placement);
 	Uint32 flags = SDL_WINDOW_HIDDEN | (fFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+	SDL_Rect display;
+	const SDL_Point middle = {rect.x + rect.w / 2, rect.y + rect.h / 2};
+	const bool sdlKnowsIt = SDL_GetDisplayBounds(DisplayAt(middle.x, middle.y), &display) == 0
+		&& SDL_RectEquals(&display, &rect);
 	if (fFullScreen && fDisplay != nullptr && !HasWindowManager(fDisplay)) {
 		// Asked to go full screen, SDL waits for a window manager's answer
 		// that no one will give. Without one, a window without borders over
 		// the monitor is full screen already; SDL gives it the keyboard.
 		SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
 		flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+	} else if (fFullScreen && placement.monitor && !sdlKnowsIt) {
+		// SDL would cover the display it knows, larger than the monitor.
+		flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP;
 	}
-	fWindow = SDL_CreateWindow(placement.title.c_str(), x, y, width, height, flags);
+	fWindow = SDL_CreateWindow(placement.title.c_str(), rect.x, rect.y, rect.w, rect.h, flags);
 	SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "0");
 	if (fWindow == nullptr)
 		FailAddon(std::string("cannot open a window: ") + SDL_GetError());
@@ -195,16 +237,23 @@ void SdlWindow::CreateWindow(const WindowPlacement& placement)
 void SdlWindow::Release()
 {
 	fPresenter.Close();
+	ForgetDisplay(fDisplay);
 	if (fDisplay != nullptr)
 		XCloseDisplay(fDisplay);
 	fDisplay = nullptr;
 	// SDL's teardown waits for the server's answers on connections of its
-	// own; once the server went away it is left to the end of the process.
-	if (DisplayLost()) {
+	// own; once the server went away, or a stop came (the server may not be
+	// answering), it is left to the end of the process. So is that of a
+	// window another program destroyed, which SDL's X input code does not
+	// take back whole.
+	if (StopRequested() || fGone) {
 		fTexture = nullptr;
 		fRenderer = nullptr;
 		fWindow = nullptr;
 		fInitialised = false;
+		if (fSdlDisplay != nullptr)
+			ForgetWindowErrors(fSdlDisplay);
+		fSdlDisplay = nullptr;
 		return;
 	}
 	if (fTexture != nullptr)
@@ -216,9 +265,16 @@ void SdlWindow::Release()
 	if (fWindow != nullptr)
 		SDL_DestroyWindow(fWindow);
 	fWindow = nullptr;
+	// SDL puts back the handler it found before it closes its connection:
+	// the errors of a window another program destroyed come here first.
+	if (fSdlDisplay != nullptr)
+		XSync(fSdlDisplay, False);
 	if (fInitialised)
 		SDL_Quit();
 	fInitialised = false;
+	if (fSdlDisplay != nullptr)
+		ForgetWindowErrors(fSdlDisplay);
+	fSdlDisplay = nullptr;
 }
 
 void SdlWindow::Show()
@@ -231,7 +287,9 @@ void SdlWindow::Show()
 
 void SdlWindow::Hide()
 {
-	SDL_HideWindow(fWindow);
+	// Hiding waits for the server; the window goes with the process.
+	if (!StopRequested())
+		SDL_HideWindow(fWindow);
 }
 
 bool SdlWindow::Present(const BBitmap& picture)
@@ -327,6 +385,27 @@ void SdlWindow::PollEvents(const std::function<void(const WindowEvent&)>& handle
 			handle(converted);
 		any = SDL_PollEvent(&event) == 1;
 	}
+	// Destroyed by another program (xdotool windowclose, say): closed, as
+	// far as whoever shows it is concerned.
+	if (Gone()) {
+		if (!fGoneTold)
+			std::fprintf(stderr, "saverhost: the window was destroyed by another program\n");
+		fGoneTold = true;
+		WindowEvent closed{};
+		closed.kind = WindowEvent::kClosed;
+		handle(closed);
+	}
+}
+
+bool SdlWindow::Gone()
+{
+	if (fGone || DisplayLost())
+		return fGone;
+	XEvent event;
+	while (fDisplay != nullptr && fXWindow != 0 && XCheckWindowEvent(fDisplay, fXWindow, StructureNotifyMask, &event))
+		fGone = fGone || event.type == DestroyNotify;
+	fGone = fGone || WindowErrorSeen();
+	return fGone;
 }
 
 }  // namespace

@@ -301,8 +301,10 @@ const char kByteOrderMark[] = "\xEF\xBB\xBF";
 std::string DefaultSettingsPath(const std::string& addonName)
 {
 	std::string base;
+	// The base directory rules: a relative value is to be ignored, not taken
+	// from wherever the command happens to run.
 	const char* config = std::getenv("XDG_CONFIG_HOME");
-	if (config != nullptr && *config != '\0')
+	if (config != nullptr && *config == '/')
 		base = config;
 	else {
 		const char* home = std::getenv("HOME");

@@ -17,8 +17,9 @@ namespace saverhost {
 // the file.
 
 // The default file for an add-on named addonName:
-// $XDG_CONFIG_HOME/saverhost/NAME.settings, ~/.config when that is unset or
-// empty. A Failure when there is no home folder to use.
+// $XDG_CONFIG_HOME/saverhost/NAME.settings, ~/.config when that is unset,
+// empty or not an absolute path. A Failure when there is no home folder to
+// use.
 std::string DefaultSettingsPath(const std::string& addonName);
 
 // Parses settings text into archive (which is emptied first). A malformed

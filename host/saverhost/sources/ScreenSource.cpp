@@ -7,7 +7,9 @@
 #include "core/OutOfMemory.h"
 #include "core/ScreenFit.h"
 #include "core/StopSignals.h"
-#include "io/PngFile.h"
+#include "sources/PictureFile.h"
+#include "sources/PictureFit.h"
+#include "sources/PictureFolder.h"
 #include "x11/DisplayState.h"
 #include "x11/X11Screens.h"
 
@@ -19,44 +21,94 @@ namespace saverhost {
 
 namespace {
 
-// The test card or a picture file, in the colour space.
-std::unique_ptr<BBitmap> ReadScreen(const ScreenChoice& choice, Size testCardSize, color_space space)
+void Warn(const std::string& message)
 {
-	const std::string name = ScreenChoiceText(choice);
-	std::unique_ptr<BBitmap> picture;
-	if (choice.kind == ScreenChoice::kFile) {
-		picture = ReadPng(choice.path);
-	} else {
-		picture = shared::MakeTestCard(testCardSize.width, testCardSize.height);
-	}
-	if (!picture || picture->InitCheck() != B_OK || picture->Bits() == nullptr)
-		FailBadInput(name + ": " + BitmapFailure("a screen of " + SizeText(testCardSize)));
+	std::fprintf(stderr, "saverhost: warning: %s\n", message.c_str());
+}
+
+// A picture made by the host, in the colour space.
+std::unique_ptr<BBitmap> InSpace(std::unique_ptr<BBitmap> picture, color_space space, const std::string& name)
+{
 	if (picture->ColorSpace() == space && picture->Bounds().LeftTop() == BPoint(0, 0))
 		return picture;
 	return ConvertScreen(*picture, space, "a screen of " + SizeText(SizeOf(*picture)) + " in "
 		+ ColorSpaceName(space), name);
 }
 
+std::unique_ptr<BBitmap> TestCard(Size size, color_space space)
+{
+	std::unique_ptr<BBitmap> card = shared::MakeTestCard(size.width, size.height);
+	if (!card || card->InitCheck() != B_OK || card->Bits() == nullptr)
+		FailBitmap("testcard", "a screen of " + SizeText(size));
+	return InSpace(std::move(card), space, "testcard");
+}
+
+// The size a picture of this size is shown at: its own, the frame's
+// (scaled to fit on black), or with boundOnly at most the frame's.
+std::optional<Size> ShownSize(Size picture, std::optional<Size> fitInto, bool boundOnly)
+{
+	if (!fitInto || (boundOnly && picture.width <= fitInto->width && picture.height <= fitInto->height))
+		return std::nullopt;
+	return boundOnly ? FittedSize(picture, *fitInto) : *fitInto;
+}
+
+std::unique_ptr<BBitmap> Shown(std::unique_ptr<BBitmap> picture, std::optional<Size> fitInto, bool boundOnly)
+{
+	const std::optional<Size> shown = ShownSize(SizeOf(*picture), fitInto, boundOnly);
+	return shown ? FitPicture(*picture, *shown) : std::move(picture);
+}
+
+// A picture file as a run shows it: at its own size, or scaled to fit.
+std::unique_ptr<BBitmap> Picture(const std::string& path, std::optional<Size> fitInto, bool boundOnly,
+	color_space space)
+{
+	return InSpace(Shown(ReadPicture(path, fitInto), fitInto, boundOnly), space, path);
+}
+
+RunScreen TestCardScreen(Size size, color_space space)
+{
+	RunScreen screen;
+	screen.pixels = TestCard(size, space);
+	screen.remake = [space](Size other) { return TestCard(other, space); };
+	return screen;
+}
+
+// A picture file, or one of a folder's, that can be made again at another
+// size from its file.
+RunScreen PictureScreen(const ScreenChoice& choice, const ScreenShape& shape, color_space space)
+{
+	std::string path = choice.path;
+	RunScreen screen;
+	if (choice.kind == ScreenChoice::kFolder) {
+		FolderPicture picked = PickPicture(choice.path, shape.fitInto);
+		path = picked.path;
+		screen.pixels = InSpace(Shown(std::move(picked.pixels), shape.fitInto, shape.boundOnly), space, path);
+	} else {
+		screen.pixels = Picture(path, shape.fitInto, shape.boundOnly, space);
+	}
+	screen.remake = [path, space](Size other) { return Picture(path, other, false, space); };
+	return screen;
+}
+
 // The X display's screen, or the test card when the display will not hand
 // out its pixels (said on standard error); a display that cannot be opened
 // ends the command.
-RunScreen DisplayScreen(Size testCardSize, std::optional<color_space> space)
+RunScreen DisplayScreen(const ScreenShape& shape, std::optional<color_space> space)
 {
 	std::string why = EnvSet("WAYLAND_DISPLAY") ? "Wayland lets no program read the screen"
 		: "there is no X display (DISPLAY is not set)";
 	if (EnvSet("DISPLAY")) {
 		OpenDisplay();
 		try {
-			return CaptureMainScreen(space);
+			return CaptureMainScreen(space, shape.monitor);
 		} catch (const Failure& failure) {
 			if (DisplayLost())
 				FailDisplayLost();
 			why = failure.what();
 		}
 	}
-	std::fprintf(stderr, "saverhost: warning: cannot capture the screen: %s; showing the test card instead\n",
-		why.c_str());
-	return MakeRunScreen({ScreenChoice::kTestCard, ""}, testCardSize, space);
+	Warn("cannot capture the screen: " + why + "; showing the test card instead");
+	return MakeRunScreen({ScreenChoice::kTestCard, "", false}, shape, space);
 }
 
 }  // namespace
@@ -69,18 +121,33 @@ std::string ScreenChoiceText(const ScreenChoice& choice)
 		case ScreenChoice::kTestCard:
 			return "testcard";
 		case ScreenChoice::kFile:
+		case ScreenChoice::kFolder:
 			break;
 	}
 	return choice.path;
 }
 
-RunScreen MakeRunScreen(const ScreenChoice& choice, Size testCardSize, std::optional<color_space> space)
+RunScreen MakeRunScreen(const ScreenChoice& choice, const ScreenShape& shape, std::optional<color_space> space)
 {
 	if (choice.kind == ScreenChoice::kX11)
-		return DisplayScreen(testCardSize, space);
+		return DisplayScreen(shape, space);
+	const color_space in = space.value_or(B_RGB32);
 	RunScreen screen;
-	screen.pixels = ReadScreen(choice, testCardSize, space.value_or(B_RGB32));
-	screen.description = std::string("a screen in ") + ColorSpaceName(space.value_or(B_RGB32));
+	if (choice.kind == ScreenChoice::kTestCard) {
+		screen = TestCardScreen(shape.testCardSize, in);
+	} else {
+		try {
+			screen = PictureScreen(choice, shape, in);
+		} catch (const Failure& failure) {
+			if (!choice.orTestCard || StopRequested())
+				throw;
+			Warn(std::string(failure.what()) + "; showing the test card instead");
+			screen = TestCardScreen(shape.fitInto.value_or(shape.testCardSize), in);
+		}
+	}
+	if (shape.monitor)
+		screen.origin = BPoint(shape.monitor->x, shape.monitor->y);
+	screen.description = std::string("a screen in ") + ColorSpaceName(in);
 	return screen;
 }
 

@@ -13,22 +13,42 @@
 
 namespace saverhost {
 
-// Where a run's picture comes from: --screen x11, testcard or FILE.
+// Where a run's picture comes from: --screen x11, testcard, FILE or DIR.
 struct ScreenChoice {
-	enum Kind { kX11, kTestCard, kFile } kind = kTestCard;
-	std::string path;  // kFile
+	enum Kind { kX11, kTestCard, kFile, kFolder } kind = kTestCard;
+	std::string path;  // kFile, kFolder
+	// A picture that cannot be read gives the test card, with a warning,
+	// rather than ending the run (a hack's folder, which the user chose in
+	// xscreensaver's settings and not on this command line).
+	bool orTestCard = false;
 };
 
-// How the command line writes it: x11, testcard, or the file's path.
+// How the command line writes it: x11, testcard, or the path.
 std::string ScreenChoiceText(const ScreenChoice& choice);
 
-// The main screen of a run. x11: the X display's primary monitor with the
-// cursor, in the display's own colour space or converted into space; under
-// Wayland, or when the capture fails, a warning on standard error and the
-// test card instead. The test card (of testCardSize) and files come in
-// space, rgb32 when none is given. A file that cannot be read ends the
-// command with a Failure.
-RunScreen MakeRunScreen(const ScreenChoice& choice, Size testCardSize, std::optional<color_space> space);
+// What a run's picture is to be made for, besides where it comes from.
+struct ScreenShape {
+	Size testCardSize = {1280, 720};
+	// A picture file or folder: scaled to fit this size (the screen, a
+	// window, --size); none: the picture's own size.
+	std::optional<Size> fitInto;
+	// fitInto is a bound only (a window that takes the picture's size): a
+	// picture within it keeps its own size, a larger one is scaled down to
+	// fit it, and no black is added around.
+	bool boundOnly = false;
+	// x11: the monitor to read; none: the primary one.
+	std::optional<ScreenArea> monitor;
+};
+
+// The main screen of a run. x11: the X display's monitor with the cursor,
+// in the display's own colour space or converted into space; under Wayland,
+// or when the capture fails, a warning on standard error and the test card
+// instead. The test card, a picture file and a picture chosen at random from
+// a folder come in space, rgb32 when none is given, and can be made again
+// for a view of another size (RunScreen::remake). A picture that cannot be
+// read ends the command with a Failure, unless the choice falls back on the
+// test card.
+RunScreen MakeRunScreen(const ScreenChoice& choice, const ScreenShape& shape, std::optional<color_space> space);
 
 // What lies under an existing X window (0: the root), at its size, in the
 // display's own colour space or converted into space: see ReadWindowScreen

@@ -56,6 +56,11 @@ void ReportLossAtExit()
 int NoteIoError(Display*)
 {
 	NoteDisplayLost();
+#if !QK_HAVE_X_IO_ERROR_EXIT_HANDLER
+	// Xlib ends the process once this returns: a stop that cut the
+	// connection ends it by the signal instead.
+	EndByNotedSignalNow();
+#endif
 	return 0;
 }
 
@@ -167,14 +172,21 @@ void OpenDisplay()
 	RequireDisplay();
 }
 
-void WatchDisplay(Display* display)
+void WatchDisplay(Display* display, bool cutOnStop)
 {
+	if (display == nullptr)
+		return;
+	if (cutOnStop)
+		WatchConnection(ConnectionNumber(display));
 #if QK_HAVE_X_IO_ERROR_EXIT_HANDLER
-	if (display != nullptr)
-		XSetIOErrorExitHandler(display, KeepGoing, nullptr);
-#else
-	(void)display;
+	XSetIOErrorExitHandler(display, KeepGoing, nullptr);
 #endif
+}
+
+void ForgetDisplay(Display* display)
+{
+	if (display != nullptr)
+		ForgetConnection(ConnectionNumber(display));
 }
 
 void FailDisplayLost()

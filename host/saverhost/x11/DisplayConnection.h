@@ -23,8 +23,13 @@ const int kDisplayOpenSeconds = 5;
 Display* RequireDisplay();
 
 // From now on, this connection's server going away ends the run through its
-// ordinary path instead of inside Xlib.
-void WatchDisplay(Display* display);
+// ordinary path instead of inside Xlib, and, with cutOnStop, a stop signal
+// not obeyed in time cuts it (see StopSignals.h). SDL's own is not cut: SDL
+// reads on from a connection cut under it and crashes; its own waits for the
+// server (hiding and closing the window) are left out once a stop came.
+// Forgotten before the connection is closed.
+void WatchDisplay(Display* display, bool cutOnStop = true);
+void ForgetDisplay(Display* display);
 
 
 

@@ -14,6 +14,8 @@ namespace saverhost {
 // trap watches go to the handler that was there before (Xlib's, which ends
 // the process). Once the display is lost nothing syncs: the server would
 // never answer.
+void WatchWindowErrors(Display* display);
+
 class ErrorTrap {
 public:
 	explicit ErrorTrap(Display* display);
@@ -34,11 +36,24 @@ public:
 	void Forget() { fCode = 0; }
 
 private:
+	// Xlib's handler of every error while a trap or a watched connection
+	// (below) lives.
 	static int Handle(Display* display, XErrorEvent* event);
+	friend void WatchWindowErrors(Display* display);
 
 	Display* fDisplay;
 	int fCode = 0;
 };
+
+// A connection that serves windows of our own only (SDL's): an error on it
+// that no trap catches and that says a window or drawable is not there
+// (BadWindow, BadDrawable) means another program destroyed our window. It is
+// noted instead of ending the process; any other error goes as before.
+// Forgotten before the connection is closed.
+void WatchWindowErrors(Display* display);
+void ForgetWindowErrors(Display* display);
+// Whether such an error arrived on a watched connection.
+bool WindowErrorSeen();
 
 }  // namespace saverhost
 

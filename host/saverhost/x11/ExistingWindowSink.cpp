@@ -25,12 +25,12 @@ namespace {
 // A window that someone else made and owns, such as the one xscreensaver
 // hands to a hack, or the root (window 0): drawn in with plain Xlib on the
 // command's own connection, its input left to its owner. The run follows
-// the window's size. A window that is gone ends the command with a Failure
-// (bad input), one that cannot be drawn on with a Failure (the add-on
-// failed).
+// the window's size; given a part of the root (a monitor's), it draws there
+// alone. A window that is gone ends the command with a Failure (bad input),
+// one that cannot be drawn on with a Failure (the add-on failed).
 class ExistingWindowSink : public DisplaySink {
 public:
-	explicit ExistingWindowSink(unsigned long windowId);
+	ExistingWindowSink(unsigned long windowId, std::optional<ScreenArea> area);
 	~ExistingWindowSink() override;
 
 	Size ViewSize() const override { return fSize; }
@@ -43,6 +43,7 @@ public:
 	void Finish() override { fPresenter.Close(); }
 	bool EndRequested() override;
 	void WaitUntil(std::chrono::steady_clock::time_point deadline) override;
+	bool WindowGone() override;
 
 private:
 	void Pump();
@@ -51,12 +52,15 @@ private:
 	Display* fDisplay = nullptr;
 	Window fWindow = 0;
 	Size fSize = {0, 0};
+	std::optional<ScreenArea> fArea;
 	bool fResized = false;
+	bool fGone = false;
 	std::shared_ptr<ShmSegment> fOffered;
 	X11Presenter fPresenter;
 };
 
-ExistingWindowSink::ExistingWindowSink(unsigned long windowId) : fEnding(RunEnding::kForeignWindow)
+ExistingWindowSink::ExistingWindowSink(unsigned long windowId, std::optional<ScreenArea> area)
+	: fEnding(RunEnding::kForeignWindow), fArea(area)
 {
 	// The command's own connection, kept open after the run.
 	fDisplay = RequireDisplay();
@@ -69,7 +73,10 @@ ExistingWindowSink::ExistingWindowSink(unsigned long windowId) : fEnding(RunEndi
 		// Only to hear of its size and its end; input stays with its owner.
 		XSelectInput(fDisplay, fWindow, StructureNotifyMask);
 	}
-	fSize = {attributes.width, attributes.height};
+	fSize = fArea ? Size{fArea->width, fArea->height} : Size{attributes.width, attributes.height};
+	// Its depth and visual say nothing: it has no pixels.
+	if (attributes.c_class == InputOnly)
+		FailBadInput("window " + std::to_string(fWindow) + " is an InputOnly window: nothing can be drawn in it");
 	const int bitsPerPixel = BitsPerPixelOfDepth(fDisplay, attributes.depth);
 	if (std::optional<std::string> why
 		= X11Presenter::CannotDrawOn(attributes.visual, attributes.depth, bitsPerPixel))
@@ -110,7 +117,7 @@ void ExistingWindowSink::Begin(const BBitmap& raster, bigtime_t)
 void ExistingWindowSink::Put(const BBitmap& raster, int32 frame)
 {
 	// A window that went away ends the run; its owner took it back.
-	if (!fPresenter.Present(raster, 0, 0))
+	if (!fPresenter.Present(raster, fArea ? fArea->x : 0, fArea ? fArea->y : 0))
 		fEnding.WindowClosed();
 	else
 		NoteFirstFrame(frame);
@@ -127,6 +134,19 @@ void ExistingWindowSink::WaitUntil(std::chrono::steady_clock::time_point deadlin
 	WaitWithEvents(deadline, fEnding, [this]() { Pump(); });
 }
 
+bool ExistingWindowSink::WindowGone()
+{
+	if (DisplayLost())
+		return false;
+	Pump();
+	if (!fGone) {
+		ErrorTrap trap(fDisplay);
+		XWindowAttributes attributes;
+		fGone = !XGetWindowAttributes(fDisplay, fWindow, &attributes) || trap.Caught();
+	}
+	return fGone;
+}
+
 void ExistingWindowSink::Pump()
 {
 	while (XPending(fDisplay) > 0) {
@@ -134,9 +154,11 @@ void ExistingWindowSink::Pump()
 		XNextEvent(fDisplay, &event);
 		if (fPresenter.TakeEvent(event))
 			continue;
-		if (event.type == DestroyNotify && event.xdestroywindow.window == fWindow)
+		if (event.type == DestroyNotify && event.xdestroywindow.window == fWindow) {
+			fGone = true;
 			fEnding.WindowClosed();
-		else if (event.type == ConfigureNotify && event.xconfigure.window == fWindow
+		}
+		else if (event.type == ConfigureNotify && event.xconfigure.window == fWindow && !fArea
 			&& (event.xconfigure.width != fSize.width || event.xconfigure.height != fSize.height)) {
 			fSize = {event.xconfigure.width, event.xconfigure.height};
 			fResized = true;
@@ -146,9 +168,9 @@ void ExistingWindowSink::Pump()
 
 }  // namespace
 
-std::unique_ptr<DisplaySink> MakeExistingWindowSink(unsigned long windowId)
+std::unique_ptr<DisplaySink> MakeExistingWindowSink(unsigned long windowId, std::optional<ScreenArea> area)
 {
-	return std::make_unique<ExistingWindowSink>(windowId);
+	return std::make_unique<ExistingWindowSink>(windowId, area);
 }
 
 }  // namespace saverhost

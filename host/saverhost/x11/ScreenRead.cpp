@@ -3,6 +3,8 @@
 
 #include "x11/ScreenRead.h"
 
+#include "core/Size.h"
+
 #include "x11/CursorImage.h"
 #include "x11/ErrorTrap.h"
 #include "x11/Monitors.h"
@@ -123,6 +125,9 @@ Inside PartInside(const XRectangle& area, unsigned int width, unsigned int heigh
 // A bitmap for the area, opaque black where the read will not write.
 std::unique_ptr<BBitmap> PictureBitmap(const XRectangle& area, color_space space, bool whole)
 {
+	if (!WithinSizeLimits(area.width, area.height))
+		FailBadInput("a screen of " + std::to_string(area.width) + "x" + std::to_string(area.height)
+			+ ": too many pixels (" + SizeLimitsText() + ")");
 	std::unique_ptr<BBitmap> bitmap;
 	{
 		std::optional<kits::BitmapMemoryScope> unzeroed;
@@ -131,7 +136,8 @@ std::unique_ptr<BBitmap> PictureBitmap(const XRectangle& area, color_space space
 		bitmap = std::make_unique<BBitmap>(BRect(0, 0, area.width - 1, area.height - 1), space);
 	}
 	if (bitmap->InitCheck() != B_OK || bitmap->Bits() == nullptr)
-		FailBadInput("not enough memory for a picture of the screen");
+		FailOutOfMemory("out of memory for a picture of the screen of " + std::to_string(area.width) + "x"
+			+ std::to_string(area.height));
 	if (space == B_RGB32 && !whole) {
 		uint8* bits = static_cast<uint8*>(bitmap->Bits());
 		const int32 length = bitmap->BitsLength();
@@ -197,7 +203,11 @@ X11Picture CaptureArea(Display* display, const XRectangle& area)
 
 X11Picture CaptureScreen(Display* display)
 {
-	const XRectangle monitor = PrimaryMonitor(display);
+	return CaptureScreen(display, PrimaryMonitor(display));
+}
+
+X11Picture CaptureScreen(Display* display, const XRectangle& monitor)
+{
 	X11Picture picture = CaptureArea(display, monitor);
 	picture.cursor = ReadCursor(display, monitor);
 	return picture;

@@ -35,9 +35,10 @@ X11Picture ReadDrawable(Display* display, Drawable drawable, const XRectangle& a
 // An area of the default screen, as it shows now, without the cursor.
 X11Picture CaptureArea(Display* display, const XRectangle& area);
 
-// The main screen: the primary monitor of the default screen, with the
-// cursor (XFixes) when the server has it.
+// The main screen: the primary monitor of the default screen, or the
+// monitor given, with the cursor (XFixes) when the server has it.
 X11Picture CaptureScreen(Display* display);
+X11Picture CaptureScreen(Display* display, const XRectangle& monitor);
 
 }  // namespace saverhost
 

@@ -57,9 +57,14 @@ bool ScreenshotArea(Display* display, Window window, const XWindowAttributes& at
 		|| static_cast<int>(depth) != attributes.depth)
 		return false;
 	// A picture of the window's own size is all of it; a picture of the
-	// screen (a preview pane's) is cut where the window is.
+	// screen (a preview pane's) is cut where the window is. One of neither
+	// (the window's own from before it changed its size) is none.
 	const bool ownSize = static_cast<int>(width) == attributes.width
 		&& static_cast<int>(height) == attributes.height;
+	const bool holdsWindow = onScreen.x >= 0 && onScreen.y >= 0
+		&& onScreen.x + onScreen.width <= static_cast<int>(width) && onScreen.y + onScreen.height <= static_cast<int>(height);
+	if (!ownSize && !holdsWindow)
+		return false;
 	const XRectangle area = ownSize ? XRectangle{0, 0, onScreen.width, onScreen.height} : onScreen;
 	*backdrop = {screenshot, area, attributes.visual, attributes.depth, attributes.colormap};
 	return true;

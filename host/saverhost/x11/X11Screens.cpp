@@ -60,11 +60,13 @@ private:
 
 }  // namespace
 
-RunScreen CaptureMainScreen(std::optional<color_space> space)
+RunScreen CaptureMainScreen(std::optional<color_space> space, std::optional<ScreenArea> area)
 {
 	Display* display = RequireDisplay();
-	X11Picture picture = CaptureScreen(display);
-	const XRectangle monitor = PrimaryMonitor(display);
+	const XRectangle monitor = area ? XRectangle{static_cast<short>(area->x), static_cast<short>(area->y),
+		static_cast<unsigned short>(area->width), static_cast<unsigned short>(area->height)}
+		: PrimaryMonitor(display);
+	X11Picture picture = CaptureScreen(display, monitor);
 	RunScreen screen = FromDisplay(std::move(picture), space);
 	screen.origin = BPoint(monitor.x, monitor.y);
 	return screen;

@@ -3,6 +3,7 @@
 #define SAVERHOST_X11_SCREENS_H
 
 #include "core/RunScreen.h"
+#include "core/Size.h"
 
 #include <GraphicsDefs.h>
 
@@ -15,9 +16,9 @@ namespace saverhost {
 // (described as "the display's 24-bit TrueColor screen"), or converted into
 // space when one is given.
 
-// The primary monitor, with the cursor. A Failure with the reason when it
-// cannot be read.
-RunScreen CaptureMainScreen(std::optional<color_space> space);
+// The monitor in that part of the screen (the primary one when none is
+// given), with the cursor. A Failure with the reason when it cannot be read.
+RunScreen CaptureMainScreen(std::optional<color_space> space, std::optional<ScreenArea> monitor = std::nullopt);
 
 // What lies under an existing X window (0: the root), at its size: the
 // screenshot xscreensaver left on it, or the screen where it is; with

@@ -14,13 +14,14 @@ std::unique_ptr<DisplaySink> MakeDisplaySink(const DisplayTarget& target, Size s
 	std::shared_ptr<PictureMemory> memory)
 {
 	if (target.kind == DisplayTarget::kExistingWindow)
-		return MakeExistingWindowSink(target.windowId);
+		return MakeExistingWindowSink(target.windowId, target.monitor);
 	WindowPlacement placement;
 	placement.title = target.title;
 	placement.size = screenSize;
 	placement.fullScreen = target.kind == DisplayTarget::kFullScreen;
 	placement.originX = static_cast<int>(origin.x);
 	placement.originY = static_cast<int>(origin.y);
+	placement.monitor = target.monitor;
 	if (placement.fullScreen)
 		placement.memory = std::move(memory);
 	return std::make_unique<OwnWindowSink>(OpenOwnWindow(placement), screenSize);

@@ -11,6 +11,7 @@
 #include <Point.h>
 
 #include <memory>
+#include <optional>
 
 namespace saverhost {
 
@@ -18,7 +19,9 @@ namespace saverhost {
 // here and defined in their own folders, which include this one and never
 // the other way round: an existing window is drawn in with Xlib (x11/), a
 // window of our own opens through SDL (sdl/).
-std::unique_ptr<DisplaySink> MakeExistingWindowSink(unsigned long windowId);  // x11/
+// An existing window (0: the root), or a monitor's part of it.
+std::unique_ptr<DisplaySink> MakeExistingWindowSink(unsigned long windowId,
+	std::optional<ScreenArea> area = std::nullopt);  // x11/
 std::unique_ptr<OwnWindow> OpenSdlWindow(const WindowPlacement& placement);    // sdl/
 
 // A window of our own, opened hidden; a Failure (the add-on failed) when the

@@ -4,6 +4,7 @@
 
 #include "core/Size.h"
 
+#include <optional>
 #include <string>
 
 namespace saverhost {
@@ -17,6 +18,11 @@ struct DisplayTarget {
 	} kind = kFullScreen;
 	unsigned long windowId = 0;  // kExistingWindow: the window, 0 for the root
 	std::string title;           // the title of a window of our own
+	// --monitor: the monitor's part of the screen that a window of our own
+	// covers (full screen) or opens on, or of the root window that is drawn
+	// into; none: full screen over the monitor that holds the picture's
+	// origin, the whole root.
+	std::optional<ScreenArea> monitor;
 };
 
 // Where a command shows, worked out from its options, --out and the

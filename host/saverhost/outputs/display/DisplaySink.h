@@ -24,6 +24,11 @@ public:
 	// saver starts again at ViewSize()).
 	virtual bool Resized() const { return false; }
 
+	// Whether the window is gone (its owner destroyed it), asked once
+	// something failed: then the run has ended as if the window had been
+	// closed, whatever step met it.
+	virtual bool WindowGone() { return false; }
+
 	// Memory that the run's picture lies in, offered before MakeRaster when
 	// the picture is let go once the saver has its snapshot: a sink may make
 	// the view's raster over it, so that the saver draws into memory already

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace saverhost {
@@ -20,6 +21,9 @@ struct WindowPlacement {
 	Size size = {0, 0};            // of the pictures, and of an ordinary window
 	bool fullScreen = false;
 	int originX = 0, originY = 0;  // full screen: a point of the monitor to cover
+	// The monitor to cover (full screen) or open on; none: the one that holds
+	// the origin, or for an ordinary window the one under the pointer.
+	std::optional<ScreenArea> monitor;
 	// Memory the pictures may be shown from (the run's picture was read into
 	// it), or null.
 	std::shared_ptr<PictureMemory> memory;

@@ -24,6 +24,8 @@ std::unique_ptr<BBitmap> OwnWindowSink::MakeRaster(BRect bounds, color_space spa
 
 void OwnWindowSink::Begin(const BBitmap&, bigtime_t)
 {
+	// A run that starts again (a new picture) starts with a new raster.
+	fLast = nullptr;
 	if (fEnding.Ended())
 		return;
 	fWindow->Show();
@@ -37,8 +39,13 @@ void OwnWindowSink::Begin(const BBitmap&, bigtime_t)
 void OwnWindowSink::Put(const BBitmap& raster, int32 frame)
 {
 	fLast = &raster;
-	if (!fWindow->Present(raster))
+	if (!fWindow->Present(raster)) {
+		// Destroyed by another program: the window was closed.
+		Pump();
+		if (fEnding.Ended())
+			return;
 		FailBadInput("the window is gone");
+	}
 	NoteFirstFrame(frame);
 }
 

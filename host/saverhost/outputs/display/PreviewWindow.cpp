@@ -17,6 +17,7 @@ void ShowPreview(BScreenSaver& saver, DisplaySink& sink, const std::string& addo
 		sink.Begin(preview.raster, saver.TickSize());
 		RunFrames({.saver = saver, .view = *preview.view, .raster = preview.raster, .sink = sink,
 			.progressLabel = "saverhost preview"});
+		stop.Stop();
 	}
 	if (!StopRequested())
 		sink.Finish();

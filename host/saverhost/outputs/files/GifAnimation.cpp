@@ -161,8 +161,12 @@ struct GifAnimation::Writer {
 		}
 		EGifSetGifVersion(gif, true);
 		ColorMapObject* map = GifMakeMapObject(256, colors);
-		if (map == nullptr)
-			Fail("out of memory");
+		if (map == nullptr) {
+			failure = "out of memory for the GIF's colour map";
+			CloseGif();
+			staged.Abort();
+			FailOutOfMemory(path + ": " + failure);
+		}
 		int result = EGifPutScreenDesc(gif, width, height, 8, 0, map);
 		GifFreeMapObject(map);
 		if (result == GIF_ERROR)

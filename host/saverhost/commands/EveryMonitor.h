@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#ifndef SAVERHOST_EVERY_MONITOR_H
+#define SAVERHOST_EVERY_MONITOR_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace saverhost {
+
+// This process's own command line, as it was started.
+std::vector<std::string> OwnCommandLine();
+
+// The command line of the run on one monitor: the command's own with
+// "--monitor N" added among its options.
+std::vector<std::string> MonitorCommandLine(std::vector<std::string> words, size_t monitor);
+
+// Runs the command once per monitor, as xscreensaver runs one hack per
+// monitor: each a saverhost of its own on MonitorCommandLine, beside the
+// others, its output this one's. When one ends (its user's input, its
+// frames, a failure) the others are ended too; a stop signal noted
+// meanwhile is passed on to them all. Returns once all have ended: the
+// status of the first to end, which has said itself what went wrong; ends
+// the command with a Failure when it could not be started or was killed.
+int RunOnEveryMonitor(const std::vector<std::string>& words, size_t monitors);
+
+}  // namespace saverhost
+
+#endif
