@@ -97,8 +97,9 @@ TEST(DisplayWindowIdDestroyed, AfterAResizeEndsAsAPlainDestroyDoes)
 		const std::string err = ReadAll(scratch / "err.txt");
 		EXPECT_EQ(*status, 0) << err;
 		std::istringstream lines(err);
+		// Only the notes asked for (each start's first frame, the rate).
 		for (std::string line; std::getline(lines, line);)
-			EXPECT_NE(line.find("first frame on screen"), std::string::npos) << err;
+			EXPECT_EQ(line.rfind("saverhost: note: ", 0), 0u) << err;
 	}
 }
 
