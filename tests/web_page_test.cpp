@@ -461,8 +461,10 @@ TEST(WebPageContract, BadQueriesSayWhatIsWrong)
 		{"size=4x4&frames=3&pause=99999999999",
 			{"--size", "4x4", "--frames", "3", "--pause", "99999999999"}, nullptr},
 		{"screen=x11&size=4x4&frames=3", {}, "the page draws on screen=testcard only"},
-		// Refused before the module tries (and aborts) to allocate it.
-		{"size=16384x16384&frames=3", {}, "a screen of 16384x16384 needs"},
+		// Within each side but too many pixels in all: refused before the
+		// module tries (and aborts) to allocate it, as saverhost refuses it.
+		{"size=16384x16384&frames=3", {"--size", "16384x16384", "--frames", "3"}, nullptr},
+		{"size=16384x4097&frames=3", {"--size", "16384x4097", "--frames", "3"}, nullptr},
 	};
 	qktest::ScratchFolder dir;
 	std::vector<std::string> args = {kWeb + "/tools/drive.mjs", "--dist", kWeb + "/dist", "--titles"};

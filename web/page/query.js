@@ -4,6 +4,7 @@
 // &frames=N&amplitude=A&frequency=F&pause=P.
 
 const MAX_SIDE = 16384;
+const MAX_PIXELS = 8192 * 8192;
 
 // A whole number in int32's range, as saverhost reads one; else null.
 function int32(text) {
@@ -27,6 +28,8 @@ export function readContract(params) {
       throw new Error(`--size ${size}: expected WIDTHxHEIGHT, such as 1280x720`);
     if (w < 1 || h < 1 || w > MAX_SIDE || h > MAX_SIDE)
       throw new Error(`--size ${size}: width and height must be 1 to ${MAX_SIDE}`);
+    if (w * h > MAX_PIXELS)
+      throw new Error(`--size ${size}: too many pixels (at most ${MAX_SIDE} each way and 8192x8192 pixels in all)`);
     [width, height] = [w, h];
   }
   const text = params.get('frames');
