@@ -54,15 +54,32 @@ async function main() {
           const loaded = event('loadeddata');
           video.src = name;
           await loaded;
+          const ended = event('ended');
+          await video.play();
+          await ended;
+          // The first frame, once the file has played through and the
+          // decoder is warm: a busy browser may have no frame for a canvas
+          // yet when 'loadeddata' fires.
+          const seeked = event('seeked');
+          video.currentTime = 0;
+          await seeked;
           const c = document.createElement('canvas');
           c.width = video.videoWidth;
           c.height = video.videoHeight;
           const draw = c.getContext('2d');
-          draw.drawImage(video, 0, 0);
-          const colours = points.map(([x, y]) => Array.from(draw.getImageData(x, y, 1, 1).data.slice(0, 3)));
-          const ended = event('ended');
-          await video.play();
-          await ended;
+          // A drawing that did not take leaves the canvas transparent, where
+          // a video's frame is opaque: draw again until it takes.
+          const drawn = Date.now();
+          let pixels = [];
+          for (;;) {
+            draw.clearRect(0, 0, c.width, c.height);
+            draw.drawImage(video, 0, 0);
+            pixels = points.map(([x, y]) => draw.getImageData(x, y, 1, 1).data);
+            if (pixels.every((p) => p[3] === 255) || Date.now() - drawn > timeout)
+              break;
+            await new Promise((next) => setTimeout(next, 20));
+          }
+          const colours = pixels.map((p) => Array.from(p.slice(0, 3)));
           return {name, duration: video.duration, size: [video.videoWidth, video.videoHeight], ended: true,
             colours};
         } catch (error) {
