@@ -293,7 +293,7 @@ TEST(KitsView, AWaitRunsOnceBeforeTheRasterIsDrawnInto)
 // copy that draws nothing, wait for every row first.
 TEST(KitsView, AWholeRowsCopyFollowsAPartWiseWaitFromTheTop)
 {
-	const int32 width = 1024, height = 1100;  // 4.3 MB: copied in parts
+	const int32 width = 2048, height = 2400;  // 19.7 MB: copied in parts, whatever threads take it
 	qktest::OffscreenView out(width, height, B_RGB32);
 	std::memset(out.raster.Bits(), 0x11, out.raster.BitsLength());
 	BBitmap picture(out.raster.Bounds(), B_RGB32);

@@ -588,7 +588,8 @@ void BView::DrawBitmap(const BBitmap* bitmap)
 	DrawBitmap(bitmap, fPen);
 }
 
-// A copy that waits for its rows goes in parts of about this size.
+// A copy that waits for its rows goes in parts of about this size for each
+// thread it takes: each part wakes the workers again.
 static const size_t kWaitedPart = size_t(2) << 20;
 
 // Copies rows whole raster rows of stride bytes each, the first at raster
@@ -601,7 +602,7 @@ static void CopyWholeRows(uint8* dst, const uint8* src, size_t rows, size_t stri
 	const size_t bytes = rows * stride;
 	const kits::BlockCopy copy(bytes);
 	const int threads = kits::ThreadsFor(2 * bytes);
-	const size_t parts = wait ? std::clamp<size_t>(bytes / kWaitedPart, 1, std::min<size_t>(rows, 16)) : 1;
+	const size_t parts = wait ? std::clamp<size_t>(bytes / (kWaitedPart * threads), 1, std::min<size_t>(rows, 16)) : 1;
 	for (size_t part = 0; part < parts; part++) {
 		const size_t first = rows * part / parts, end = rows * (part + 1) / parts;
 		if (wait)
