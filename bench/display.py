@@ -171,7 +171,7 @@ def percentile95(values):
 
 def run_once(saverhost, display, server, frames, extra, scratch, fps_flag):
     """One run of the given number of frames, measured."""
-    env = dict(os.environ, DISPLAY=display, SAVERHOST_NOTE_FIRST_FRAME="1")
+    env = dict(os.environ, DISPLAY=display, SAVERHOST_NOTE_FIRST_FRAME="1", HOME=scratch)
     command = [saverhost, "run", "--frames", str(frames)] + (["--fps"] if fps_flag else []) + [
                "--settings", os.path.join(scratch, "none.settings")] + extra
     started = time.time_ns()
@@ -235,7 +235,7 @@ def hack_once(hack, counter_library, display, server, seconds, scratch):
         with open(counter, "rb") as f:
             return int.from_bytes(f.read(8), "little")
 
-    env = dict(os.environ, DISPLAY=display, LD_PRELOAD=counter_library, QK_HACK_FRAMES=counter)
+    env = dict(os.environ, DISPLAY=display, LD_PRELOAD=counter_library, QK_HACK_FRAMES=counter, HOME=scratch)
     process = subprocess.Popen([os.path.join(HACK_FOLDER, hack), "-root", "-delay", "10000"], env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
@@ -314,6 +314,11 @@ def main():
           "CPU/frame in memcpys | memcpy ms (range) | RSS MB | first frame ms | first frame p95 |")
     print("|---|---|---|---|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as scratch:
+        # Every run a hack (--window-id, distort, ripples) grabs the screen,
+        # as its user chose in xscreensaver's settings: all of them then
+        # wave the same picture.
+        with open(os.path.join(scratch, ".xscreensaver"), "w") as f:
+            f.write("grabDesktopImages: True\nchooseRandomImages: False\n")
         for width, height, depth in SCREENS:
             screen = f"{width}x{height}x{depth}"
             if args.screen and screen not in args.screen:

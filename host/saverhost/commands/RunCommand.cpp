@@ -167,6 +167,8 @@ RunPlan PlanRun(const RunOptions& options, const CommandSetup& setup, bool hack,
 	plan.display.target.monitor = monitor;
 	plan.shape.testCardSize = setup.ViewSize();
 	plan.shape.monitor = monitor;
+	if (display.show && HaveX11Display())
+		plan.shape.shownIn = display.target.kind == DisplayTarget::kExistingWindow ? display.target.windowId : 0;
 	FitPictures(options, setup, plan.shape);
 	if (hack && !options.screen)
 		ChooseHackScreen(plan);

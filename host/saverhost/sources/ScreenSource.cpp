@@ -131,7 +131,8 @@ RunScreen MakeRunScreen(const ScreenChoice& choice, const ScreenShape& shape, st
 {
 	if (choice.kind == ScreenChoice::kX11)
 		return DisplayScreen(shape, space);
-	const color_space in = space.value_or(B_RGB32);
+	const color_space in = space ? *space
+		: shape.shownIn ? ShownColorSpace(*shape.shownIn).value_or(B_RGB32) : B_RGB32;
 	RunScreen screen;
 	if (choice.kind == ScreenChoice::kTestCard) {
 		screen = TestCardScreen(shape.testCardSize, in);

@@ -38,14 +38,18 @@ struct ScreenShape {
 	bool boundOnly = false;
 	// x11: the monitor to read; none: the primary one.
 	std::optional<ScreenArea> monitor;
+	// The X window the picture is shown in (0: the screen), whose own
+	// colour space a test card or picture is made in when none is given.
+	std::optional<unsigned long> shownIn;
 };
 
 // The main screen of a run. x11: the X display's monitor with the cursor,
 // in the display's own colour space or converted into space; under Wayland,
 // or when the capture fails, a warning on standard error and the test card
 // instead. The test card, a picture file and a picture chosen at random from
-// a folder come in space, rgb32 when none is given, and can be made again
-// for a view of another size (RunScreen::remake). A picture that cannot be
+// a folder come in space; when none is given, in the colour space of the
+// window shown in where it is a 15- or 16-bit one, else rgb32. They can be
+// made again for a view of another size (RunScreen::remake). A picture that cannot be
 // read ends the command with a Failure, unless the choice falls back on the
 // test card.
 RunScreen MakeRunScreen(const ScreenChoice& choice, const ScreenShape& shape, std::optional<color_space> space);

@@ -4,10 +4,13 @@
 #include "x11/X11Screens.h"
 
 #include "core/ColorSpaceNames.h"
+#include "core/Environment.h"
 #include "core/ScreenFit.h"
 #include "core/StopSignals.h"
 #include "x11/DisplayConnection.h"
 #include "x11/Monitors.h"
+#include "x11/ErrorTrap.h"
+#include "x11/PixelFormats.h"
 #include "x11/ScreenRead.h"
 #include "x11/ServerPicture.h"
 #include "x11/WindowBackdrop.h"
@@ -87,6 +90,31 @@ RunScreen ReadWindowScreen(unsigned long windowId, std::optional<color_space> sp
 	if (server && server->fPicture.Kept())
 		*kept = std::move(server);
 	return FromDisplay(std::move(picture), space);
+}
+
+std::optional<color_space> ShownColorSpace(unsigned long windowId)
+{
+	if (!HaveX11Display())
+		return std::nullopt;
+	Display* display = nullptr;
+	try {
+		display = RequireDisplay();
+	} catch (const Failure&) {
+		return std::nullopt;  // said by what needs the display
+	}
+	XWindowAttributes attributes;
+	ErrorTrap trap(display);
+	const Window window = windowId != 0 ? windowId : DefaultRootWindow(display);
+	if (!XGetWindowAttributes(display, window, &attributes) || trap.Caught() || attributes.visual == nullptr)
+		return std::nullopt;
+	const Visual* visual = attributes.visual;
+	const int bpp = BitsPerPixelOfDepth(display, attributes.depth);
+	const color_space space = ColorSpaceForVisual(visual, attributes.depth, bpp);
+	if ((space != B_RGB15 && space != B_RGB16)
+		|| !SameLayout(visual->red_mask, visual->green_mask, visual->blue_mask, bpp,
+			ImageByteOrder(display) == LSBFirst, space))
+		return std::nullopt;
+	return space;
 }
 
 }  // namespace saverhost

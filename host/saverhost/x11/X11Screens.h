@@ -29,6 +29,13 @@ RunScreen CaptureMainScreen(std::optional<color_space> space, std::optional<Scre
 RunScreen ReadWindowScreen(unsigned long windowId, std::optional<color_space> space, bool uncover,
 	std::unique_ptr<KeptScreen>* kept = nullptr);
 
+// The kits' colour space whose pixels an X window (0: the root) shows as
+// they are, where it is one of the 15- and 16-bit ones: a test card or
+// picture made in it is not converted again on every frame. None for any
+// other window (32-bit ones show the kits' default as it is) and without an
+// X display.
+std::optional<color_space> ShownColorSpace(unsigned long windowId);
+
 }  // namespace saverhost
 
 #endif
