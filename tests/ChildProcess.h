@@ -8,6 +8,8 @@
 
 #include "TestFiles.h"
 
+#include <sys/prctl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,6 +91,8 @@ public:
 		std::vector<char*> args = Pointers(argv);
 		fPid = fork();
 		if (fPid == 0) {
+			// A test that dies takes what it started with it.
+			prctl(PR_SET_PDEATHSIG, SIGKILL);
 			int out = open(output.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 			int err = output.errFd >= 0 ? output.errFd
 										: open(output.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

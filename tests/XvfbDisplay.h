@@ -294,9 +294,30 @@ inline ::testing::AssertionResult RowsAreRotations(const PixelGrid& shot, const 
 
 // A top-level window with the given title, mapped, once it shows; 0 after
 // the timeout.
+// While one lives, X errors on the test's connection are ignored, not the
+// end of the test (Xlib's default): windows of the program under test come
+// and go while a test walks the tree.
+class IgnoreXErrors {
+public:
+	explicit IgnoreXErrors(Display* display) : fDisplay(display), fPrevious(XSetErrorHandler(Ignore)) {}
+	~IgnoreXErrors()
+	{
+		XSync(fDisplay, False);
+		XSetErrorHandler(fPrevious);
+	}
+	IgnoreXErrors(const IgnoreXErrors&) = delete;
+	IgnoreXErrors& operator=(const IgnoreXErrors&) = delete;
+
+private:
+	static int Ignore(Display*, XErrorEvent*) { return 0; }
+	Display* fDisplay;
+	XErrorHandler fPrevious;
+};
+
 inline Window WaitForWindow(Display* display, const std::string& title,
 	std::chrono::milliseconds timeout = 30s)
 {
+	IgnoreXErrors windowsComeAndGo(display);
 	auto deadline = std::chrono::steady_clock::now() + timeout;
 	while (std::chrono::steady_clock::now() < deadline) {
 		Window root, parent, *children = NULL;

@@ -45,6 +45,7 @@ Window PaintDesktop(Display* display, int width, int height)
 // daemon's, once it has blanked it.
 bool Covered(Display* display, Window desktop, int width, int height)
 {
+	qktest::IgnoreXErrors windowsComeAndGo(display);
 	Window root, parent, *children = NULL;
 	unsigned int count = 0;
 	bool covered = false;

@@ -202,4 +202,31 @@ INSTANTIATE_TEST_SUITE_P(Windows, DisplayGoneMidRun,
 		LostCase{"PreviewWindow", "preview", {}}),
 	[](const ::testing::TestParamInfo<LostCase>& info) { return std::string(info.param.name); });
 
+// The server dies at some moment of a window's start, from before the
+// connection to after the first frames: whichever wait of saverhost's or of
+// SDL's it meets, the run ends within a bound, with one line of its own.
+class DisplayGoneAtStart : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DisplayGoneAtStart, AServerThatDiesAtAnyMomentEndsTheRunWithOneLine)
+{
+	for (int delay : {0, 20, 40, 50, 60, 70, 80, 90, 100, 110, 120, 140, 160, 200, 260}) {
+		SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
+		QK_START_XVFB(server, 320, 240, 24);
+		ScratchFolder scratch;
+		BackgroundProcess run({SAVERHOST_PATH, "run", "--window", "--screen", "testcard", "--settings",
+								  scratch / "none"},
+			server.Env({{"SAVERHOST_PRESENT", GetParam()}}), "/dev/null", scratch / "err.txt");
+		std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+		server.Kill();
+		const std::optional<int> status = run.WaitExit(10s);
+		const std::string err = ReadAll(scratch / "err.txt");
+		ASSERT_TRUE(status) << "still running after its server died: " << err;
+		EXPECT_NE(*status, 0) << err;
+		EXPECT_TRUE(IsOneSaverhostLine(err)) << err;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Presenters, DisplayGoneAtStart, ::testing::Values("x11", "texture"),
+	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
 }  // namespace

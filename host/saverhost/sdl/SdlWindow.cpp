@@ -147,6 +147,8 @@ void SdlWindow::Open(const WindowPlacement& placement)
 	if (fDisplay != nullptr)
 		XCloseDisplay(fDisplay);
 	fDisplay = nullptr;
+	// Making a renderer waits for the server in SDL's own loops.
+	EndOnDisplayLoss untilMade;
 	fRenderer = SDL_CreateRenderer(fWindow, -1, 0);
 	if (fRenderer == nullptr)
 		fRenderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_SOFTWARE);
@@ -173,6 +175,13 @@ void SdlWindow::StartVideo()
 
 	const char* present = std::getenv("SAVERHOST_PRESENT");
 	const bool texture = present != nullptr && std::strcmp(present, "texture") == 0;
+	// On X11 the texture goes to the window through SDL's own software
+	// renderer: the GL one brings a driver that crashes when the server goes
+	// away while it starts (the user's SDL_RENDER_DRIVER still wins).
+	if (HaveX11Display()) {
+		SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+	}
 	if (!texture && HaveX11Display()) {
 		// Our own connection, so that nothing we do disturbs SDL's; and the
 		// window gets the screen's own visual, which SDL might not choose by
@@ -228,7 +237,10 @@ void SdlWindow::CreateWindow(const WindowPlacement& placement)
 		// SDL would cover the display it knows, larger than the monitor.
 		flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP;
 	}
-	fWindow = SDL_CreateWindow(placement.title.c_str(), rect.x, rect.y, rect.w, rect.h, flags);
+	{
+		EndOnDisplayLoss untilMade;
+		fWindow = SDL_CreateWindow(placement.title.c_str(), rect.x, rect.y, rect.w, rect.h, flags);
+	}
 	SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "0");
 	if (fWindow == nullptr)
 		FailAddon(std::string("cannot open a window: ") + SDL_GetError());
@@ -279,6 +291,9 @@ void SdlWindow::Release()
 
 void SdlWindow::Show()
 {
+	// SDL waits for the window to be mapped, round and round on a dead
+	// connection.
+	EndOnDisplayLoss untilShown;
 	SDL_ShowWindow(fWindow);
 	SDL_RaiseWindow(fWindow);
 	if (fFullScreen)
@@ -288,8 +303,10 @@ void SdlWindow::Show()
 void SdlWindow::Hide()
 {
 	// Hiding waits for the server; the window goes with the process.
-	if (!StopRequested())
+	if (!StopRequested()) {
+		EndOnDisplayLoss untilHidden;
 		SDL_HideWindow(fWindow);
+	}
 }
 
 bool SdlWindow::Present(const BBitmap& picture)

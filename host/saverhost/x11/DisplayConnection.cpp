@@ -39,6 +39,7 @@ std::string gName;
 Display* gDisplay = nullptr;
 bool gOpened = false;
 std::atomic<bool> gLossReported{false};
+std::atomic<int> gEndOnLoss{0};
 
 std::string LossLine()
 {
@@ -64,12 +65,24 @@ int NoteIoError(Display*)
 	return 0;
 }
 
+// The process's end where the ordinary path will not be reached.
+[[noreturn]] void EndForLoss()
+{
+	EndByNotedSignalNow();
+	ReportLossAtExit();
+	std::fflush(stderr);
+	std::_Exit(kExitBadInput);
+}
+
 #if QK_HAVE_X_IO_ERROR_EXIT_HANDLER
 // Returning lets the Xlib call that met the error return; later calls on the
-// connection fail at once, and the frame loop ends the run.
+// connection fail at once, and the frame loop ends the run. Inside a
+// library's own wait for the server it would spin for ever instead.
 void KeepGoing(Display*, void*)
 {
 	NoteDisplayLost();
+	if (gEndOnLoss.load() > 0)
+		EndForLoss();
 }
 #endif
 
@@ -181,6 +194,16 @@ void WatchDisplay(Display* display, bool cutOnStop)
 #if QK_HAVE_X_IO_ERROR_EXIT_HANDLER
 	XSetIOErrorExitHandler(display, KeepGoing, nullptr);
 #endif
+}
+
+EndOnDisplayLoss::EndOnDisplayLoss()
+{
+	gEndOnLoss++;
+}
+
+EndOnDisplayLoss::~EndOnDisplayLoss()
+{
+	gEndOnLoss--;
 }
 
 void ForgetDisplay(Display* display)

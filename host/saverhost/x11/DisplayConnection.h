@@ -29,6 +29,18 @@ Display* RequireDisplay();
 // server (hiding and closing the window) are left out once a stop came.
 // Forgotten before the connection is closed.
 void WatchDisplay(Display* display, bool cutOnStop = true);
+
+// While one lives, a watched display that goes away ends the process at once
+// (by the stop signal noted, else with the line that says the display was
+// lost, status 2): around calls into a library that waits for the server in
+// loops of its own, which a dead connection would never let go.
+class EndOnDisplayLoss {
+public:
+	EndOnDisplayLoss();
+	~EndOnDisplayLoss();
+	EndOnDisplayLoss(const EndOnDisplayLoss&) = delete;
+	EndOnDisplayLoss& operator=(const EndOnDisplayLoss&) = delete;
+};
 void ForgetDisplay(Display* display);
 
 
