@@ -16,13 +16,13 @@
 
 namespace qktest {
 
-struct MonitorSpec {
+struct VirtualMonitor {
 	std::string name;
 	int x, y, width, height;
 	bool primary = false;
 };
 
-inline void SetMonitors(Display* display, const std::vector<MonitorSpec>& monitors)
+inline void SetMonitors(Display* display, const std::vector<VirtualMonitor>& monitors)
 {
 	const Window root = DefaultRootWindow(display);
 	XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
@@ -32,13 +32,13 @@ inline void SetMonitors(Display* display, const std::vector<MonitorSpec>& monito
 	bool first = true;
 	for (int i = 0; i < count; i++)
 		first = first && (existing[i].automatic || existing[i].noutput == 0);
-	for (const MonitorSpec& spec : monitors) {
+	for (const VirtualMonitor& wanted : monitors) {
 		const bool takesOutput = first && resources != NULL && resources->noutput > 0;
 		XRRMonitorInfo* monitor = XRRAllocateMonitor(display, takesOutput ? 1 : 0);
-		monitor->name = XInternAtom(display, spec.name.c_str(), False);
-		monitor->x = spec.x, monitor->y = spec.y, monitor->width = spec.width, monitor->height = spec.height;
-		monitor->mwidth = spec.width / 4, monitor->mheight = spec.height / 4;
-		monitor->primary = spec.primary;
+		monitor->name = XInternAtom(display, wanted.name.c_str(), False);
+		monitor->x = wanted.x, monitor->y = wanted.y, monitor->width = wanted.width, monitor->height = wanted.height;
+		monitor->mwidth = wanted.width / 4, monitor->mheight = wanted.height / 4;
+		monitor->primary = wanted.primary;
 		monitor->automatic = False;
 		if (takesOutput)
 			monitor->outputs[0] = resources->outputs[0];

@@ -22,7 +22,7 @@ namespace {
 
 const rgb_color kBlue = {0, 0, 255, 255};
 
-struct SliderSpec {
+struct ExpectedSlider {
 	const char* name;
 	const char* label;
 	uint32 code;
@@ -30,7 +30,7 @@ struct SliderSpec {
 	BRect frame;  // in the settings page, for a 300x200 host view
 };
 
-const SliderSpec kSliders[] = {
+const ExpectedSlider kSliders[] = {
 	{"amplitude", "Amplitude:", 'mAmp', 1, 30, BRect(5, 10, 285, 50)},
 	{"frequency", "Frequency:", 'mFeq', 1, 30, BRect(5, 60, 285, 100)},
 	{"pause", "Pause:", 'mPau', 1, 20, BRect(5, 110, 285, 140)},
@@ -82,7 +82,7 @@ TEST(ConfigView, StartConfigOffersTheCreditsAndTheThreeSliders)
 
 	ASSERT_EQ(parts.page->CountChildren(), 3);
 	for (int32 i = 0; i < 3; i++) {
-		const SliderSpec& expected = kSliders[i];
+		const ExpectedSlider& expected = kSliders[i];
 		SCOPED_TRACE(expected.name);
 		BSlider* slider = parts.Slider(i);
 		ASSERT_NE(slider, nullptr);

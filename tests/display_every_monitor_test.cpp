@@ -21,7 +21,7 @@ const int kAmplitude = 30;
 struct Layout {
 	const char* name;
 	int width, height;  // the screen's
-	std::vector<MonitorSpec> monitors;
+	std::vector<VirtualMonitor> monitors;
 };
 
 // Two of the same size side by side, and two of different sizes that leave
@@ -46,7 +46,7 @@ PixelGrid PaintDesktop(const XvfbServer& server, int width, int height)
 	return desktop;
 }
 
-PixelGrid Part(const PixelGrid& whole, const MonitorSpec& m)
+PixelGrid Part(const PixelGrid& whole, const VirtualMonitor& m)
 {
 	return MakeGrid(m.width, m.height, [&](int x, int y) { return whole.At(m.x + x, m.y + y); });
 }
@@ -58,7 +58,7 @@ PixelGrid Part(const PixelGrid& whole, const MonitorSpec& m)
 	for (int y = 0; y < layout.height; y++) {
 		for (int x = 0; x < layout.width; x++) {
 			bool covered = false;
-			for (const MonitorSpec& m : layout.monitors)
+			for (const VirtualMonitor& m : layout.monitors)
 				covered = covered || (x >= m.x && x < m.x + m.width && y >= m.y && y < m.y + m.height);
 			if (!covered && (shot.At(x, y) & 0xffffff) != 0)
 				return ::testing::AssertionFailure() << "not black at " << x << "," << y;
@@ -93,7 +93,7 @@ TEST_P(DisplayEveryMonitor, EachMonitorWavesWithItsOwnPicture)
 		ScratchFolder scratch;
 		BackgroundProcess run(RunArgs(root ? std::vector<std::string>{"--root"} : std::vector<std::string>{}, scratch),
 			server.Env(), scratch / "out.txt", scratch / "err.txt");
-		for (const MonitorSpec& m : layout.monitors) {
+		for (const VirtualMonitor& m : layout.monitors) {
 			// The pointer's corner is below the rows checked.
 			EXPECT_TRUE(ShowsTheWave(server.X(), m.x, m.y, Part(desktop, m), kAmplitude, 0, m.height - 40))
 				<< m.name << "\n" << ReadAll(scratch / "err.txt");
@@ -127,8 +127,8 @@ TEST(DisplayOneMonitor, MonitorTakesOneAlone)
 		SCOPED_TRACE(which);
 		// Painted again: a run into the root leaves its last frame there.
 		const PixelGrid desktop = PaintDesktop(server, layout.width, layout.height);
-		const MonitorSpec& shown = std::string(which) == "1" ? layout.monitors[0] : layout.monitors[1];
-		const MonitorSpec& other = std::string(which) == "1" ? layout.monitors[1] : layout.monitors[0];
+		const VirtualMonitor& shown = std::string(which) == "1" ? layout.monitors[0] : layout.monitors[1];
+		const VirtualMonitor& other = std::string(which) == "1" ? layout.monitors[1] : layout.monitors[0];
 		ScratchFolder scratch;
 		BackgroundProcess run(RunArgs({"--root", "--monitor", which}, scratch), server.Env(), scratch / "out.txt",
 			scratch / "err.txt");
@@ -162,7 +162,7 @@ TEST(DisplayOneMonitor, AWindowOfOurOwnOpensOnTheMonitorUnderThePointer)
 	int x = 0, y = 0;
 	Window child;
 	XTranslateCoordinates(server.X(), window, server.Root(), 0, 0, &x, &y, &child);
-	const MonitorSpec& small = layout.monitors[1];
+	const VirtualMonitor& small = layout.monitors[1];
 	EXPECT_EQ(x, small.x + (small.width - 80) / 2);
 	EXPECT_EQ(y, small.y + (small.height - 60) / 2);
 	preview.Signal(SIGTERM);
