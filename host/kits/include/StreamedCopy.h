@@ -12,8 +12,8 @@
 // the next frame is made from.
 
 // Whether a row loop's writes into target, bytes of them in all, are best
-// streamed: target lies in a frame a display reads as it is drawn, and the
-// writes are more than the cache keeps beside what the loop reads.
+// streamed: target lies in a frame a display reads as it is drawn (whose
+// rows the loop does not read again), and the processor has streamed stores.
 bool rows_stream_into(const void* target, size_t bytes);
 
 // Copies bytes bytes between buffers that do not overlap, streaming every

@@ -64,7 +64,7 @@ void StreamLines(uint8_t* to, const uint8_t* from, size_t lines)
 bool rows_stream_into(const void* target, size_t bytes)
 {
 #if defined(__x86_64__) || defined(__i386__)
-	return bytes >= kits::BlockCopy::Threshold() && kits::InShownFrame(target);
+	return bytes >= kits::BlockCopy::ShownThreshold() && kits::InShownFrame(target);
 #else
 	(void)target;
 	(void)bytes;
