@@ -2,7 +2,7 @@
 // The page in real browsers: the add-on and the kits built to WebAssembly,
 // loaded by headless Chromium and Firefox ESR from a plain loopback server.
 // Its canvas after N frames must be, pixel for pixel, saverhost's last frame
-// of the same run. What the page needs (web/dist, node, the drivers'
+// of the same run. What the page needs (build-web/dist, node, the drivers'
 // packages, the browser) is checked first, and its absence fails the test.
 
 #include "QK_Quaver.h"
@@ -31,6 +31,7 @@
 namespace {
 
 const std::string kWeb = std::string(QK_SOURCE_DIR) + "/web";
+const std::string kDist = QK_PAGE_DIST;
 const std::string kChromium = "chromium";
 const std::string kFirefox = "firefox";
 
@@ -39,8 +40,8 @@ std::string MissingForThePage(const std::string& browser = kChromium)
 {
 	namespace fs = std::filesystem;
 	for (const char* file : {"index.html", "page.js", "offline.js", "quaver.js", "quaver.wasm"}) {
-		if (!fs::exists(kWeb + "/dist/" + file))
-			return std::string("web/dist/") + file + " is not built (bash scripts/web --no-serve)";
+		if (!fs::exists(kDist + "/" + file))
+			return kDist + "/" + file + " is not built (bash scripts/web --no-serve)";
 	}
 	if (std::string(QK_NODE).empty() || !fs::exists(QK_NODE))
 		return "node is not installed (bash scripts/setup browser)";
@@ -66,7 +67,7 @@ bool ShootPage(const qktest::ScratchFolder& dir, const std::string& query,
 	const std::vector<std::string>& steps, PageShot* shot, const std::string& browser = kChromium)
 {
 	const std::string out = dir / "canvas.rgba";
-	std::vector<std::string> args = {kWeb + "/tools/drive.mjs", "--dist", kWeb + "/dist",
+	std::vector<std::string> args = {kWeb + "/tools/drive.mjs", "--dist", kDist,
 		"--query", query, "--out", out, "--browser", browser};
 	for (const std::string& step : steps) {
 		args.push_back("--then");
@@ -297,7 +298,7 @@ TEST_P(WebPageInUse, ThePageAsAPersonUsesIt)
 	ASSERT_FALSE(sliders.empty());
 
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
-		{kWeb + "/tools/interact.mjs", "--dist", kWeb + "/dist", "--picture", dir / "solid.png",
+		{kWeb + "/tools/interact.mjs", "--dist", kDist, "--picture", dir / "solid.png",
 			"--browser", browser},
 		dir.Path());
 	ASSERT_EQ(result.status, 0) << result.err << result.out;
@@ -362,7 +363,7 @@ TEST(WebPageRecord, AClipOfTheAskedLengthIsDownloadedAndPlays)
 	qktest::ScratchFolder dir;
 	std::filesystem::create_directories(dir / "downloads");
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
-		{kWeb + "/tools/record.mjs", "--dist", kWeb + "/dist", "--seconds", "2", "--out",
+		{kWeb + "/tools/record.mjs", "--dist", kDist, "--seconds", "2", "--out",
 			dir / "downloads"},
 		dir.Path());
 	ASSERT_EQ(result.status, 0) << result.err << result.out;
@@ -415,7 +416,7 @@ TEST(WebPageOffline, UpdatesWholeAndServesTheCopyWhenTheServerStalls)
 	ASSERT_TRUE(missing.empty()) << missing;
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
-		{kWeb + "/tools/offline.mjs", "--dist", kWeb + "/dist", "--template",
+		{kWeb + "/tools/offline.mjs", "--dist", kDist, "--template",
 			kWeb + "/page/offline.js", "--work", dir.Path()},
 		dir.Path());
 	ASSERT_EQ(result.status, 0) << result.err << result.out;
@@ -467,7 +468,7 @@ TEST(WebPageContract, BadQueriesSayWhatIsWrong)
 		{"size=16384x4097&frames=3", {"--size", "16384x4097", "--frames", "3"}, nullptr},
 	};
 	qktest::ScratchFolder dir;
-	std::vector<std::string> args = {kWeb + "/tools/drive.mjs", "--dist", kWeb + "/dist", "--titles"};
+	std::vector<std::string> args = {kWeb + "/tools/drive.mjs", "--dist", kDist, "--titles"};
 	std::vector<std::string> reasons;
 	for (const Case& c : cases) {
 		std::string query = c.query ? c.query : "size=4x4&frames=" + nines;
@@ -516,7 +517,7 @@ TEST(WebPageContract, AHugeCountOfFramesLeavesThePageAnswering)
 	ASSERT_TRUE(missing.empty()) << missing;
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
-		{kWeb + "/tools/drive.mjs", "--dist", kWeb + "/dist", "--query",
+		{kWeb + "/tools/drive.mjs", "--dist", kDist, "--query",
 			"screen=testcard&size=64x48&frames=2147483647&bare=1", "--responsive", "1000"},
 		dir.Path());
 	ASSERT_EQ(result.status, 0) << result.err;
