@@ -20,7 +20,9 @@ const TYPES = {
 // Starts serving root on 127.0.0.1:port (0: a free one); resolves to the
 // server once it listens. A test may set server.hold to a function of the
 // request giving how many milliseconds to wait before answering it
-// (Infinity: accept it and never answer, as a stalled host does).
+// (Infinity: accept it and never answer, as a stalled host does), and
+// server.answer to a function giving a status to answer with in place of
+// the file (0: the file), as a proxy in trouble or a half deploy does.
 export function serve(root, port = 0) {
   const base = resolve(root);
   const server = createServer(async (request, response) => {
@@ -29,6 +31,11 @@ export function serve(root, port = 0) {
       return;
     if (hold > 0)
       await new Promise((done) => setTimeout(done, hold));
+    const status = server.answer ? server.answer(request) : 0;
+    if (status) {
+      response.writeHead(status, {'Content-Type': 'text/html'}).end(`<h1>${status}</h1>`);
+      return;
+    }
     let path;
     try {
       path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
