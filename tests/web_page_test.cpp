@@ -307,7 +307,7 @@ TEST_P(WebPageInUse, ThePageAsAPersonUsesIt)
 	const std::string& seen = result.out;
 	EXPECT_NE(seen.find("\"errors\":[]"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"firstPaint\":{\"loading\":true,\"state\":\"Loading\",\"disabled\":true,"
-		"\"loaded\":false,\"sameLayout\":true,\"sliders\":[" + sliders + "]}"),
+		"\"loaded\":false,\"fillsMatch\":true,\"sameLayout\":true,\"sliders\":[" + sliders + "]}"),
 		std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"canvas\":[320,200,320,200]"), std::string::npos) << seen;
 	int frames = 0, allowed = 0;
@@ -540,6 +540,29 @@ TEST_P(WebPageOffline, NeverMixesBuildsAndAnyFailedAnswerGivesTheCopy)
 
 INSTANTIATE_TEST_SUITE_P(Browsers, WebPageOffline, ::testing::Values(kChromium, kFirefox),
 	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// A first visit at 1.6 Mbit/s with 150 ms of latency (Chromium's network
+// throttling; Firefox's remote protocol has none): every file the first
+// frame needs is asked for at once and comes compressed, so that the first
+// frame shows within a second and its bytes stay within 110 KB.
+TEST(WebPageFirstVisit, OverASlowNetworkTheFirstFrameComesWithinASecond)
+{
+	const std::string missing = MissingForThePage();
+	ASSERT_TRUE(missing.empty()) << missing;
+	qktest::ScratchFolder dir;
+	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
+		{kWeb + "/tools/firstvisit.mjs", "--dist", kDist, "--kbit", "1600", "--latency", "150"}, dir.Path());
+	ASSERT_EQ(result.status, 0) << result.err << result.out;
+	int ms = 0, bytes = 0;
+	ASSERT_EQ(std::sscanf(result.out.c_str(), "{\"firstFrameMs\":%d,\"bytes\":%d", &ms, &bytes), 2) << result.out;
+	EXPECT_LE(ms, 1000) << result.out;
+	EXPECT_LE(bytes, 110000) << result.out;
+	for (const char* file : {"index.html", "style.css", "page.js", "quaver.js", "quaver.wasm"}) {
+		EXPECT_NE(result.out.find(std::string("{\"file\":\"") + file + "\",\"bytes\":"), std::string::npos)
+			<< file << ": " << result.out;
+	}
+	EXPECT_EQ(result.out.find("\"encoding\":null"), std::string::npos) << result.out;
+}
 
 // A test URL the page cannot follow stops it with the reason in the title,
 // and nothing is drawn. What saverhost refuses of the same options the page

@@ -240,10 +240,12 @@ function runPage() {
   function resync() {
     origin = performance.now() - drawn * saver.tick();
   }
+  let firstFrameAt = 0;
   function begin() {
     origin = performance.now();
     drawFrame();
     saver.show(context);
+    firstFrameAt = firstFrameAt || performance.now();
   }
   afterRestart = begin;
   function restart(w, h) {
@@ -316,6 +318,8 @@ function runPage() {
   // what the saver keeps of a setting.
   window.quaver = {
     frames: () => drawn,
+    // When the first frame was shown, from the start of the page's loading.
+    firstFrameAt: () => firstFrameAt,
     elapsed: () => performance.now() - origin,
     tick: () => saver.tick(),
     saved: (name) => saver.saved(name),
