@@ -2,6 +2,7 @@
 #include "commands/EveryMonitor.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "core/StopSignals.h"
 
 #include <fcntl.h>
@@ -158,7 +159,7 @@ int RunOnEveryMonitor(const std::vector<std::string>& words, size_t monitors)
 		FailAddon(which + " was killed by signal " + std::to_string(WTERMSIG(status)) + " ("
 			+ strsignal(WTERMSIG(status)) + ")");
 	if (WEXITSTATUS(status) == 127)
-		FailAddon(which + " could not be started (" + words[0] + " cannot run again)");
+		FailAddon(which + " could not be started (" + QuotedName(words[0]) + " cannot run again)");
 	return WEXITSTATUS(status);
 }
 

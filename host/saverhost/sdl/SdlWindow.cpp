@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Before Xlib, whose Status macro would clash with Failure::Status.
 #include "core/Failure.h"
+#include "core/Quoting.h"
 
 #include "outputs/display/Backends.h"
 
@@ -153,7 +154,7 @@ void SdlWindow::Open(const WindowPlacement& placement)
 	if (fRenderer == nullptr)
 		fRenderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_SOFTWARE);
 	if (fRenderer == nullptr)
-		FailAddon(std::string("cannot draw in the window: ") + SDL_GetError());
+		FailAddon(std::string("cannot draw in the window: ") + QuotedText(SDL_GetError()));
 }
 
 void SdlWindow::StartVideo()
@@ -169,7 +170,7 @@ void SdlWindow::StartVideo()
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
 		if (DisplayLost())
 			FailDisplayLost();
-		FailAddon(std::string("cannot open the display: ") + SDL_GetError());
+		FailAddon(std::string("cannot open the display: ") + QuotedText(SDL_GetError()));
 	}
 	fInitialised = true;
 
@@ -243,7 +244,7 @@ void SdlWindow::CreateWindow(const WindowPlacement& placement)
 	}
 	SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "0");
 	if (fWindow == nullptr)
-		FailAddon(std::string("cannot open a window: ") + SDL_GetError());
+		FailAddon(std::string("cannot open a window: ") + QuotedText(SDL_GetError()));
 }
 
 void SdlWindow::Release()
@@ -406,7 +407,7 @@ void SdlWindow::PollEvents(const std::function<void(const WindowEvent&)>& handle
 	// far as whoever shows it is concerned.
 	if (Gone()) {
 		if (!fGoneTold)
-			std::fprintf(stderr, "saverhost: the window was destroyed by another program\n");
+			SayLine("the window was destroyed by another program");
 		fGoneTold = true;
 		WindowEvent closed{};
 		closed.kind = WindowEvent::kClosed;

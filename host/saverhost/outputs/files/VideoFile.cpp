@@ -2,6 +2,7 @@
 #include "outputs/files/VideoFile.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "core/Progress.h"
 #include "core/StopSignals.h"
 #include "outputs/files/FfmpegLibrary.h"
@@ -74,7 +75,7 @@ struct VideoFile::Writer {
 	{
 		Stop();
 		Release();
-		FailBadInput(path + ": " + reason);
+		FailBadInput(QuotedName(path) + ": " + reason);
 	}
 
 	// Ends the encoder's thread at once, if there is one.
