@@ -2,7 +2,7 @@
 #include "io/StagedFile.h"
 
 #include "core/Failure.h"
-#include "core/StopSignals.h"
+#include "signals/StopSignals.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 #include "io/StagedFolder.h"
 
 #include "core/Failure.h"
-#include "core/StopSignals.h"
+#include "signals/StopSignals.h"
 #include "io/StagedFile.h"
 
 #include <cerrno>

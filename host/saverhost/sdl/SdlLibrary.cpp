@@ -66,7 +66,7 @@ const Library& Sdl()
 {
 	const Library& library = Loaded();
 	if (!library.error.empty())
-		FailBadInput("cannot load SDL (" + library.error + ")");
+		FailDisplay("cannot load SDL (" + library.error + ")");
 	return library;
 }
 

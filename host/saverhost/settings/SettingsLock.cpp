@@ -2,7 +2,7 @@
 #include "settings/SettingsLock.h"
 
 #include "core/Failure.h"
-#include "core/StopSignals.h"
+#include "signals/StopSignals.h"
 
 #include <cerrno>
 #include <cstdio>
