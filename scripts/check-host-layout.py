@@ -172,14 +172,21 @@ def code_only(text):
 
 
 def long_functions(path):
-    """(line, length) of every function body over the limit: a brace at
+    """(line, length) of every function over the limit, by the line its
+    signature starts on and its body's lines: a brace at
     namespace or class scope whose statement has a parameter list and is no
     control statement, type or initialiser, its brace on the signature's line
     or on one of its own."""
     with open(path, encoding="utf-8") as text:
         code = code_only(text.read())
-    found, stack = [], []  # stack: (kind, line) of each open brace
+    found, stack = [], []  # stack: (kind, line of the brace, line of its statement)
     statement_start, line = 0, 1
+
+    def line_at(index):
+        while index < len(code) and code[index].isspace():
+            index += 1
+        return code.count("\n", 0, index) + 1
+
     for i, c in enumerate(code):
         if c == "\n":
             line += 1
@@ -195,14 +202,14 @@ def long_functions(path):
                 kind = "function"
             else:
                 kind = "block"
-            stack.append((kind, line))
+            stack.append((kind, line, line_at(statement_start) if kind == "function" else line))
             statement_start = i + 1
         elif c == "}":
             if stack:
-                kind, opened = stack.pop()
+                kind, opened, starts = stack.pop()
                 length = line - opened - 1
                 if kind == "function" and length > MAX_FUNCTION_LINES:
-                    found.append((opened, length))
+                    found.append((starts, length))
             statement_start = i + 1
     return found
 

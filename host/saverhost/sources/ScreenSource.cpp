@@ -95,7 +95,6 @@ RunScreen DisplayScreen(const ScreenShape& shape, std::optional<color_space> spa
 {
 	std::string why = "there is no X display (DISPLAY is not set)";
 	if (shape.display != nullptr) {
-		shape.display->Open();
 		try {
 			return shape.display->ReadScreen(space, shape.monitor);
 		} catch (const Failure& failure) {
