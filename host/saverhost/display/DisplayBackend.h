@@ -68,10 +68,15 @@ public:
 	virtual std::vector<Monitor> Monitors() = 0;
 	virtual std::string WhyNoMonitors() const { return "the display cannot tell its monitors apart"; }
 
+	// Why no program may read the screen here, said before anything is
+	// connected; none where the screen can be read.
+	virtual std::optional<std::string> ScreenUnreadable() { return std::nullopt; }
+
 	// The monitor in that part of the screen (the primary one when none is
 	// given), with the cursor, in the display's own colour space or
-	// converted into space. A Failure with the reason when the display will
-	// not hand out its pixels (the run then shows the test card).
+	// converted into space; the display is open. A Failure with the reason
+	// when the display will not hand out its pixels (the run then shows the
+	// test card).
 	virtual RunScreen ReadScreen(std::optional<color_space> space, std::optional<ScreenArea> monitor) = 0;
 
 	// The desktop's image settings: xscreensaver's resources, where the

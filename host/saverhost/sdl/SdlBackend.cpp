@@ -127,9 +127,11 @@ public:
 	std::vector<Monitor> Monitors() override { return {}; }
 	std::string WhyNoMonitors() const override { return "needs an X display (DISPLAY is not set)"; }
 
+	std::optional<std::string> ScreenUnreadable() override { return "Wayland lets no program read the screen"; }
+
 	RunScreen ReadScreen(std::optional<color_space>, std::optional<ScreenArea>) override
 	{
-		FailDisplay("Wayland lets no program read the screen");
+		FailDisplay(*ScreenUnreadable());
 	}
 
 	std::unique_ptr<BackendHold> PrepareWindows() override { return std::make_unique<SdlLoading>(); }

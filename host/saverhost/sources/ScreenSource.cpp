@@ -94,7 +94,11 @@ RunScreen PictureScreen(const ScreenChoice& choice, const ScreenShape& shape, co
 RunScreen DisplayScreen(const ScreenShape& shape, std::optional<color_space> space)
 {
 	std::string why = "there is no X display (DISPLAY is not set)";
-	if (shape.display != nullptr) {
+	const std::optional<std::string> unreadable = shape.display ? shape.display->ScreenUnreadable() : std::nullopt;
+	if (unreadable)
+		why = *unreadable;
+	if (shape.display != nullptr && !unreadable) {
+		shape.display->Open();
 		try {
 			return shape.display->ReadScreen(space, shape.monitor);
 		} catch (const Failure& failure) {

@@ -38,7 +38,6 @@ public:
 
 	RunScreen ReadScreen(std::optional<color_space> space, std::optional<ScreenArea> monitor) override
 	{
-		RequireDisplay();
 		return CaptureMainScreen(space, monitor);
 	}
 
