@@ -121,8 +121,8 @@ TEST(SettingsStore, AMalformedLineNamesFileLineAndReason)
 		{"a int32 1\na string \"x\"\n", "s.settings:2: \"a\" already holds int32 values, not string"},
 		{"ok int32 1\r\nbad int32 x\r\n", "s.settings:2: \"x\" is not an int32"},
 		// A name that could not be written back as it was read.
-		{"na\vme int32 1\n", "s.settings:1: the name \"na\\x0bme\" holds a control character"},
-		{"a\x1b[2Jb int32 1\n", "s.settings:1: the name \"a\\x1b[2Jb\" holds a control character"},
+		{"na\vme int32 1\n", "s.settings:1: the name \"na\\vme\" holds a control character"},
+		{"a\x1b[2Jb int32 1\n", "s.settings:1: the name \"a\\033[2Jb\" holds a control character"},
 	};
 	for (const MalformedCase& c : cases) {
 		BMessage archive;

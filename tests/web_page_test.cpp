@@ -2,7 +2,7 @@
 // The page in real browsers: the add-on and the kits built to WebAssembly,
 // loaded by headless Chromium and Firefox ESR from a plain loopback server.
 // Its canvas after N frames must be, pixel for pixel, saverhost's last frame
-// of the same run. What the page needs (web/dist, node, the drivers'
+// of the same run. What the page needs (build-web/dist, node, the drivers'
 // packages, the browser) is checked first, and its absence fails the test.
 
 #include "QK_Quaver.h"
@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +33,7 @@
 namespace {
 
 const std::string kWeb = std::string(QK_SOURCE_DIR) + "/web";
+const std::string kDist = QK_PAGE_DIST;
 const std::string kChromium = "chromium";
 const std::string kFirefox = "firefox";
 
@@ -39,8 +42,8 @@ std::string MissingForThePage(const std::string& browser = kChromium)
 {
 	namespace fs = std::filesystem;
 	for (const char* file : {"index.html", "page.js", "offline.js", "quaver.js", "quaver.wasm"}) {
-		if (!fs::exists(kWeb + "/dist/" + file))
-			return std::string("web/dist/") + file + " is not built (bash scripts/web --no-serve)";
+		if (!fs::exists(kDist + "/" + file))
+			return kDist + "/" + file + " is not built (bash scripts/web --no-serve)";
 	}
 	if (std::string(QK_NODE).empty() || !fs::exists(QK_NODE))
 		return "node is not installed (bash scripts/setup browser)";
@@ -66,7 +69,7 @@ bool ShootPage(const qktest::ScratchFolder& dir, const std::string& query,
 	const std::vector<std::string>& steps, PageShot* shot, const std::string& browser = kChromium)
 {
 	const std::string out = dir / "canvas.rgba";
-	std::vector<std::string> args = {kWeb + "/tools/drive.mjs", "--dist", kWeb + "/dist",
+	std::vector<std::string> args = {kWeb + "/tools/drive.mjs", "--dist", kDist,
 		"--query", query, "--out", out, "--browser", browser};
 	for (const std::string& step : steps) {
 		args.push_back("--then");
@@ -297,7 +300,7 @@ TEST_P(WebPageInUse, ThePageAsAPersonUsesIt)
 	ASSERT_FALSE(sliders.empty());
 
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
-		{kWeb + "/tools/interact.mjs", "--dist", kWeb + "/dist", "--picture", dir / "solid.png",
+		{kWeb + "/tools/interact.mjs", "--dist", kDist, "--picture", dir / "solid.png",
 			"--browser", browser},
 		dir.Path());
 	ASSERT_EQ(result.status, 0) << result.err << result.out;
@@ -351,58 +354,140 @@ TEST_P(WebPageInUse, ThePageAsAPersonUsesIt)
 INSTANTIATE_TEST_SUITE_P(Browsers, WebPageInUse, ::testing::Values(kChromium, kFirefox),
 	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
-// The Record button in Chromium, in each format the browser offers: while
-// it records the button says so and offers to stop; at the end the clip is
-// downloaded, and a <video> element plays it at about the length asked, at
-// the canvas's size, showing the wave.
-TEST(WebPageRecord, AClipOfTheAskedLengthIsDownloadedAndPlays)
+// What ffprobe reads of a clip: "codec frames duration", or empty.
+std::string ProbeClip(const std::string& file)
 {
-	const std::string missing = MissingForThePage();
+	qktest::ProcessResult probe = qktest::RunProgram("/usr/bin/ffprobe",
+		{"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+			"stream=codec_name,nb_read_frames:format=duration", "-of", "default=noprint_wrappers=1:nokey=1",
+			file},
+		"/");
+	if (probe.status != 0)
+		return "";
+	std::string out = probe.out;
+	std::replace(out.begin(), out.end(), '\n', ' ');
+	return out;
+}
+
+// Where a file's first bytes of each kind are: the index and the data of an
+// MP4, the length and the cues of a WebM.
+size_t Find(const std::string& bytes, const std::string& what)
+{
+	return bytes.find(what);
+}
+
+class WebPageRecord : public ::testing::TestWithParam<std::string> {};
+
+// The Record button in each format the browser offers: the clip is made
+// frame by frame, every frame at its tick's time, so 8 s are 800 frames
+// however busy the machine; while it is made the button shows how much is
+// made and offers to stop; the file is downloaded, MP4 with its index
+// before its data and WebM with its length and cues, and a <video> element
+// plays it at its length and seeks to its middle. A clip stopped early is
+// kept, shorter.
+TEST_P(WebPageRecord, AClipHasEveryFrameAtItsTimeAndSeeks)
+{
+	const std::string browser = GetParam();
+	const std::string missing = MissingForThePage(browser);
 	ASSERT_TRUE(missing.empty()) << missing;
+	ASSERT_TRUE(std::filesystem::exists("/usr/bin/ffprobe")) << "ffprobe is not installed (bash scripts/setup bench)";
 	qktest::ScratchFolder dir;
 	std::filesystem::create_directories(dir / "downloads");
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
-		{kWeb + "/tools/record.mjs", "--dist", kWeb + "/dist", "--seconds", "2", "--out",
-			dir / "downloads"},
+		{kWeb + "/tools/record.mjs", "--dist", kDist, "--seconds", "8", "--out", dir / "downloads",
+			"--browser", browser},
 		dir.Path());
 	ASSERT_EQ(result.status, 0) << result.err << result.out;
 	const std::string& seen = result.out;
 	EXPECT_NE(seen.find("\"errors\":[]"), std::string::npos) << seen;
-	// WebM always; MP4 where this Chromium records it.
-	ASSERT_NE(seen.find("\"formats\":[\"WebM\""), std::string::npos) << seen;
-	for (const char* format : {"WebM", "MP4"}) {
+	EXPECT_NE(seen.find("\"formats\":[\"MP4\",\"WebM\"]"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"before\":{\"recording\":false,\"pressed\":null,\"label\":\"Record\",\"state\":\"Running\","
+		"\"progress\":null,\"sliderDisabled\":false,\"note\":\"\""), std::string::npos) << seen;
+	for (const std::string format : {"MP4", "WebM"}) {
 		SCOPED_TRACE(format);
-		const size_t at = seen.find(std::string("{\"format\":\"") + format + "\"");
-		if (at == std::string::npos) {
-			EXPECT_STREQ(format, "MP4") << seen;
-			continue;
-		}
-		const size_t next = seen.find("{\"format\":", at + 1);
-		const std::string clip = seen.substr(at, next == std::string::npos ? next : next - at);
-		EXPECT_NE(clip.find("\"during\":{\"recording\":true,\"pressed\":\"true\","
-			"\"label\":\"Stop (2 s)\",\"state\":\"Recording\"}"), std::string::npos) << clip;
-		const std::string extension = std::string(format) == "WebM" ? "webm" : "mp4";
-		// The file's own signature: EBML for WebM, an ftyp box for MP4.
-		const std::string head = extension == "webm" ? "\"head\":\"1a45dfa3" : "66747970\"";
-		EXPECT_NE(clip.find("\"name\":\"QK_Quaver." + extension + "\""), std::string::npos) << clip;
-		EXPECT_NE(clip.find(head), std::string::npos) << clip;
-		double duration = 0, recorded = 0;
-		int width = 0, height = 0, colours = 0;
-		const size_t played = clip.find("\"played\":");
-		ASSERT_NE(played, std::string::npos) << clip;
-		ASSERT_EQ(std::sscanf(clip.c_str() + played,
-			"\"played\":{\"duration\":%lf,\"recorded\":%lf,\"size\":[%d,%d],\"colours\":%d",
-			&duration, &recorded, &width, &height, &colours), 5) << clip;
-		EXPECT_NEAR(duration, 2.0, 0.5) << clip;
-		EXPECT_NEAR(recorded, 2.0, 0.25) << clip;
-		EXPECT_EQ(width, 320);
-		EXPECT_EQ(height, 200);
-		EXPECT_GE(colours, 8) << "a frame of the clip is not the wave: " << clip;
-		// Back to its resting state, the link to the clip kept.
-		EXPECT_NE(clip.find("\"after\":{\"label\":\"Record\",\"state\":\"Running\",\"link\":true}"),
+		const size_t at = seen.find("{\"format\":\"" + format + "\"");
+		ASSERT_NE(at, std::string::npos) << seen;
+		const std::string clip = seen.substr(at, seen.find("{\"format\":", at + 1) - at);
+		EXPECT_NE(clip.find("\"during\":{\"recording\":true,\"pressed\":\"true\",\"label\":\"Stop ("),
 			std::string::npos) << clip;
+		EXPECT_NE(clip.find(" of 8 s)\",\"state\":\"Recording\""), std::string::npos) << clip;
+		EXPECT_NE(clip.find("\"sliderDisabled\":true"), std::string::npos) << clip;
+		const std::string extension = format == "MP4" ? "mp4" : "webm";
+		EXPECT_NE(clip.find("\"name\":\"QK_Quaver." + extension + "\""), std::string::npos) << clip;
+		EXPECT_NE(clip.find("\"played\":{\"duration\":8,\"seekable\":8,\"at\":4,\"recorded\":8,\"size\":[320,200]"),
+			std::string::npos) << clip;
+		int colours = 0;
+		ASSERT_EQ(std::sscanf(clip.c_str() + clip.find("\"colours\":"), "\"colours\":%d", &colours), 1) << clip;
+		EXPECT_GE(colours, 8) << "the frame after the seek is not the wave: " << clip;
+		EXPECT_NE(clip.find("\"after\":{\"recording\":false,\"pressed\":\"false\",\"label\":\"Record\","
+			"\"state\":\"Running\",\"progress\":null,\"sliderDisabled\":false"), std::string::npos) << clip;
+		EXPECT_NE(clip.find("\"said\":\"Made a clip of 8.0 seconds.\",\"link\":true}"), std::string::npos) << clip;
+
+		const std::string file = dir / ("downloads/" + format + "." + extension);
+		const std::string codec = format == "MP4" ? "h264" : browser == kFirefox ? "vp" : "vp9";
+		const std::string probed = ProbeClip(file);
+		EXPECT_EQ(probed.rfind(codec, 0), 0u) << probed;
+		EXPECT_NE(probed.find(" 800 8.000000"), std::string::npos) << probed;
+		const std::string bytes = qktest::ReadAll(file);
+		if (format == "MP4") {
+			EXPECT_LT(Find(bytes, "moov"), Find(bytes, "mdat"));
+		} else {
+			// The segment's Info holds the Duration (0x4489) and Cues
+			// (0x1c53bb6b) come before the clusters.
+			EXPECT_NE(Find(bytes, "\x44\x89"), std::string::npos);
+			EXPECT_LT(Find(bytes, "\x1c\x53\xbb\x6b"), Find(bytes, "\x1f\x43\xb6\x75"));
+		}
 	}
+	// Stopped 1.5 s into a minute: what was made is kept and plays.
+	const size_t stopped = seen.find("\"stopped\":");
+	ASSERT_NE(stopped, std::string::npos) << seen;
+	double length = 0;
+	ASSERT_EQ(std::sscanf(seen.c_str() + seen.find("\"recorded\":", stopped), "\"recorded\":%lf", &length), 1);
+	EXPECT_GT(length, 0.0) << seen;
+	EXPECT_LT(length, 60.0) << seen;
+	const std::string probed = ProbeClip(dir / "downloads/stopped.mp4");
+	EXPECT_NE(probed.find(" " + std::to_string(static_cast<int>(std::lround(length * 100))) + " "),
+		std::string::npos) << probed << " for " << length << " s";
 }
+
+// Where the browser has no WebCodecs, its own recorder takes the canvas in
+// real time, said on the page, and the file is written again with its
+// length, so that it still seeks.
+TEST_P(WebPageRecord, WithoutWebCodecsTheRecorderOfTheCanvasGivesASeekableClip)
+{
+	const std::string browser = GetParam();
+	const std::string missing = MissingForThePage(browser);
+	ASSERT_TRUE(missing.empty()) << missing;
+	qktest::ScratchFolder dir;
+	std::filesystem::create_directories(dir / "downloads");
+	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
+		{kWeb + "/tools/record.mjs", "--dist", kDist, "--seconds", "2", "--out", dir / "downloads",
+			"--browser", browser, "--fallback"},
+		dir.Path());
+	ASSERT_EQ(result.status, 0) << result.err << result.out;
+	const std::string& seen = result.out;
+	EXPECT_NE(seen.find("\"errors\":[]"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"note\":\"This browser records clips in real time: a busy machine may drop frames.\""),
+		std::string::npos) << seen;
+	const size_t at = seen.find("{\"format\":\"WebM\"");
+	ASSERT_NE(at, std::string::npos) << seen;
+	double duration = 0, seekable = 0, where = 0;
+	const size_t played = seen.find("\"played\":", at);
+	ASSERT_EQ(std::sscanf(seen.c_str() + played, "\"played\":{\"duration\":%lf,\"seekable\":%lf,\"at\":%lf",
+		&duration, &seekable, &where), 3) << seen;
+	EXPECT_NEAR(duration, 2.0, 0.5) << seen;
+	EXPECT_NEAR(seekable, duration, 0.05) << seen;
+	EXPECT_NEAR(where, duration / 2, 0.05) << seen;
+	const std::string probed = ProbeClip(dir / "downloads/WebM.webm");
+	double probedLength = 0;
+	int frames = 0;
+	char codec[16] = "";
+	ASSERT_EQ(std::sscanf(probed.c_str(), "%15s %d %lf", codec, &frames, &probedLength), 3) << probed;
+	EXPECT_NEAR(probedLength, duration, 0.05) << probed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, WebPageRecord, ::testing::Values(kChromium, kFirefox),
+	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // The offline cache, on a copy of the page updated as a new build would be
 // (its files a day old, so that the browser's own cache would keep them):
@@ -415,7 +500,7 @@ TEST(WebPageOffline, UpdatesWholeAndServesTheCopyWhenTheServerStalls)
 	ASSERT_TRUE(missing.empty()) << missing;
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
-		{kWeb + "/tools/offline.mjs", "--dist", kWeb + "/dist", "--template",
+		{kWeb + "/tools/offline.mjs", "--dist", kDist, "--template",
 			kWeb + "/page/offline.js", "--work", dir.Path()},
 		dir.Path());
 	ASSERT_EQ(result.status, 0) << result.err << result.out;
@@ -467,7 +552,7 @@ TEST(WebPageContract, BadQueriesSayWhatIsWrong)
 		{"size=16384x4097&frames=3", {"--size", "16384x4097", "--frames", "3"}, nullptr},
 	};
 	qktest::ScratchFolder dir;
-	std::vector<std::string> args = {kWeb + "/tools/drive.mjs", "--dist", kWeb + "/dist", "--titles"};
+	std::vector<std::string> args = {kWeb + "/tools/drive.mjs", "--dist", kDist, "--titles"};
 	std::vector<std::string> reasons;
 	for (const Case& c : cases) {
 		std::string query = c.query ? c.query : "size=4x4&frames=" + nines;
@@ -516,7 +601,7 @@ TEST(WebPageContract, AHugeCountOfFramesLeavesThePageAnswering)
 	ASSERT_TRUE(missing.empty()) << missing;
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
-		{kWeb + "/tools/drive.mjs", "--dist", kWeb + "/dist", "--query",
+		{kWeb + "/tools/drive.mjs", "--dist", kDist, "--query",
 			"screen=testcard&size=64x48&frames=2147483647&bare=1", "--responsive", "1000"},
 		dir.Path());
 	ASSERT_EQ(result.status, 0) << result.err;

@@ -7,6 +7,7 @@
 #include "commands/RunCommand.h"
 #include "commands/SettingSwitches.h"
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "signals/StopSignals.h"
 #include "backends/BackendRegistry.h"
 
@@ -26,12 +27,7 @@ namespace {
 // Errors are one line each, whatever the text held.
 int Report(int status, const std::string& message)
 {
-	std::string line = message;
-	for (char& c : line) {
-		if (c == '\n' || c == '\r')
-			c = ' ';
-	}
-	std::fprintf(stderr, "saverhost: %s\n", line.c_str());
+	saverhost::SayLine(message);
 	return status;
 }
 
@@ -44,7 +40,7 @@ std::string ParseFailure(const CLI::ParseError& error, const std::string& comman
 	if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && colon != std::string::npos
 		&& what.compare(colon + 2, 1, "-") == 0) {
 		const std::string word = what.substr(colon + 2, what.find(' ', colon + 2) - colon - 2);
-		return saverhost::OptionSpelling(word) + ": no such option (see saverhost " + command + " --help)";
+		return saverhost::QuotedText(saverhost::OptionSpelling(word)) + ": no such option (see saverhost " + command + " --help)";
 	}
 	return what + " (see saverhost --help)";
 }
@@ -83,7 +79,7 @@ static int RunCommandLine(int argc, char** argv)
 		for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
 			known += (known.empty() ? "" : ", ") + command->get_name();
 		return Report(saverhost::StatusOf(saverhost::FailureKind::kBadInput),
-			std::string("unknown command \"") + argv[1] + "\" (" + known + ")");
+			"unknown command " + saverhost::DoubleQuoted(argv[1]) + " (" + known + ")");
 	}
 
 	try {

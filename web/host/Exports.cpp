@@ -171,6 +171,18 @@ EMSCRIPTEN_KEEPALIVE const uint8* qk_rgba()
 	return sRun != nullptr && !sRun->Rgba().empty() ? sRun->Rgba().data() : nullptr;
 }
 
+// The last frame's own pixels (blue, green, red, alpha in memory) and the
+// bytes of one row, for an encoder that takes them as they are.
+EMSCRIPTEN_KEEPALIVE const uint8* qk_frame()
+{
+	return sRun != nullptr ? sRun->Frame() : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int32 qk_frame_stride()
+{
+	return sRun != nullptr ? sRun->FrameStride() : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE int32 qk_width()
 {
 	return sRun != nullptr ? sRun->Width() : 0;

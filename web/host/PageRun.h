@@ -38,6 +38,10 @@ public:
 	// and the frames count from 0 again.
 	bool Restart();
 	const std::vector<uint8>& Rgba() const { return fRgba; }
+	// The view's own pixels (B_RGB32: blue, green, red, alpha in memory), as
+	// the last Draw left them, and the bytes from one row to the next.
+	const uint8* Frame() const { return static_cast<const uint8*>(fRaster->Bits()); }
+	int32 FrameStride() const { return fRaster->BytesPerRow(); }
 	int32 Width() const { return fWidth; }
 	int32 Height() const { return fHeight; }
 	bigtime_t TickSize() const { return fSaver->TickSize(); }

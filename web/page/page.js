@@ -6,7 +6,7 @@
 import {loadSaver} from './saver.js';
 import {readContract} from './query.js';
 import {takeSnapshot} from './snapshot.js';
-import {recordCanvas, recordingFormats} from './record.js';
+import {clipFormats, progressLabel, recordClip} from './record.js';
 
 const params = new URLSearchParams(location.search);
 const contract = params.has('frames');
@@ -15,6 +15,8 @@ const canvas = $('wave');
 const context = canvas.getContext('2d');
 const message = $('message');
 const STORE = 'qk-quaver-settings';
+// What a clip being made keeps still: the run's settings, picture and size.
+const HELD_WHILE_RECORDING = '#sliders input, .segmented button, #record-seconds';
 // The add-on reads these when it starts; frequency it reads every frame.
 const READ_AT_START = new Set(['amplitude', 'pause']);
 const UNITS = {amplitude: ['pixel', 'pixels'], frequency: ['degree a row', 'degrees a row'],
@@ -228,6 +230,12 @@ function runPage() {
   // due at a fixed time from the start so that nothing drifts.
   let origin = 0;
   let playing = !matchMedia('(prefers-reduced-motion: reduce)').matches;
+  // While a clip is made frame by frame, its maker draws the frames.
+  let heldByClip = false;
+  // The clock starts again from the frame drawn last.
+  function resync() {
+    origin = performance.now() - drawn * saver.tick();
+  }
   function begin() {
     origin = performance.now();
     drawFrame();
@@ -242,6 +250,10 @@ function runPage() {
   }
   let density = devicePixelRatio;
   function animate(now) {
+    if (heldByClip) {
+      requestAnimationFrame(animate);
+      return;
+    }
     // The window moved to a display of another density, or was zoomed.
     if (devicePixelRatio !== density) {
       density = devicePixelRatio;
@@ -265,7 +277,12 @@ function runPage() {
 
   // The run is at the window's size in device pixels, so that a dense
   // display shows the wave's own pixels rather than the browser's scaling.
+  let fitAfterClip = false;
   function fitWindow() {
+    if (document.body.classList.contains('recording')) {
+      fitAfterClip = true;
+      return false;
+    }
     const ratio = devicePixelRatio || 1;
     return restart(Math.round(innerWidth * ratio), Math.round(innerHeight * ratio));
   }
@@ -413,13 +430,23 @@ function runPage() {
   credits.addEventListener('close', () => $('show-credits').focus());
 
   // --- a clip of the wave
-  const formats = recordingFormats();
   const format = $('record-format');
-  format.textContent = '';
-  for (const [i, f] of formats.entries())
-    format.add(new Option(f.label, String(i)));
-  format.disabled = formats.length === 0;
+  let formats = [];
   let recording = null, clipUrl = null;
+  clipFormats().then((found) => {
+    formats = found;
+    format.textContent = '';
+    for (const [i, f] of formats.entries())
+      format.add(new Option(f.label, String(i)));
+    format.disabled = formats.length === 0;
+    if (formats.length === 0) {
+      $('record').disabled = true;
+      $('record-seconds').disabled = true;
+      $('record-note').textContent = 'This browser cannot make clips: try a current Chromium or Firefox.';
+    } else if (!formats[0].frames) {
+      $('record-note').textContent = 'This browser records clips in real time: a busy machine may drop frames.';
+    }
+  });
   function recordLabel(text) {
     $('record-label').textContent = text;
   }
@@ -428,70 +455,80 @@ function runPage() {
     document.body.classList.remove('recording');
     recordLabel('Record');
     $('record').setAttribute('aria-pressed', 'false');
-    $('record-seconds').disabled = false;
+    $('record-progress').hidden = true;
+    for (const control of document.querySelectorAll(HELD_WHILE_RECORDING))
+      control.disabled = false;
     format.disabled = formats.length === 0;
+    heldByClip = false;
+    resync();
+    if (fitAfterClip) {
+      fitAfterClip = false;
+      fitWindow();
+    }
     setState(playing ? 'Running' : 'Paused');
   }
-  if (formats.length === 0) {
-    $('record').disabled = true;
-    $('record-seconds').disabled = true;
-    $('record').title = 'This browser cannot record the canvas';
+  function offerClip(blob, seconds, chosen) {
+    if (clipUrl)
+      URL.revokeObjectURL(clipUrl);
+    clipUrl = URL.createObjectURL(blob);
+    const link = $('download');
+    link.href = clipUrl;
+    link.download = `QK_Quaver.${chosen.extension}`;
+    link.dataset.seconds = seconds.toFixed(2);
+    link.textContent = `Download the clip again (${chosen.label}, `
+      + `${(blob.size / 1048576).toFixed(1)} MB, ${seconds.toFixed(1)} s)`;
+    link.hidden = false;
+    say(`Made a clip of ${seconds.toFixed(1)} seconds.`);
+    link.click();
   }
-  $('record').addEventListener('click', () => {
+  $('record').addEventListener('click', async () => {
     if (recording) {
       recording.stop();
+      recordLabel('Finishing the clip');
       return;
     }
     const seconds = Math.round(Number($('record-seconds').value));
     if (!(seconds >= 1 && seconds <= 60)) {
-      fail('the clip\'s length must be 1 to 60 seconds');
+      fail('The clip\'s length must be 1 to 60 seconds.');
       $('record-seconds').focus();
       return;
     }
     const chosen = formats[Number(format.value) || 0];
-    if (!playing)
-      setPlaying(true);
-    try {
-      let left = seconds;
-      recording = recordCanvas(canvas, chosen, seconds, {
-        onDone(blob, length) {
-          clearInterval(counting);
-          endRecording();
-          if (clipUrl)
-            URL.revokeObjectURL(clipUrl);
-          clipUrl = URL.createObjectURL(blob);
-          const link = $('download');
-          link.href = clipUrl;
-          link.download = `QK_Quaver.${chosen.extension}`;
-          link.dataset.seconds = length.toFixed(2);
-          link.textContent = `Download the clip again (${chosen.label}, `
-            + `${(blob.size / 1048576).toFixed(1)} MB, ${length.toFixed(1)} s)`;
-          link.hidden = false;
-          say(`Recorded ${length.toFixed(1)} seconds.`);
-          link.click();
-        },
-        onFailed(error) {
-          clearInterval(counting);
-          endRecording();
-          fail('the clip could not be recorded: ' + error.message);
-        },
-      });
-      const counting = setInterval(() => {
-        left = Math.max(0, left - 1);
-        recordLabel(`Stop (${left} s)`);
-      }, 1000);
-    } catch (error) {
-      recording = null;
-      fail('the clip could not be recorded: ' + (error.message || error));
+    if (!chosen)
       return;
-    }
+    if (!chosen.frames && !playing)
+      setPlaying(true);
+    const progress = $('record-progress');
+    const onProgress = (fraction) => {
+      if (!recording)
+        return;
+      progress.value = fraction;
+      recordLabel(progressLabel(fraction, seconds));
+    };
+    heldByClip = chosen.frames;
+    recording = recordClip(canvas, {saver, drawFrame, show: () => saver.show(context)}, chosen, seconds,
+      onProgress);
     document.body.classList.add('recording');
-    recordLabel(`Stop (${seconds} s)`);
+    recordLabel(progressLabel(0, seconds));
+    progress.value = 0;
+    progress.hidden = false;
     $('record').setAttribute('aria-pressed', 'true');
-    $('record-seconds').disabled = true;
+    for (const control of document.querySelectorAll(HELD_WHILE_RECORDING))
+      control.disabled = true;
     format.disabled = true;
     setState('Recording');
     succeeded();
+    try {
+      const made = await recording.done;
+      endRecording();
+      if (made)
+        offerClip(made.blob, made.seconds, chosen);
+      else
+        say('Stopped before the clip had a frame: nothing was kept.');
+    } catch (error) {
+      endRecording();
+      fail('The clip could not be made: ' + (error.message || error) + '.');
+    }
   });
 
   // --- full screen, ended as the saver is: a key, a click, the pointer moved

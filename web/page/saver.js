@@ -81,6 +81,15 @@ export async function loadSaver() {
       context.putImageData(shown.image, 0, 0);
     },
 
+    // The last frame's own pixels in the module's memory (blue, green, red
+    // and a byte unused), and the bytes of a row.
+    frame() {
+      return new Uint8Array(heap().buffer, module._qk_frame(), module._qk_frame_stride() * height);
+    },
+    frameStride() {
+      return module._qk_frame_stride();
+    },
+
     // The saver's tick in milliseconds.
     tick() {
       return module._qk_tick() / 1000 || 10;

@@ -12,7 +12,8 @@ export const NO_SANDBOX = "Chromium's sandbox cannot start for this user (no use
   + ' namespaces (sudo sysctl -w kernel.unprivileged_userns_clone=1; under AppArmor also'
   + ' kernel.apparmor_restrict_unprivileged_userns=0)';
 
-export async function launchChromium(extraArgs, options) {
+// options.downloads is set up by the caller over the protocol.
+export async function launchChromium(extraArgs, {downloads, ...options} = {}) {
   const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--mute-audio', ...extraArgs];
   if (process.getuid && process.getuid() === 0)
     args.push('--no-sandbox');

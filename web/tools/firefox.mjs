@@ -5,9 +5,18 @@ import puppeteer from 'puppeteer-core';
 
 export const FIREFOX = process.env.QK_FIREFOX || '/usr/bin/firefox-esr';
 
-export function launchFirefox(options) {
+// options.downloads: the folder a download goes to, without asking.
+export function launchFirefox({downloads, ...options} = {}) {
+  const saving = downloads ? {
+    'browser.download.dir': downloads,
+    'browser.download.folderList': 2,
+    'browser.download.useDownloadDir': true,
+    'browser.download.always_ask_before_handling_new_types': false,
+    'browser.helperApps.neverAsk.saveToDisk': 'video/mp4,video/webm',
+  } : {};
   return puppeteer.launch({browser: 'firefox', executablePath: FIREFOX, headless: true,
     extraPrefsFirefox: {
+      ...saving,
       // Full screen from a script's click, as from a person's.
       'full-screen-api.allow-trusted-requests-only': false,
       'full-screen-api.warning.timeout': 0,

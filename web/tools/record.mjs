@@ -1,107 +1,160 @@
 // SPDX-License-Identifier: MIT
-// Records a clip with the page's Record button in headless Chromium, in each
-// format the browser offers, and prints one JSON line of what came out: the
-// recording state while it ran, the file downloaded, and the clip as a
-// <video> element plays it (its length, its size, a frame of it).
+// Makes clips with the page's Record button in a headless browser, in each
+// format it offers, and prints one JSON line of what came out: the button
+// while the clip was made, the file downloaded (kept in the --out folder as
+// FORMAT.EXT for the test to read), the clip as a <video> element plays it
+// (its length, a frame from its middle after a seek), and the page after.
+// Then a clip stopped early (kept, shorter), and with --fallback the same
+// in a page whose browser has no WebCodecs (the real-time recorder).
 //
-//   node record.mjs --dist DIR --seconds N --out DIR
+//   node record.mjs --dist DIR --seconds N --out DIR [--browser chromium|firefox]
 import {serve} from './serve.mjs';
-import {launchChromium} from './chromium.mjs';
-import {readFile, readdir, rm} from 'node:fs/promises';
+import {launchBrowser} from './browser.mjs';
+import {readFile, readdir, rename} from 'node:fs/promises';
 import {join, resolve} from 'node:path';
 
-const WAIT_MS = 30000;
+const WAIT_MS = 60000;
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 async function downloaded(dir, name, timeout) {
   const until = Date.now() + timeout;
   while (Date.now() < until) {
     const files = await readdir(dir);
-    if (files.includes(name))
+    // Firefox writes a .part file first.
+    if (files.includes(name) && !files.some((f) => f.endsWith('.part')))
       return readFile(join(dir, name));
     await sleep(100);
   }
   throw new Error(`no ${name} was downloaded`);
 }
 
+// The clip as the page's own browser plays it: its length, and whether a
+// seek to its middle lands there and shows the wave.
+function playClip(page) {
+  return page.evaluate(async (timeout) => {
+    const link = document.getElementById('download');
+    const video = document.createElement('video');
+    video.muted = true;
+    const event = (name) => new Promise((done, failed) => {
+      const timer = setTimeout(() => failed(new Error(`no ${name} event`)), timeout);
+      video.addEventListener(name, () => {
+        clearTimeout(timer);
+        done();
+      }, {once: true});
+      video.addEventListener('error', () => failed(new Error('the clip does not play')), {once: true});
+    });
+    video.src = link.href;
+    await event('loadedmetadata');
+    const duration = video.duration;
+    const seekable = video.seekable.length > 0 ? video.seekable.end(0) : 0;
+    video.currentTime = duration / 2;
+    await event('seeked');
+    const c = document.createElement('canvas');
+    c.width = video.videoWidth;
+    c.height = video.videoHeight;
+    const draw = c.getContext('2d');
+    let colours = 0;
+    for (const begun = Date.now(); colours < 8 && Date.now() - begun < timeout;) {
+      draw.drawImage(video, 0, 0);
+      const d = draw.getImageData(0, 0, c.width, c.height).data;
+      const seen = new Set();
+      for (let i = 0; i < d.length; i += 4 * 97)
+        seen.add(`${d[i] >> 6},${d[i + 1] >> 6},${d[i + 2] >> 6}`);
+      colours = seen.size;
+      if (colours < 8)
+        await new Promise((next) => setTimeout(next, 50));
+    }
+    return {duration: Number(duration.toFixed(3)), seekable: Number(seekable.toFixed(3)),
+      at: Number(video.currentTime.toFixed(3)), recorded: Number(link.dataset.seconds),
+      size: [c.width, c.height], colours};
+  }, WAIT_MS);
+}
+
+const state = (page) => page.evaluate(() => ({
+  recording: document.body.classList.contains('recording'),
+  pressed: document.getElementById('record').getAttribute('aria-pressed'),
+  label: document.getElementById('record-label').textContent,
+  state: document.getElementById('state').textContent,
+  progress: document.getElementById('record-progress').hidden ? null
+    : document.getElementById('record-progress').value,
+  sliderDisabled: document.getElementById('slider-amplitude').disabled,
+  note: document.getElementById('record-note').textContent,
+  said: document.getElementById('message').textContent,
+  link: !document.getElementById('download').hidden}));
+
+// One clip of the format at index: Record pressed, the clip made (or, with
+// stopAfter, stopped that many milliseconds in), downloaded and played.
+async function makeClip(page, index, seconds, out, stopAfter) {
+  const clip = {};
+  await page.select('#record-format', String(index));
+  await page.$eval('#record-seconds', (input, s) => { input.value = s; }, String(seconds));
+  await page.click('#record');
+  await page.waitForFunction(() => Number(document.getElementById('record-progress').value) > 0,
+    {timeout: WAIT_MS, polling: 20});
+  clip.during = await state(page);
+  if (stopAfter) {
+    await sleep(stopAfter);
+    await page.click('#record');
+  }
+  await page.waitForFunction(() => !document.body.classList.contains('recording'),
+    {timeout: 4 * WAIT_MS});
+  const name = await page.$eval('#download', (link) => link.download);
+  const file = await downloaded(out, name, WAIT_MS);
+  clip.file = {name, bytes: file.length};
+  clip.played = await playClip(page);
+  clip.after = await state(page);
+  return {clip, file, name};
+}
+
 async function main() {
   const argv = process.argv.slice(2);
-  const o = {seconds: '2'};
-  for (let i = 0; i < argv.length; i += 2)
-    o[argv[i].replace(/^--/, '')] = argv[i + 1];
+  const o = {seconds: '8', browser: 'chromium'};
+  for (let i = 0; i < argv.length; i++) {
+    const key = argv[i].replace(/^--/, '');
+    if (key === 'fallback')
+      o.fallback = true;
+    else
+      o[key] = argv[++i];
+  }
   const seconds = Number(o.seconds);
   const out = resolve(o.out);
   const deadline = setTimeout(() => {
     console.error('record.mjs: timed out');
     process.exit(3);
-  }, 4 * WAIT_MS);
+  }, 10 * WAIT_MS);
   const server = await serve(o.dist);
-  const browser = await launchChromium([],
-    {timeout: WAIT_MS, protocolTimeout: WAIT_MS, defaultViewport: {width: 320, height: 200}});
+  const browser = await launchBrowser(o.browser, [], {timeout: WAIT_MS, protocolTimeout: 4 * WAIT_MS,
+    defaultViewport: {width: 320, height: 200}, downloads: out});
   const seen = {errors: [], clips: []};
   try {
     const page = await browser.newPage();
     page.on('pageerror', (error) => seen.errors.push(String(error)));
-    const session = await browser.target().createCDPSession();
-    await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: out});
+    if (o.browser !== 'firefox') {
+      const session = await browser.target().createCDPSession();
+      await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: out});
+    }
+    if (o.fallback) {
+      await page.evaluateOnNewDocument(() => {
+        delete window.VideoEncoder;
+        delete window.VideoFrame;
+      });
+    }
     await page.goto(`http://127.0.0.1:${server.address().port}/index.html`, {timeout: WAIT_MS});
-    await page.waitForFunction(() => window.quaver && window.quaver.frames() > 0,
-      {timeout: WAIT_MS});
+    await page.waitForFunction(() => window.quaver && window.quaver.frames() > 0
+      && document.getElementById('record-format').options.length > 0, {timeout: WAIT_MS});
     seen.formats = await page.$$eval('#record-format option', (options) => options.map((e) => e.text));
+    seen.before = await state(page);
     for (const [index, format] of seen.formats.entries()) {
-      const clip = {format};
-      await page.select('#record-format', String(index));
-      await page.$eval('#record-seconds', (input, s) => { input.value = s; }, String(seconds));
-      await page.click('#record');
-      await sleep(300);
-      clip.during = await page.evaluate(() => ({
-        recording: document.body.classList.contains('recording'),
-        pressed: document.getElementById('record').getAttribute('aria-pressed'),
-        label: document.getElementById('record-label').textContent,
-        state: document.getElementById('state').textContent}));
-      await page.waitForFunction(() => !document.body.classList.contains('recording'),
-        {timeout: WAIT_MS});
-      const name = await page.$eval('#download', (link) => link.download);
-      const file = await downloaded(out, name, WAIT_MS);
-      clip.file = {name, bytes: file.length, head: file.subarray(0, 8).toString('hex')};
-      await rm(join(out, name));
-      // The clip as the browser plays it: its length, and a frame from its
-      // middle, which must show the wave (the test card's colours).
-      clip.played = await page.evaluate(async (timeout) => {
-        const link = document.getElementById('download');
-        const video = document.createElement('video');
-        video.muted = true;
-        const event = (name) => new Promise((done, failed) => {
-          const timer = setTimeout(() => failed(new Error(`no ${name} event`)), timeout);
-          video.addEventListener(name, () => {
-            clearTimeout(timer);
-            done();
-          }, {once: true});
-          video.addEventListener('error', () => failed(new Error('the clip does not play')),
-            {once: true});
-        });
-        video.src = link.href;
-        await event('loadedmetadata');
-        const duration = video.duration;
-        video.currentTime = Number.isFinite(duration) ? duration / 2 : 0.5;
-        await event('seeked');
-        const c = document.createElement('canvas');
-        c.width = video.videoWidth;
-        c.height = video.videoHeight;
-        const draw = c.getContext('2d');
-        draw.drawImage(video, 0, 0);
-        const d = draw.getImageData(0, 0, c.width, c.height).data;
-        const colours = new Set();
-        for (let i = 0; i < d.length; i += 4 * 97)
-          colours.add(`${d[i] >> 6},${d[i + 1] >> 6},${d[i + 2] >> 6}`);
-        return {duration, recorded: Number(link.dataset.seconds), size: [c.width, c.height],
-          colours: colours.size};
-      }, WAIT_MS);
-      clip.after = await page.evaluate(() => ({
-        label: document.getElementById('record-label').textContent,
-        state: document.getElementById('state').textContent,
-        link: !document.getElementById('download').hidden}));
-      seen.clips.push(clip);
+      const {clip, name} = await makeClip(page, index, seconds, out);
+      const extension = name.split('.').pop();
+      await rename(join(out, name), join(out, `${format}.${extension}`));
+      seen.clips.push({format, ...clip});
+    }
+    // Stopped early: what was made is kept.
+    if (!o.fallback) {
+      const {clip, name} = await makeClip(page, 0, 60, out, 1500);
+      await rename(join(out, name), join(out, `stopped.${name.split('.').pop()}`));
+      seen.stopped = clip;
     }
   } finally {
     clearTimeout(deadline);

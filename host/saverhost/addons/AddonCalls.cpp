@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "addons/AddonCalls.h"
 
+#include "core/Quoting.h"
+
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -40,10 +42,10 @@ void FailThrownByAddon(const char* hook)
 	} catch (const std::bad_alloc&) {
 		FailOutOfMemory(who + " ran out of memory");
 	} catch (const std::exception& thrown) {
-		FailAddon(who + " threw " + Readable(typeid(thrown).name()) + ": " + thrown.what());
+		FailAddon(who + " threw " + QuotedText(Readable(typeid(thrown).name())) + ": " + QuotedText(thrown.what()));
 	} catch (...) {
 		const std::type_info* type = abi::__cxa_current_exception_type();
-		FailAddon(who + " threw " + (type != nullptr ? Readable(type->name()) : std::string("something"))
+		FailAddon(who + " threw " + (type != nullptr ? QuotedText(Readable(type->name())) : std::string("something"))
 			+ ", which is no std::exception");
 	}
 }

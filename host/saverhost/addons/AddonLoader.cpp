@@ -4,6 +4,7 @@
 #include "addons/AddonCalls.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 
 #include <host/AddonLoadError.h>
 
@@ -70,12 +71,12 @@ void LoadedAddon::Load(const std::string& path)
 	Release();
 	struct stat st;
 	if (stat(path.c_str(), &st) != 0)
-		FailAddon(path + ": no such add-on file");
+		FailAddon(QuotedName(path) + ": no such add-on file");
 	if (!S_ISREG(st.st_mode))
-		FailAddon(path + ": not an add-on file");
+		FailAddon(QuotedName(path) + ": not an add-on file");
 	image_id image = load_add_on(path.c_str());
 	if (image < 0)
-		FailAddon(path + ": cannot load the add-on (" + kits::AddonLoadError() + ")");
+		FailAddon(QuotedName(path) + ": cannot load the add-on (" + QuotedText(kits::AddonLoadError()) + ")");
 	// The factory is called and the version read: each must be what its name
 	// says, or calling data (or reading code) would crash or mislead.
 	void* symbol = nullptr;
@@ -83,17 +84,17 @@ void LoadedAddon::Load(const std::string& path)
 	if (found != B_OK || symbol == nullptr) {
 		const std::string why = kits::AddonLoadError();
 		unload_add_on(image);
-		FailAddon(path + ": not a screen saver add-on (instantiate_screen_saver: " + why + ")");
+		FailAddon(QuotedName(path) + ": not a screen saver add-on (instantiate_screen_saver: " + QuotedText(why) + ")");
 	}
 	void* version = nullptr;
 	found = get_image_symbol(image, "saverVersionID", B_SYMBOL_TYPE_DATA, &version);
 	if (found != B_OK && found != B_MISSING_SYMBOL) {
 		const std::string why = kits::AddonLoadError();
 		unload_add_on(image);
-		FailAddon(path + ": not a screen saver add-on (saverVersionID: " + why + ")");
+		FailAddon(QuotedName(path) + ": not a screen saver add-on (saverVersionID: " + QuotedText(why) + ")");
 	}
 	fPath = path;
-	SetCalledAddon(AddonName(path));
+	SetCalledAddon(QuotedName(AddonName(path)));
 	fImage = image;
 	fFactory = reinterpret_cast<Factory>(symbol);
 }
@@ -105,7 +106,7 @@ BScreenSaver& LoadedAddon::Instantiate(BMessage* archive)
 	delete fSaver;
 	fSaver = CallAddon("instantiate_screen_saver", [&] { return fFactory(archive, fImage); });
 	if (fSaver == nullptr)
-		FailAddon(fPath + ": the add-on made no saver");
+		FailAddon(QuotedName(fPath) + ": the add-on made no saver");
 	return *fSaver;
 }
 
@@ -114,7 +115,7 @@ BScreenSaver& LoadSaver(LoadedAddon& addon, const std::string& path, BMessage* a
 	addon.Load(path);
 	BScreenSaver& saver = addon.Instantiate(archive);
 	if (CallAddon("InitCheck", [&] { return saver.InitCheck(); }) != B_OK)
-		FailAddon(path + ": the saver failed to initialise");
+		FailAddon(QuotedName(path) + ": the saver failed to initialise");
 	return saver;
 }
 

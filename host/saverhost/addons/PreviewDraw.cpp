@@ -2,6 +2,7 @@
 #include "addons/PreviewDraw.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "core/OutOfMemory.h"
 #include "addons/SaverStop.h"
 
@@ -24,7 +25,7 @@ void StartPreview(BScreenSaver& saver, BView& view, const std::string& addonName
 	if (CallAddon("StartSaver", [&] { return saver.StartSaver(&view, true); }) != B_OK) {
 		SaverStop stop(saver);
 		stop.Stop();
-		FailAddon(addonName + " could not show its preview (StartSaver returned an error)");
+		FailAddon(QuotedName(addonName) + " could not show its preview (StartSaver returned an error)");
 	}
 }
 

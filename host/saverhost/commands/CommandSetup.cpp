@@ -3,6 +3,7 @@
 
 #include "commands/SettingSwitches.h"
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "io/FileNames.h"
 #include "io/PngFile.h"
 #include "settings/SettingsStore.h"
@@ -33,7 +34,7 @@ void CommandSetup::ReadSettings(bool applySets, bool folderMustExist)
 		const std::filesystem::path folder = std::filesystem::path(fSettingsPath).parent_path();
 		std::error_code ec;
 		if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
-			FailBadInput("--settings " + fSettingsPath + ": there is no folder " + folder.string());
+			FailBadInput("--settings " + QuotedName(fSettingsPath) + ": there is no folder " + QuotedName(folder.string()));
 	}
 	ReadSettingsFile(fSettingsPath, &fArchive);
 	if (applySets)
@@ -60,7 +61,7 @@ PictureFile PlanPictureFile(const CommandSetup& setup, const std::string& defaul
 	file.byDefault = !out && !setup.Plan().show;
 	file.path = out ? *out : setup.AddonName() + defaultTail;
 	if (!setup.Plan().show && !HasSuffix(file.path, ".png"))
-		FailBadInput("--out " + file.path + ": " + refusal);
+		FailBadInput("--out " + QuotedName(file.path) + ": " + refusal);
 	return file;
 }
 
@@ -72,7 +73,7 @@ void WritePictureFile(const BBitmap& picture, const PictureFile& file)
 void NoteDefaultFile(const PictureFile& file, const std::string& what)
 {
 	if (file.byDefault)
-		std::fprintf(stderr, "saverhost: wrote %s to %s\n", what.c_str(), file.path.c_str());
+		SayLine("wrote " + what + " to " + QuotedName(file.path));
 }
 
 }  // namespace saverhost

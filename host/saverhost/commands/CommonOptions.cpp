@@ -4,6 +4,7 @@
 #include "commands/OptionValues.h"
 #include "addons/AddonLoader.h"
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "settings/SettingsStore.h"
 
 #include <CLI/CLI.hpp>
@@ -111,7 +112,7 @@ void ApplySets(const std::vector<std::pair<std::string, int32>>& sets, BMessage*
 	for (const auto& [key, value] : sets) {
 		archive->RemoveName(key.c_str());
 		if (archive->AddInt32(key.c_str(), value) != B_OK)
-			FailBadInput("--set " + key + ": cannot put it into the settings");
+			FailBadInput("--set " + QuotedText(key) + ": cannot put it into the settings");
 	}
 }
 

@@ -6,6 +6,7 @@
 #include "panel/ConfigPanel.h"
 #include "addons/AddonCalls.h"
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "backends/BackendRegistry.h"
 #include "signals/StopSignals.h"
 #include "display/PanelWindow.h"
@@ -43,7 +44,7 @@ void AddConfigCommand(CLI::App& app)
 		[](const std::string& text) {
 			int32 tab = -1;
 			if (!ParseInt32(text, &tab))
-				FailBadInput("--tab " + text + ": expected a page number such as 0 or 1");
+				FailBadInput("--tab " + QuotedText(text) + ": expected a page number such as 0 or 1");
 			return tab;
 		},
 		"which page shows: 0 credits (the default), 1 config")
@@ -113,7 +114,7 @@ void Config(const ConfigOptions& options)
 	setup.ReadSettings(false, true);
 	std::string error;
 	if (!kits::CheckSystemFonts(&error))
-		FailSystem("cannot draw the panel's text: " + error);
+		FailSystem("cannot draw the panel's text: " + QuotedText(error));
 
 	BScreenSaver& saver = setup.LoadSaver();
 	// A signal ends the panel without storing what was moved.
@@ -121,7 +122,7 @@ void Config(const ConfigOptions& options)
 		return;
 	BMessage saved;
 	if (CallAddon("SaveState", [&] { return saver.SaveState(&saved); }) != B_OK)
-		FailAddon(setup.AddonName() + " could not save its settings (SaveState returned an error)");
+		FailAddon(QuotedName(setup.AddonName()) + " could not save its settings (SaveState returned an error)");
 	WriteSettingsFile(saved, setup.SettingsPath(), "saverhost settings for " + setup.AddonName());
 	setup.Release();
 

@@ -5,6 +5,7 @@
 #include "commands/OptionValues.h"
 #include "core/Environment.h"
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "backends/BackendRegistry.h"
 
 #include <CLI/CLI.hpp>
@@ -24,7 +25,7 @@ unsigned long XScreenSaverWindow(const DisplayOptions& options, bool placed, Dis
 		return 0;
 	unsigned long id = 0;
 	if (!ParseWindowId(variable, &id))
-		FailBadInput("XSCREENSAVER_WINDOW=" + variable + ": not an X window id");
+		FailBadInput("XSCREENSAVER_WINDOW=" + QuotedText(variable) + ": not an X window id");
 	return id;
 }
 

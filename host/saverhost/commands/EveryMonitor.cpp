@@ -2,6 +2,7 @@
 #include "commands/EveryMonitor.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "signals/StopSignals.h"
 
 #include <fcntl.h>
@@ -158,7 +159,7 @@ int RunOnEveryMonitor(const std::vector<std::string>& words, size_t monitors)
 		FailSystem(which + " was killed by signal " + std::to_string(WTERMSIG(status)) + " ("
 			+ strsignal(WTERMSIG(status)) + ")");
 	if (WEXITSTATUS(status) == 127)
-		FailSystem(which + " could not be started (" + words[0] + " cannot run again)");
+		FailSystem(which + " could not be started (" + QuotedName(words[0]) + " cannot run again)");
 	return WEXITSTATUS(status);
 }
 

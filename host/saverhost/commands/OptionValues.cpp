@@ -4,6 +4,7 @@
 #include "commands/SettingSwitches.h"
 #include "core/ColorSpaceNames.h"
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "io/FileNames.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ int32 ParsePositiveCount(const std::string& option, const std::string& text)
 {
 	int32 value;
 	if (!ParseInt32(text, &value) || value < 1)
-		FailBadInput(option + " " + text + ": expected a positive whole number");
+		FailBadInput(option + " " + QuotedText(text) + ": expected a positive whole number");
 	return value;
 }
 
@@ -48,11 +49,11 @@ Size ParseSize(const std::string& option, const std::string& text)
 	Size size;
 	if (x == std::string::npos || !ParseInt32(text.substr(0, x), &size.width)
 		|| !ParseInt32(text.substr(x + 1), &size.height))
-		FailBadInput(option + " " + text + ": expected WIDTHxHEIGHT, such as 1280x720");
+		FailBadInput(option + " " + QuotedText(text) + ": expected WIDTHxHEIGHT, such as 1280x720");
 	if (size.width < 1 || size.height < 1 || size.width > kMaxSide || size.height > kMaxSide)
-		FailBadInput(option + " " + text + ": width and height must be 1 to " + std::to_string(kMaxSide));
+		FailBadInput(option + " " + QuotedText(text) + ": width and height must be 1 to " + std::to_string(kMaxSide));
 	if (!WithinSizeLimits(size.width, size.height))
-		FailBadInput(option + " " + text + ": too many pixels (" + SizeLimitsText() + ")");
+		FailBadInput(option + " " + QuotedText(text) + ": too many pixels (" + SizeLimitsText() + ")");
 	return size;
 }
 
@@ -73,7 +74,7 @@ unsigned long ParseWindowIdOption(const std::string& option, const std::string& 
 {
 	unsigned long id = 0;
 	if (!ParseWindowId(text, &id))
-		FailBadInput(option + " " + text + ": expected an X window id such as 0x1e00004");
+		FailBadInput(option + " " + QuotedText(text) + ": expected an X window id such as 0x1e00004");
 	return id;
 }
 
@@ -81,7 +82,7 @@ color_space ParseColorSpace(const std::string& name)
 {
 	if (std::optional<color_space> space = ColorSpaceNamed(name))
 		return *space;
-	FailBadInput("--color-space " + name + ": unknown colour space (rgb32, rgb16, rgb15, cmap8, rgb24 or gray8)");
+	FailBadInput("--color-space " + QuotedText(name) + ": unknown colour space (rgb32, rgb16, rgb15, cmap8, rgb24 or gray8)");
 }
 
 ScreenChoice ParseScreen(const std::string& text)
@@ -103,7 +104,7 @@ MonitorChoice ParseMonitor(const std::string& text)
 		return {true, 0};
 	int32 number = 0;
 	if (!ParseInt32(text, &number) || number < 0)
-		FailBadInput("--monitor " + text + ": expected a monitor's number (0, 1, ...) or primary");
+		FailBadInput("--monitor " + QuotedText(text) + ": expected a monitor's number (0, 1, ...) or primary");
 	return {false, size_t(number)};
 }
 
@@ -111,7 +112,7 @@ bigtime_t ParseDuration(const std::string& text)
 {
 	int32 seconds = 0;
 	if (!ParseInt32(text, &seconds) || seconds < 1 || seconds > kLongestDuration)
-		FailBadInput("--duration " + text + ": expected seconds from 1 to " + std::to_string(kLongestDuration));
+		FailBadInput("--duration " + QuotedText(text) + ": expected seconds from 1 to " + std::to_string(kLongestDuration));
 	return bigtime_t(seconds) * 1000000;
 }
 
@@ -133,7 +134,7 @@ RunOutput ParseRunOutput(const std::string& text)
 		return {RunOutput::kGif, text};
 	if (const VideoFormat* video = VideoFormatOf(text))
 		return {RunOutput::kVideo, text, video, video->defaultQuality};
-	FailBadInput("--out " + text + ": run writes FILE.gif, FILE.mp4, FILE.webm, DIR/ (one PNG per frame) or none");
+	FailBadInput("--out " + QuotedName(text) + ": run writes FILE.gif, FILE.mp4, FILE.webm, DIR/ (one PNG per frame) or none");
 }
 
 int ParseQuality(const std::string& text)
@@ -141,7 +142,7 @@ int ParseQuality(const std::string& text)
 	int32 value = 0;
 	const int worst = std::max(kMp4Video.worstQuality, kWebmVideo.worstQuality);
 	if (!ParseInt32(text, &value) || value < 0 || value > worst)
-		FailBadInput("--quality " + text + ": expected a whole number from 0 (best) to " + std::to_string(worst));
+		FailBadInput("--quality " + QuotedText(text) + ": expected a whole number from 0 (best) to " + std::to_string(worst));
 	return value;
 }
 
@@ -151,7 +152,7 @@ RunOutput WithQuality(RunOutput output, const std::optional<int>& quality)
 		return output;
 	if (output.kind != RunOutput::kVideo)
 		FailBadInput("--quality " + std::to_string(*quality) + ": sets a video's quality; --out "
-			+ (output.kind == RunOutput::kNone ? "none" : output.path) + " is no FILE.mp4 or FILE.webm");
+			+ (output.kind == RunOutput::kNone ? "none" : QuotedName(output.path)) + " is no FILE.mp4 or FILE.webm");
 	if (*quality < output.video->bestQuality || *quality > output.video->worstQuality)
 		FailBadInput("--quality " + std::to_string(*quality) + ": " + output.video->name + " takes "
 			+ std::to_string(output.video->bestQuality) + " (best) to " + std::to_string(output.video->worstQuality));
@@ -163,7 +164,7 @@ void CheckPathFits(const std::string& option, const std::string& path)
 {
 	namespace fs = std::filesystem;
 	if (path.size() >= PATH_MAX)
-		FailBadInput(option + " " + path + ": the path is too long (at most " + std::to_string(PATH_MAX - 1)
+		FailBadInput(option + " " + QuotedName(path) + ": the path is too long (at most " + std::to_string(PATH_MAX - 1)
 			+ " bytes)");
 	// The nearest folder that is there says how long a name may be.
 	std::error_code ec;
@@ -174,7 +175,7 @@ void CheckPathFits(const std::string& option, const std::string& path)
 	for (const fs::path& part : fs::path(path)) {
 		const std::string name = part.string();
 		if (longest > 0 && name.size() > static_cast<size_t>(longest))
-			FailBadInput(option + " " + path + ": a name in it is too long (" + std::to_string(name.size())
+			FailBadInput(option + " " + QuotedName(path) + ": a name in it is too long (" + std::to_string(name.size())
 				+ " bytes; at most " + std::to_string(longest) + " here)");
 	}
 }
@@ -183,7 +184,7 @@ bigtime_t ParseDelay(const std::string& text)
 {
 	int32 value = 0;
 	if (!ParseInt32(text, &value) || value < 0 || value > kLongestDelay)
-		FailBadInput("--delay " + text + ": expected microseconds from 0 to " + std::to_string(kLongestDelay));
+		FailBadInput("--delay " + QuotedText(text) + ": expected microseconds from 0 to " + std::to_string(kLongestDelay));
 	return value;
 }
 
@@ -191,7 +192,7 @@ std::pair<std::string, int32> ParseSet(const std::string& text)
 {
 	size_t equals = text.find('=');
 	if (equals == std::string::npos || equals == 0)
-		FailBadInput("--set " + text + ": expected KEY=VALUE");
+		FailBadInput("--set " + QuotedText(text) + ": expected KEY=VALUE");
 	int32 value = 0;
 	const std::string key = text.substr(0, equals);
 	if (!ParseInt32(text.substr(equals + 1), &value) && !NoteSwitchValue(key, text.substr(equals + 1)))

@@ -6,6 +6,7 @@
 #include "commands/OptionValues.h"
 #include "core/Environment.h"
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "signals/StopSignals.h"
 #include "run/FpsFonts.h"
 #include "backends/BackendRegistry.h"
@@ -212,8 +213,7 @@ bool RanOnEveryMonitor(const RunOptions& options, const DisplayPlan& display)
 void Report(const RunOptions& options, const RunPlan& plan, bool outByDefault, const LoopResult& result)
 {
 	if (outByDefault)
-		std::fprintf(stderr, "saverhost: wrote %d frames to %s\n", static_cast<int>(result.framesDrawn),
-			plan.output->path.c_str());
+		SayLine("wrote " + std::to_string(result.framesDrawn) + " frames to " + QuotedName(plan.output->path));
 	if (options.fps)
 		std::printf("%.1f frames per second (%d frames)\n", result.FramesPerSecond(),
 			static_cast<int>(result.framesDrawn));

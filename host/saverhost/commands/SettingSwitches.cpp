@@ -5,6 +5,7 @@
 #include "addons/AddonLoader.h"
 #include "addons/AddonCalls.h"
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "settings/SettingsStore.h"
 
 #include <CLI/CLI.hpp>
@@ -121,8 +122,8 @@ std::string SetSpelling(const std::string& set)
 	const size_t equals = set.find('=');
 	auto found = SwitchSpellings().find(set.substr(0, equals));
 	if (found == SwitchSpellings().end() || equals == std::string::npos)
-		return "--set " + set;
-	return found->second + " " + set.substr(equals + 1);
+		return "--set " + QuotedText(set);
+	return found->second + " " + QuotedText(set.substr(equals + 1));
 }
 
 std::vector<AddonSetting> AddonSettings(const std::string& addonPath)
@@ -132,7 +133,7 @@ std::vector<AddonSetting> AddonSettings(const std::string& addonPath)
 	BScreenSaver& saver = LoadSaver(addon, addonPath, &empty);
 	BMessage saved;
 	if (CallAddon("SaveState", [&] { return saver.SaveState(&saved); }) != B_OK)
-		FailAddon(AddonName(addonPath) + " could not tell its settings (SaveState returned an error)");
+		FailAddon(QuotedName(AddonName(addonPath)) + " could not tell its settings (SaveState returned an error)");
 	std::vector<AddonSetting> settings;
 	char* name = nullptr;
 	type_code type;
@@ -153,7 +154,7 @@ void CheckSetKeys(const std::vector<std::pair<std::string, int32>>& sets, const 
 	const std::vector<AddonSetting> settings = AddonSettings(addonPath);
 	std::string known;
 	for (const AddonSetting& setting : settings)
-		known += (known.empty() ? "" : ", ") + setting.key;
+		known += (known.empty() ? "" : ", ") + QuotedText(setting.key);
 	for (const auto& [key, value] : sets) {
 		bool found = false;
 		for (const AddonSetting& setting : settings)
@@ -164,7 +165,7 @@ void CheckSetKeys(const std::vector<std::pair<std::string, int32>>& sets, const 
 		const std::string spelling
 			= SetSpelling(key + "=" + (bad != BadSwitchValues().end() ? bad->second : std::to_string(value)));
 		if (spelling.rfind("--set ", 0) == 0)
-			FailBadInput(spelling + ": " + AddonName(addonPath) + " has no setting \"" + key + "\" ("
+			FailBadInput(spelling + ": " + QuotedName(AddonName(addonPath)) + " has no setting " + DoubleQuoted(key) + " ("
 				+ (known.empty() ? "it has none" : known) + ")");
 		FailBadInput(spelling.substr(0, spelling.find(' ')) + ": no such option or setting (see saverhost "
 			+ command + " --help)");

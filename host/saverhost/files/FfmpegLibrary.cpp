@@ -2,6 +2,7 @@
 #include "files/FfmpegLibrary.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 
 #include <string>
 
@@ -57,7 +58,7 @@ const FfmpegLibrary& Ffmpeg()
 {
 	static const Loaded loaded = Load();
 	if (!loaded.error.empty())
-		FailBadInput("cannot load FFmpeg's libraries (" + loaded.error + "), which MP4 and WebM files need");
+		FailBadInput("cannot load FFmpeg's libraries (" + QuotedText(loaded.error) + "), which MP4 and WebM files need");
 	return loaded.functions;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "files/FfmpegMessages.h"
 
+#include "core/Quoting.h"
 #include "files/FfmpegLibrary.h"
 
 #include <cstdarg>
@@ -50,10 +51,10 @@ std::string FfmpegFailure(int code)
 {
 	char text[AV_ERROR_MAX_STRING_SIZE] = {};
 	Ffmpeg().av_strerror(code, text, sizeof(text));
-	std::string failure = text;
+	std::string failure = QuotedText(text);
 	const std::string logged = TakeFfmpegError();
 	if (!logged.empty() && logged != failure)
-		failure += " (" + logged + ")";
+		failure += " (" + QuotedText(logged) + ")";
 	return failure;
 }
 

@@ -2,6 +2,7 @@
 #include "files/FileSinks.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "io/PngFile.h"
 #include "files/GifAnimation.h"
 #include "files/VideoFile.h"
@@ -61,11 +62,13 @@ public:
 	{
 		const VideoWritten written = fVideo.Finish("saverhost run");
 		const double bytes = double(written.bytes);
-		std::fprintf(stderr, "saverhost: wrote %s: %lld frames of %dx%d at %.6g frames a second (%.2f s), %s in %s, "
-			"%.1f %s\n", fPath.c_str(), static_cast<long long>(written.frames), static_cast<int>(written.width),
+		char line[256];
+		std::snprintf(line, sizeof(line), ": %lld frames of %dx%d at %.6g frames a second (%.2f s), %s in %s, %.1f %s",
+			static_cast<long long>(written.frames), static_cast<int>(written.width),
 			static_cast<int>(written.height), 1e6 / double(written.frameMicros),
 			double(written.frames * written.frameMicros) / 1e6, fFormat.codec, fFormat.name,
 			bytes < 1e6 ? bytes / 1e3 : bytes / 1e6, bytes < 1e6 ? "kB" : "MB");
+		SayLine("wrote " + QuotedName(fPath) + line);
 	}
 
 private:
@@ -90,8 +93,9 @@ public:
 		} catch (const Failure& failure) {
 			// Named as it would have been once in place.
 			std::string message = failure.what();
-			if (message.compare(0, fStaged.Path().size(), fStaged.Path()) == 0)
-				message.replace(0, fStaged.Path().size(), fFolder);
+			const std::string staged = QuotedName(fStaged.Path() + "/" + name);
+			if (message.compare(0, staged.size(), staged) == 0)
+				message.replace(0, staged.size(), QuotedName(fFolder + "/" + name));
 			throw Failure(failure.Status(), message);
 		}
 	}
@@ -120,11 +124,11 @@ void CheckFileFolder(const std::string& path)
 	if (folder.empty())
 		folder = ".";
 	if (!fs::is_directory(folder, ec))
-		FailBadInput(path + ": no such folder " + folder.string());
+		FailBadInput(QuotedName(path) + ": no such folder " + QuotedName(folder.string()));
 	if (access(folder.c_str(), W_OK | X_OK) != 0)
-		FailBadInput(path + ": the folder " + folder.string() + " is not writable");
+		FailBadInput(QuotedName(path) + ": the folder " + QuotedName(folder.string()) + " is not writable");
 	if (fs::is_directory(file, ec))
-		FailBadInput(path + ": is a folder");
+		FailBadInput(QuotedName(path) + ": is a folder");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "files/GifAnimation.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 
 #include "files/ColorQuantizer.h"
 #include "io/StagedFile.h"
@@ -76,7 +77,7 @@ struct GifAnimation::Writer {
 		failure = std::move(reason);
 		CloseGif();
 		staged.Abort();
-		FailBadInput(path + ": " + failure);
+		FailBadInput(QuotedName(path) + ": " + failure);
 	}
 
 	[[noreturn]] void GifFailed(int code)
@@ -93,9 +94,9 @@ struct GifAnimation::Writer {
 	void CheckOpen()
 	{
 		if (finished)
-			FailBadInput(path + ": animation already finished");
+			FailBadInput(QuotedName(path) + ": animation already finished");
 		if (!failure.empty())
-			FailBadInput(path + ": " + failure);
+			FailBadInput(QuotedName(path) + ": " + failure);
 	}
 
 	static int Output(GifFileType* file, const GifByteType* data, int length)
@@ -165,7 +166,7 @@ struct GifAnimation::Writer {
 			failure = "out of memory for the GIF's colour map";
 			CloseGif();
 			staged.Abort();
-			FailOutOfMemory(path + ": " + failure);
+			FailOutOfMemory(QuotedName(path) + ": " + failure);
 		}
 		int result = EGifPutScreenDesc(gif, width, height, 8, 0, map);
 		GifFreeMapObject(map);
@@ -240,10 +241,10 @@ struct GifAnimation::Writer {
 	{
 		CheckOpen();
 		if (!frame.IsValid())
-			FailBadInput(path + ": frame has no pixels");
+			FailBadInput(QuotedName(path) + ": frame has no pixels");
 		int32 w = kits::WidthOf(frame), h = kits::HeightOf(frame);
 		if (w != width || h != height)
-			FailBadInput(path + ": frame is " + std::to_string(w) + "x" + std::to_string(h) + ", not "
+			FailBadInput(QuotedName(path) + ": frame is " + std::to_string(w) + "x" + std::to_string(h) + ", not "
 				+ std::to_string(width) + "x" + std::to_string(height));
 
 		int64 n = frames++;

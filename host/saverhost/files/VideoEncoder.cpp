@@ -2,6 +2,7 @@
 #include "files/VideoEncoder.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "files/FfmpegLibrary.h"
 #include "files/FfmpegMessages.h"
 
@@ -75,7 +76,7 @@ void VideoEncoder::Release()
 void VideoEncoder::Fail(const std::string& reason)
 {
 	Release();
-	FailBadInput(fPath + ": " + reason);
+	FailBadInput(QuotedName(fPath) + ": " + reason);
 }
 
 // What a failed write tells: the file's error before FFmpeg's.

@@ -2,6 +2,7 @@
 #include "files/VideoFile.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "frames/Progress.h"
 #include "signals/StopSignals.h"
 #include "files/FfmpegLibrary.h"
@@ -74,7 +75,7 @@ struct VideoFile::Writer {
 	{
 		Stop();
 		Release();
-		FailBadInput(path + ": " + reason);
+		FailBadInput(QuotedName(path) + ": " + reason);
 	}
 
 	// Ends the encoder's thread at once, if there is one.

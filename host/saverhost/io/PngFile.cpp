@@ -2,6 +2,7 @@
 #include "io/PngFile.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "core/Size.h"
 #include "io/FileKind.h"
 #include "io/StagedFile.h"
@@ -61,7 +62,7 @@ private:
 
 [[noreturn]] void Fail(const std::string& path, const std::string& reason)
 {
-	FailBadInput(path + ": " + reason);
+	FailBadInput(QuotedName(path) + ": " + reason);
 }
 
 // libpng's message, as a reason a user can act on.
@@ -168,7 +169,7 @@ std::unique_ptr<BBitmap> ReadPng(const std::string& path)
 
 	auto bitmap = std::make_unique<BBitmap>(BRect(0, 0, width - 1.0f, height - 1.0f), B_RGB32);
 	if (!bitmap->IsValid())
-		FailOutOfMemory(path + ": out of memory for a " + std::to_string(width) + "x" + std::to_string(height)
+		FailOutOfMemory(QuotedName(path) + ": out of memory for a " + std::to_string(width) + "x" + std::to_string(height)
 			+ " image");
 	// B_RGB32 is blue, green, red, alpha in memory: libpng's BGRA. 16-bit
 	// files without gamma information are taken as sRGB, as other viewers do.
@@ -185,7 +186,7 @@ std::unique_ptr<BBitmap> ReadPng(const std::string& path)
 void WritePng(const BBitmap& bitmap, const std::string& path)
 {
 	if (!bitmap.IsValid())
-		FailBadInput(path + ": no image to write");
+		FailBadInput(QuotedName(path) + ": no image to write");
 	color_space space = bitmap.ColorSpace();
 	size_t pixelSize = bytes_per_pixel_of(space);
 	int32 width = kits::WidthOf(bitmap);

@@ -2,6 +2,7 @@
 #include "io/StagedFile.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "signals/StopSignals.h"
 
 #include <algorithm>
@@ -198,7 +199,7 @@ int RemoveStaleStagedFiles(const std::string& folder, long maxAgeSeconds)
 }
 
 StagedFile::StagedFile(std::string path, std::string failurePrefix)
-	: fPath(std::move(path)), fFailurePrefix(failurePrefix.empty() ? fPath + ": " : std::move(failurePrefix))
+	: fPath(std::move(path)), fFailurePrefix(failurePrefix.empty() ? QuotedName(fPath) + ": " : std::move(failurePrefix))
 {
 }
 

@@ -2,6 +2,7 @@
 #include "io/StagedFolder.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "signals/StopSignals.h"
 #include "io/StagedFile.h"
 
@@ -67,7 +68,7 @@ void SyncFolder(const std::string& folder)
 
 StagedFolder::StagedFolder(std::string path) : fTarget(std::move(path))
 {
-	const std::string failure = fTarget + "/: ";
+	const std::string failure = QuotedName(fTarget + "/") + ": ";
 	struct stat st;
 	if (stat(fTarget.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
 		FailBadInput(failure + "not a folder");
@@ -84,21 +85,21 @@ StagedFolder::StagedFolder(std::string path) : fTarget(std::move(path))
 			if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
 				const int cause = errno;
 				Remove();
-				FailBadInput(failure + "cannot create the folder " + folder + ": " + std::strerror(cause));
+				FailBadInput(failure + "cannot create the folder " + QuotedName(folder) + ": " + std::strerror(cause));
 			}
 			fMade.push_back(folder);
 		}
 	}
 	if (access(where.c_str(), W_OK | X_OK) != 0) {
 		Remove();
-		FailBadInput(failure + "the folder " + where + " is not writable");
+		FailBadInput(failure + "the folder " + QuotedName(where) + " is not writable");
 	}
 	RemoveStaleStagedFiles(where);
 	std::string pattern = where + "/" + StagedName(fInside ? "frames" : NameOf(fTarget), static_cast<long>(getpid()));
 	if (mkdtemp(pattern.data()) == nullptr) {
 		const int cause = errno;
 		Remove();
-		FailBadInput(failure + "cannot create a folder in " + where + ": " + std::strerror(cause));
+		FailBadInput(failure + "cannot create a folder in " + QuotedName(where) + ": " + std::strerror(cause));
 	}
 	fStage = pattern;
 	NoteTemporary(fStage);
@@ -131,10 +132,10 @@ void StagedFolder::Remove()
 void StagedFolder::Commit(const std::function<bool(const std::string&)>& replaced)
 {
 	if (fStage.empty())
-		FailBadInput(fTarget + "/: nothing to commit");
+		FailBadInput(QuotedName(fTarget + "/") + ": nothing to commit");
 	// A run being stopped keeps the old folder.
 	if (StopSignal() != 0)
-		FailBadInput(fTarget + "/: stopped by a signal");
+		FailBadInput(QuotedName(fTarget + "/") + ": stopped by a signal");
 	// Once begun, the renames are let finish whatever comes.
 	StopHold hold;
 	SyncFolder(fStage);
@@ -148,12 +149,12 @@ void StagedFolder::Commit(const std::function<bool(const std::string&)>& replace
 		}
 		// Someone made the folder meanwhile: the files go into it.
 		if (errno != EEXIST && errno != ENOTEMPTY)
-			FailBadInput(fTarget + "/: cannot put the folder in place: " + std::strerror(errno));
+			FailBadInput(QuotedName(fTarget + "/") + ": cannot put the folder in place: " + std::strerror(errno));
 	}
 	const std::vector<std::string> written = NamesIn(fStage);
 	for (const std::string& name : written) {
 		if (rename((fStage + "/" + name).c_str(), (fTarget + "/" + name).c_str()) != 0)
-			FailBadInput(fTarget + "/" + name + ": cannot put it in place: " + std::strerror(errno));
+			FailBadInput(QuotedName(fTarget + "/" + name) + ": cannot put it in place: " + std::strerror(errno));
 	}
 	const std::set<std::string> kept(written.begin(), written.end());
 	for (const std::string& name : NamesIn(fTarget)) {

@@ -4,6 +4,7 @@
 #include "addons/AddonCalls.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 
 #include <Control.h>
 #include <TabView.h>
@@ -79,8 +80,8 @@ void ConfigPanel::MoveControl(const std::string& name, int32 value, const std::s
 		if (found == nullptr) {
 			std::string known;
 			for (BControl* control : controls)
-				known += std::string(known.empty() ? "" : ", ") + control->Name();
-			FailBadInput(context + ": the panel has no control named \"" + name + "\""
+				known += std::string(known.empty() ? "" : ", ") + QuotedName(control->Name());
+			FailBadInput(context + ": the panel has no control named " + DoubleQuoted(name)
 				+ (known.empty() ? std::string(" (it has no controls)") : " (its controls: " + known + ")"));
 		}
 		// What a control does when the user lets go of it at a new value.

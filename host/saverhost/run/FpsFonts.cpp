@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "run/FpsFonts.h"
 
+#include "core/Quoting.h"
+
 #include <cstdio>
 
 namespace saverhost {
@@ -32,8 +34,7 @@ void FpsFonts::Warn()
 	if (fWarned)
 		return;
 	fWarned = true;
-	std::fprintf(stderr, "saverhost: --fps: cannot draw the frame rate (%s); it is printed at the end\n",
-		fCheck->Error().c_str());
+	SayLine("--fps: cannot draw the frame rate (" + QuotedText(fCheck->Error()) + "); it is printed at the end");
 }
 
 }  // namespace saverhost

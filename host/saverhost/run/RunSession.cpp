@@ -2,6 +2,7 @@
 #include "run/RunSession.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "core/OutOfMemory.h"
 #include "addons/SaverStop.h"
 #include "core/Size.h"
@@ -205,9 +206,9 @@ void RunSession::Start(BScreenSaver& saver, const View& view, const BBitmap* sho
 	// A start that failed for want of memory is not the add-on refusing.
 	const std::string shortfall = TakeMemoryShortfall();
 	if (!shortfall.empty())
-		FailOutOfMemory("out of memory: " + addonName + " could not start on " + fPicture.description + " of "
+		FailOutOfMemory("out of memory: " + QuotedName(addonName) + " could not start on " + fPicture.description + " of "
 			+ SizeText(viewSize) + ": a bitmap of " + shortfall + " was asked for");
-	FailAddon(addonName + " refused to start on " + fPicture.description + " (StartSaver returned an error)");
+	FailAddon(QuotedName(addonName) + " refused to start on " + fPicture.description + " (StartSaver returned an error)");
 }
 
 LoopResult RunSession::DrawFrames(BScreenSaver& saver, const View& view, const RunPace& pace, FpsFonts& fonts)

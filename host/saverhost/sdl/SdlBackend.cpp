@@ -3,6 +3,7 @@
 
 #include "core/Environment.h"
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "sdl/SdlLibrary.h"
 #include "sdl/SdlWindowCore.h"
 
@@ -18,15 +19,6 @@
 namespace saverhost {
 
 namespace {
-
-// A display's name as the messages quote it, on one line whatever it holds.
-std::string Quoted(const std::string& name)
-{
-	std::string quoted = "\"";
-	for (char c : name)
-		quoted += c == '\n' || c == '\r' ? ' ' : c;
-	return quoted + "\"";
-}
 
 // A Wayland compositor is there when its socket takes a connection.
 bool WaylandThere(const std::string& name)
@@ -116,12 +108,12 @@ public:
 	{
 		const std::string name = EnvValue("WAYLAND_DISPLAY");
 		if (!WaylandThere(name))
-			FailDisplay("cannot open display " + Quoted(name));
+			FailDisplay("cannot open display " + DoubleQuoted(name));
 	}
 
 	std::string LossLine() override
 	{
-		return "lost the connection to display " + Quoted(EnvValue("WAYLAND_DISPLAY")) + " (the compositor went away)";
+		return "lost the connection to display " + DoubleQuoted(EnvValue("WAYLAND_DISPLAY")) + " (the compositor went away)";
 	}
 
 	std::vector<Monitor> Monitors() override { return {}; }

@@ -2,6 +2,7 @@
 #include "sdl/SdlLibrary.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -66,7 +67,7 @@ const Library& Sdl()
 {
 	const Library& library = Loaded();
 	if (!library.error.empty())
-		FailDisplay("cannot load SDL (" + library.error + ")");
+		FailDisplay("cannot load SDL (" + QuotedText(library.error) + ")");
 	return library;
 }
 

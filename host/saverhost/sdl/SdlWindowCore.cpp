@@ -2,6 +2,7 @@
 #include "sdl/SdlWindowCore.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "signals/StopSignals.h"
 #include "sdl/SdlInput.h"
 #include "sdl/SdlLibrary.h"
@@ -40,7 +41,7 @@ SdlVideo::SdlVideo(const SdlVideoSettings& settings)
 	// A server that went away as SDL connected is said as the display's
 	// loss, by whoever reports the failure.
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-		FailDisplay(std::string("cannot open the display: ") + SDL_GetError());
+		FailDisplay(std::string("cannot open the display: ") + QuotedText(SDL_GetError()));
 }
 
 SdlVideo::~SdlVideo()
@@ -101,7 +102,7 @@ SdlWindowCore::SdlWindowCore(const SdlWindowShape& shape)
 	}
 	SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "0");
 	if (fWindow == nullptr)
-		FailDisplay(std::string("cannot open a window: ") + SDL_GetError());
+		FailDisplay(std::string("cannot open a window: ") + QuotedText(SDL_GetError()));
 }
 
 SdlWindowCore::~SdlWindowCore()
@@ -188,7 +189,7 @@ void SdlWindowCore::MakeRenderer(Size pictureSize)
 	if (fRenderer == nullptr)
 		fRenderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_SOFTWARE);
 	if (fRenderer == nullptr)
-		FailDisplay(std::string("cannot draw in the window: ") + SDL_GetError());
+		FailDisplay(std::string("cannot draw in the window: ") + QuotedText(SDL_GetError()));
 }
 
 // The texture is in the bitmap's own format; B_CMAP8 is expanded through the

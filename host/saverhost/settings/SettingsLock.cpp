@@ -2,6 +2,7 @@
 #include "settings/SettingsLock.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "signals/StopSignals.h"
 
 #include <cerrno>
@@ -109,7 +110,7 @@ SettingsLock::SettingsLock(const std::string& settingsPath, bool makeFolder, std
 	// A stop signal ends the command by the signal; this line is not shown.
 	const std::string who = holder > 0 ? "another saverhost (process " + std::to_string(holder) + ")"
 		: "another saverhost";
-	FailBadInput(settingsPath + ": " + who + " is changing the settings in " + folder + "; waited "
+	FailBadInput(QuotedName(settingsPath) + ": " + who + " is changing the settings in " + QuotedName(folder) + "; waited "
 		+ std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count())
 		+ " s, try again once it is done");
 }

@@ -2,6 +2,7 @@
 #include "settings/SettingsStore.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 
 #include "io/FileKind.h"
 #include "io/StagedFile.h"
@@ -60,24 +61,16 @@ bool IsSpace(char c)
 	return IsBlank(c) || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Bad text from the file for an error message: a short prefix of it, with
-// control bytes as \xNN, so that the message stays one short line.
+// Bad text from the file for an error message: a short prefix of it, so
+// that the message stays one short line; quoted, a control character shows
+// as \033.
 std::string Excerpt(const std::string& text)
 {
 	const size_t kMaxExcerpt = 40;
 	size_t keep = std::min(text.size(), kMaxExcerpt);
 	while (keep > 0 && keep < text.size() && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
 		keep--;
-	std::string out;
-	for (size_t i = 0; i < keep; i++) {
-		unsigned char c = static_cast<unsigned char>(text[i]);
-		if (c < 0x20 || c == 0x7f) {
-			char escaped[8];
-			std::snprintf(escaped, sizeof(escaped), "\\x%02x", c);
-			out += escaped;
-		} else
-			out.push_back(static_cast<char>(c));
-	}
+	std::string out = text.substr(0, keep);
 	if (keep < text.size())
 		out += "...";
 	return out;
@@ -85,10 +78,7 @@ std::string Excerpt(const std::string& text)
 
 std::string Quoted(const std::string& text)
 {
-	std::string quoted = "\"";
-	quoted += Excerpt(text);
-	quoted += '"';
-	return quoted;
+	return DoubleQuoted(Excerpt(text));
 }
 
 bool IsControl(char c)
@@ -109,7 +99,7 @@ T ParseNumber(const std::string& text, const char* word)
 	const char* last = first + text.size();
 	std::from_chars_result result = std::from_chars(first, last, value);
 	if (result.ec == std::errc::result_out_of_range)
-		FailBadInput(Excerpt(text) + " is out of range for " + word);
+		FailBadInput(QuotedText(Excerpt(text)) + " is out of range for " + word);
 	if (result.ec != std::errc() || result.ptr != last)
 		FailBadInput(Quoted(text) + " is not " + (word[0] == 'i' ? "an " : "a ") + word);
 	return value;
@@ -144,7 +134,7 @@ std::string ParseString(const std::string& text)
 				value.push_back('\n');
 				break;
 			default:
-				FailBadInput("unknown escape \\" + Excerpt(std::string(1, text[i])) + " in a string (\\\", \\\\ or \\n)");
+				FailBadInput("unknown escape " + QuotedText("\\" + std::string(1, text[i])) + " in a string (\\\", \\\\ or \\n)");
 		}
 	}
 	if (i >= text.size())
@@ -333,7 +323,7 @@ void ParseSettings(const std::string& text, const std::string& fileName, BMessag
 		start = end + 1;
 		lineNumber++;
 
-		const std::string where = fileName + ":" + std::to_string(lineNumber) + ": ";
+		const std::string where = QuotedName(fileName) + ":" + std::to_string(lineNumber) + ": ";
 		if (line.find('\0') != std::string::npos) {
 			archive->MakeEmpty();
 			FailBadInput(where + "the line holds a NUL byte");
@@ -359,7 +349,7 @@ void ParseSettings(const std::string& text, const std::string& fileName, BMessag
 void ReadSettingsFile(const std::string& path, BMessage* archive)
 {
 	archive->MakeEmpty();
-	const std::string cannot = path + ": cannot read the settings file: ";
+	const std::string cannot = QuotedName(path) + ": cannot read the settings file: ";
 	// Without blocking: a FIFO or a device is refused below, not waited on.
 	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
 	if (fd < 0) {
@@ -418,16 +408,16 @@ std::string FormatSettings(const BMessage& archive, const std::string& heading, 
 		for (char c : field)
 			readable = readable && !IsSpace(c);
 		if (!readable)
-			FailBadInput(fileName + ": cannot store the settings field " + Quoted(field)
+			FailBadInput(QuotedName(fileName) + ": cannot store the settings field " + Quoted(field)
 				+ ": the name is empty, holds a space or starts with #");
 		const char* word = WordForType(type);
 		if (word == nullptr)
-			FailBadInput(fileName + ": cannot store the settings field " + Quoted(field)
+			FailBadInput(QuotedName(fileName) + ": cannot store the settings field " + Quoted(field)
 				+ ": its type has no settings-file form");
 		for (int32 index = 0; index < count; index++) {
 			std::string value;
 			if (!FormatValue(archive, name, type, index, &value))
-				FailBadInput(fileName + ": cannot read the settings field " + Quoted(field));
+				FailBadInput(QuotedName(fileName) + ": cannot read the settings field " + Quoted(field));
 			out += field + " " + word + " " + value + "\n";
 		}
 	}
@@ -445,9 +435,9 @@ void WriteSettingsFile(const BMessage& archive, const std::string& path, const s
 	std::error_code ec;
 	fs::create_directories(folder, ec);
 	if (ec)
-		FailBadInput(path + ": cannot create the folder " + folder.string() + ": " + ec.message());
+		FailBadInput(QuotedName(path) + ": cannot create the folder " + QuotedName(folder.string()) + ": " + ec.message());
 
-	StagedFile staged(path, path + ": cannot write the settings file: ");
+	StagedFile staged(path, QuotedName(path) + ": cannot write the settings file: ");
 	FILE* file = staged.Open();
 	if (std::fwrite(text.data(), 1, text.size(), file) != text.size())
 		staged.Fail(std::string("cannot write file: ") + ErrnoText(errno));

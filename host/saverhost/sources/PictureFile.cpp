@@ -2,6 +2,7 @@
 #include "sources/PictureFile.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "io/FileKind.h"
 #include "io/PngFile.h"
 #include "sources/PictureDecoders.h"
@@ -136,7 +137,7 @@ auto OnFile(const std::string& path, Step step)
 	try {
 		return step();
 	} catch (const Failure& failure) {
-		throw Failure(failure.Status(), path + ": " + failure.what());
+		throw Failure(failure.Status(), QuotedName(path) + ": " + failure.what());
 	}
 }
 

@@ -2,6 +2,7 @@
 #include "sources/PictureFolder.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "sources/PictureFile.h"
 
 #include <dirent.h>
@@ -91,7 +92,7 @@ std::vector<std::string> ListPictures(const std::string& folder)
 {
 	const int fd = OpenFolder(AT_FDCWD, folder.c_str());
 	if (fd < 0)
-		FailBadInput(folder + ": cannot open the folder: " + std::strerror(errno));
+		FailBadInput(QuotedName(folder) + ": cannot open the folder: " + std::strerror(errno));
 	Search search;
 	std::string path = folder;
 	while (path.size() > 1 && path.back() == '/')
@@ -104,7 +105,7 @@ FolderPicture PickPicture(const std::string& folder, std::optional<Size> fitInto
 {
 	std::vector<std::string> pictures = ListPictures(folder);
 	if (pictures.empty())
-		FailBadInput(folder + ": no picture file in the folder or its subfolders (saverhost reads "
+		FailBadInput(QuotedName(folder) + ": no picture file in the folder or its subfolders (saverhost reads "
 			+ PictureKinds() + ")");
 	std::mt19937_64 random(std::random_device{}());
 	for (size_t tries = 0; tries < kMaxPictureTries && !pictures.empty(); tries++) {
@@ -113,12 +114,12 @@ FolderPicture PickPicture(const std::string& folder, std::optional<Size> fitInto
 		try {
 			return {ReadPicture(pictures[chosen], fitInto), pictures[chosen]};
 		} catch (const Failure& failure) {
-			std::fprintf(stderr, "saverhost: warning: %s; skipped\n", failure.what());
+			Warn(std::string(failure.what()) + "; skipped");
 		}
 		pictures[chosen] = std::move(pictures.back());
 		pictures.pop_back();
 	}
-	FailBadInput(folder + ": none of the picture files tried could be read");
+	FailBadInput(QuotedName(folder) + ": none of the picture files tried could be read");
 }
 
 }  // namespace saverhost

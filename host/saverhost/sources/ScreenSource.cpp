@@ -4,6 +4,7 @@
 #include "core/ColorSpaceNames.h"
 #include "core/Environment.h"
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "core/OutOfMemory.h"
 #include "core/ScreenFit.h"
 #include "signals/StopSignals.h"
@@ -18,11 +19,6 @@
 namespace saverhost {
 
 namespace {
-
-void Warn(const std::string& message)
-{
-	std::fprintf(stderr, "saverhost: warning: %s\n", message.c_str());
-}
 
 // A picture made by the host, in the colour space.
 std::unique_ptr<BBitmap> InSpace(std::unique_ptr<BBitmap> picture, color_space space, const std::string& name)

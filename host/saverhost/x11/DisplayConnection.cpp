@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Before Xlib, whose Status macro would clash with Failure::Status.
 #include "core/Failure.h"
+#include "core/Quoting.h"
 
 #include "x11/DisplayConnection.h"
 
@@ -26,13 +27,10 @@ namespace saverhost {
 
 namespace {
 
-// A display's name as the messages quote it, on one line whatever it holds.
+// A display's name as the messages quote it.
 std::string Quoted(const std::string& name)
 {
-	std::string quoted = "\"";
-	for (char c : name)
-		quoted += c == '\n' || c == '\r' ? ' ' : c;
-	return quoted + "\"";
+	return DoubleQuoted(name);
 }
 
 std::string gName;
@@ -50,7 +48,7 @@ std::string LossLine()
 void ReportLossAtExit()
 {
 	if (DisplayLost() && !gLossReported.exchange(true))
-		std::fprintf(stderr, "saverhost: %s\n", LossLine().c_str());
+		SayLine(LossLine());
 }
 
 int NoteIoError(Display*)
@@ -135,7 +133,7 @@ Display* RequireDisplay()
 		// exit would pull the libraries' data from under it. Nothing exists
 		// yet that needs cleaning up.
 		DieByNotedSignal();
-		std::fprintf(stderr, "saverhost: cannot open display %s\n", Quoted(x).c_str());
+		SayLine("cannot open display " + Quoted(x));
 		std::fflush(stderr);
 		std::_Exit(StatusOf(FailureKind::kDisplay));
 	}

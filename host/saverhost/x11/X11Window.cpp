@@ -5,6 +5,7 @@
 #include "x11/X11Window.h"
 
 #include "core/Environment.h"
+#include "core/Quoting.h"
 #include "sdl/SdlWindowCore.h"
 #include "signals/StopSignals.h"
 #include "x11/DisplayConnection.h"
@@ -16,7 +17,6 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -230,7 +230,7 @@ void X11Window::PollEvents(const std::function<void(const WindowEvent&)>& handle
 	// far as whoever shows it is concerned.
 	if (Gone()) {
 		if (!fGoneTold)
-			std::fprintf(stderr, "saverhost: the window was destroyed by another program\n");
+			SayLine("the window was destroyed by another program");
 		fGoneTold = true;
 		WindowEvent closed{};
 		closed.kind = WindowEvent::kClosed;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "xscreensaver/ImageChoices.h"
 
+#include "core/Quoting.h"
 #include "io/FileKind.h"
 
 #include <fcntl.h>
@@ -38,11 +39,6 @@ bool IsYes(const std::string& value)
 	std::transform(lower.begin(), lower.end(), lower.begin(),
 		[](unsigned char c) { return static_cast<char>(std::tolower(c)); });
 	return lower == "true" || lower == "yes" || lower == "on" || lower == "1";
-}
-
-void Warn(const std::string& message)
-{
-	std::fprintf(stderr, "saverhost: warning: %s\n", message.c_str());
 }
 
 }  // namespace
@@ -106,7 +102,7 @@ std::map<std::string, std::string> ReadUserPreferences(const std::string& home)
 	const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
 	if (fd < 0) {
 		if (errno != ENOENT)
-			Warn(path + ": cannot open: " + std::strerror(errno) + "; xscreensaver's other settings are used");
+			Warn(QuotedName(path) + ": cannot open: " + std::strerror(errno) + "; xscreensaver's other settings are used");
 		return {};
 	}
 	std::string text;
@@ -141,7 +137,7 @@ std::map<std::string, std::string> ReadUserPreferences(const std::string& home)
 	}
 	close(fd);
 	if (!problem.empty()) {
-		Warn(path + ": " + problem + "; xscreensaver's other settings are used");
+		Warn(QuotedName(path) + ": " + problem + "; xscreensaver's other settings are used");
 		return {};
 	}
 	return ParsePreferences(text);
@@ -171,7 +167,7 @@ std::optional<ScreenChoice> HackScreen(const ImageChoices& choices)
 	if (!choices.randomImages || folder.empty())
 		return ScreenChoice{ScreenChoice::kTestCard, "", false};
 	if (folder.find("://") != std::string::npos) {
-		Warn("imageDirectory " + folder + ": a feed's address, which saverhost does not fetch; "
+		Warn("imageDirectory " + QuotedName(folder) + ": a feed's address, which saverhost does not fetch; "
 			"showing the test card instead");
 		return ScreenChoice{ScreenChoice::kTestCard, "", false};
 	}
