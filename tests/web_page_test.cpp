@@ -307,7 +307,7 @@ TEST_P(WebPageInUse, ThePageAsAPersonUsesIt)
 	const std::string& seen = result.out;
 	EXPECT_NE(seen.find("\"errors\":[]"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"firstPaint\":{\"loading\":true,\"state\":\"Loading\",\"disabled\":true,"
-		"\"loaded\":false,\"sameLayout\":true,\"sliders\":[" + sliders + "]}"),
+		"\"loaded\":false,\"fillsMatch\":true,\"sameLayout\":true,\"sliders\":[" + sliders + "]}"),
 		std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"canvas\":[320,200,320,200]"), std::string::npos) << seen;
 	int frames = 0, allowed = 0;
@@ -355,15 +355,15 @@ INSTANTIATE_TEST_SUITE_P(Browsers, WebPageInUse, ::testing::Values(kChromium, kF
 	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // What ffprobe reads of a clip: "codec frames duration", or empty.
-std::string ProbeClip(const std::string& file)
+std::string ProbeClip(const qktest::ScratchFolder& dir, const std::string& file)
 {
 	qktest::ProcessResult probe = qktest::RunProgram("/usr/bin/ffprobe",
 		{"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
 			"stream=codec_name,nb_read_frames:format=duration", "-of", "default=noprint_wrappers=1:nokey=1",
 			file},
-		"/");
+		dir.Path());
 	if (probe.status != 0)
-		return "";
+		return "ffprobe failed: " + probe.err;
 	std::string out = probe.out;
 	std::replace(out.begin(), out.end(), '\n', ' ');
 	return out;
@@ -425,7 +425,7 @@ TEST_P(WebPageRecord, AClipHasEveryFrameAtItsTimeAndSeeks)
 
 		const std::string file = dir / ("downloads/" + format + "." + extension);
 		const std::string codec = format == "MP4" ? "h264" : browser == kFirefox ? "vp" : "vp9";
-		const std::string probed = ProbeClip(file);
+		const std::string probed = ProbeClip(dir, file);
 		EXPECT_EQ(probed.rfind(codec, 0), 0u) << probed;
 		EXPECT_NE(probed.find(" 800 8.000000"), std::string::npos) << probed;
 		const std::string bytes = qktest::ReadAll(file);
@@ -445,7 +445,7 @@ TEST_P(WebPageRecord, AClipHasEveryFrameAtItsTimeAndSeeks)
 	ASSERT_EQ(std::sscanf(seen.c_str() + seen.find("\"recorded\":", stopped), "\"recorded\":%lf", &length), 1);
 	EXPECT_GT(length, 0.0) << seen;
 	EXPECT_LT(length, 60.0) << seen;
-	const std::string probed = ProbeClip(dir / "downloads/stopped.mp4");
+	const std::string probed = ProbeClip(dir, dir / "downloads/stopped.mp4");
 	EXPECT_NE(probed.find(" " + std::to_string(static_cast<int>(std::lround(length * 100))) + " "),
 		std::string::npos) << probed << " for " << length << " s";
 }
@@ -478,7 +478,7 @@ TEST_P(WebPageRecord, WithoutWebCodecsTheRecorderOfTheCanvasGivesASeekableClip)
 	EXPECT_NEAR(duration, 2.0, 0.5) << seen;
 	EXPECT_NEAR(seekable, duration, 0.05) << seen;
 	EXPECT_NEAR(where, duration / 2, 0.05) << seen;
-	const std::string probed = ProbeClip(dir / "downloads/WebM.webm");
+	const std::string probed = ProbeClip(dir, dir / "downloads/WebM.webm");
 	double probedLength = 0;
 	int frames = 0;
 	char codec[16] = "";
@@ -489,32 +489,79 @@ TEST_P(WebPageRecord, WithoutWebCodecsTheRecorderOfTheCanvasGivesASeekableClip)
 INSTANTIATE_TEST_SUITE_P(Browsers, WebPageRecord, ::testing::Values(kChromium, kFirefox),
 	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
-// The offline cache, on a copy of the page updated as a new build would be
+class WebPageOffline : public ::testing::TestWithParam<std::string> {};
+
+// The offline copy, on a copy of the page updated as new builds would be
 // (its files a day old, so that the browser's own cache would keep them):
-// the first reload has every new file; a server that accepts and never
-// answers still gives the page, from the offline copy, within a few
-// seconds; and so does no server at all.
-TEST(WebPageOffline, UpdatesWholeAndServesTheCopyWhenTheServerStalls)
+// each load shows one build's files, never two; a new build is taken at the
+// start after it is installed whole, said meanwhile; an error status, a
+// server that never answers and no server at all give the copy at once; a
+// build missing its module, or whose files never come, is not installed and
+// leaves nothing in a cache; a first visit without the module says so in a
+// sentence, not in the toolchain's words.
+TEST_P(WebPageOffline, NeverMixesBuildsAndAnyFailedAnswerGivesTheCopy)
+{
+	const std::string browser = GetParam();
+	const std::string missing = MissingForThePage(browser);
+	ASSERT_TRUE(missing.empty()) << missing;
+	const std::string worker = kDist + "/../web/offline-bundled.js";
+	ASSERT_TRUE(std::filesystem::exists(worker)) << worker << " is not built (bash scripts/web --no-serve)";
+	qktest::ScratchFolder dir;
+	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
+		{kWeb + "/tools/offline.mjs", "--dist", kDist, "--worker", worker, "--work", dir.Path(), "--browser",
+			browser},
+		dir.Path());
+	ASSERT_EQ(result.status, 0) << result.err << result.out;
+	const std::string& seen = result.out;
+	const std::string one = "\"build\":[\"one\",\"one\",\"one\"],\"caches\":1";
+	const std::string two = "\"build\":[\"two\",\"two\",\"two\"],\"caches\":1";
+	EXPECT_NE(seen.find("\"errors\":[],\"first\":{" + one + ",\"said\":\"\"}"), std::string::npos) << seen;
+	EXPECT_NE(seen.find(one + ",\"said\":\"\",\"ready\":\"A new version of the page is ready: it shows when you "
+		"reload the page.\"},\"taken\":{" + two + ",\"said\":\"\"}"), std::string::npos) << seen;
+	for (const char* step : {"errorStatus", "stalled", "noServer", "missing", "flaky"}) {
+		SCOPED_TRACE(step);
+		const size_t at = seen.find(std::string("\"") + step + "\":{\"ms\":");
+		ASSERT_NE(at, std::string::npos) << seen;
+		int ms = 0;
+		ASSERT_EQ(std::sscanf(seen.c_str() + at + std::strlen(step) + 3, "{\"ms\":%d", &ms), 1) << seen;
+		// From the copy, without waiting for the network.
+		EXPECT_LT(ms, 3000) << seen;
+		// One build, the one taken (a new one may be installing beside it).
+		EXPECT_EQ(seen.find("\"build\":[\"two\",\"two\",\"two\"]", at), seen.find(",\"build\"", at) + 1) << seen;
+	}
+	EXPECT_NE(seen.find("\"installed\":false,\"after\":{" + two + ",\"said\":\"\"}},\"flaky\""), std::string::npos)
+		<< seen;
+	EXPECT_NE(seen.find("\"installed\":false,\"gaveUpMs\":"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"after\":{" + two + ",\"said\":\"\"}},\"firstVisitBroken\""), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"firstVisitBroken\":{\"said\":\"The saver could not be loaded. Reload the page; if it "
+		"still does not load, the site may be in the middle of an update: try again in a few minutes.\","
+		"\"state\":\"Not loaded\",\"page\":false}"), std::string::npos) << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, WebPageOffline, ::testing::Values(kChromium, kFirefox),
+	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// A first visit at 1.6 Mbit/s with 150 ms of latency (Chromium's network
+// throttling; Firefox's remote protocol has none): every file the first
+// frame needs is asked for at once and comes compressed, so that the first
+// frame shows within a second and its bytes stay within 110 KB.
+TEST(WebPageFirstVisit, OverASlowNetworkTheFirstFrameComesWithinASecond)
 {
 	const std::string missing = MissingForThePage();
 	ASSERT_TRUE(missing.empty()) << missing;
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
-		{kWeb + "/tools/offline.mjs", "--dist", kDist, "--template",
-			kWeb + "/page/offline.js", "--work", dir.Path()},
-		dir.Path());
+		{kWeb + "/tools/firstvisit.mjs", "--dist", kDist, "--kbit", "1600", "--latency", "150"}, dir.Path());
 	ASSERT_EQ(result.status, 0) << result.err << result.out;
-	const std::string& seen = result.out;
-	EXPECT_NE(seen.find("\"errors\":[],\"first\":[\"one\",\"one\"],\"afterUpdate\":[\"two\",\"two\"],"
-		"\"cacheUpdated\":true"), std::string::npos) << seen;
-	int stalled = 0, noServer = 0;
-	const size_t at = seen.find("\"stalled\":{\"ms\":");
-	ASSERT_NE(at, std::string::npos) << seen;
-	ASSERT_EQ(std::sscanf(seen.c_str() + at, "\"stalled\":{\"ms\":%d,\"build\":[\"two\",\"two\"]},"
-		"\"noServer\":{\"ms\":%d,\"build\":[\"two\",\"two\"]}", &stalled, &noServer), 2) << seen;
-	// One wait of about 3 s for the whole page, not one per file.
-	EXPECT_LT(stalled, 8000) << seen;
-	EXPECT_LT(noServer, 8000) << seen;
+	int ms = 0, bytes = 0;
+	ASSERT_EQ(std::sscanf(result.out.c_str(), "{\"firstFrameMs\":%d,\"bytes\":%d", &ms, &bytes), 2) << result.out;
+	EXPECT_LE(ms, 1000) << result.out;
+	EXPECT_LE(bytes, 110000) << result.out;
+	for (const char* file : {"index.html", "style.css", "page.js", "quaver.js", "quaver.wasm"}) {
+		EXPECT_NE(result.out.find(std::string("{\"file\":\"") + file + "\",\"bytes\":"), std::string::npos)
+			<< file << ": " << result.out;
+	}
+	EXPECT_EQ(result.out.find("\"encoding\":null"), std::string::npos) << result.out;
 }
 
 // A test URL the page cannot follow stops it with the reason in the title,

@@ -4,6 +4,7 @@
 // as fast as it can and then says "done N" in the title; amplitude=,
 // frequency= and pause= set the settings (see query.js).
 import {loadSaver} from './saver.js';
+import {keepOffline} from './updates.js';
 import {readContract} from './query.js';
 import {takeSnapshot} from './snapshot.js';
 import {clipFormats, progressLabel, recordClip} from './record.js';
@@ -102,8 +103,11 @@ try {
   saver = await loadSaver();
 } catch (error) {
   setState('Not loaded');
-  fail('the saver could not be loaded: ' + (error.message || error));
-  throw error;
+  // The toolchain's own words go to the console, not to the visitor.
+  console.error(error);
+  fail(contract ? 'the saver could not be loaded' : 'The saver could not be loaded. Reload the page; if it still '
+    + 'does not load, the site may be in the middle of an update: try again in a few minutes.');
+  throw new Error('the saver could not be loaded');
 }
 
 let settings = keptAtStart;
@@ -236,10 +240,12 @@ function runPage() {
   function resync() {
     origin = performance.now() - drawn * saver.tick();
   }
+  let firstFrameAt = 0;
   function begin() {
     origin = performance.now();
     drawFrame();
     saver.show(context);
+    firstFrameAt = firstFrameAt || performance.now();
   }
   afterRestart = begin;
   function restart(w, h) {
@@ -312,6 +318,8 @@ function runPage() {
   // what the saver keeps of a setting.
   window.quaver = {
     frames: () => drawn,
+    // When the first frame was shown, from the start of the page's loading.
+    firstFrameAt: () => firstFrameAt,
     elapsed: () => performance.now() - origin,
     tick: () => saver.tick(),
     saved: (name) => saver.saved(name),
@@ -565,6 +573,8 @@ function runPage() {
       end();
   });
 
-  if ('serviceWorker' in navigator)
-    navigator.serviceWorker.register('offline.js', {updateViaCache: 'none'}).catch(() => {});
+  keepOffline({
+    ready: () => say('A new version of the page is ready: it shows when you reload the page.'),
+    busy: () => document.body.classList.contains('recording'),
+  });
 }

@@ -82,7 +82,13 @@ async function main() {
       state: document.getElementById('state').textContent,
       disabled: [...document.querySelectorAll('#panel button:not(#hide-panel), #panel input, #panel select')]
         .every((e) => e.disabled),
-      loaded: Boolean(window.quaver)}));
+      loaded: Boolean(window.quaver),
+      // Each slider's fill where its thumb is, from the first paint.
+      fillsMatch: [...document.querySelectorAll('#sliders input')].every((s) => {
+        const fill = parseFloat(getComputedStyle(s).getPropertyValue('--fill'));
+        const at = (100 * (Number(s.value) - Number(s.min))) / (Number(s.max) - Number(s.min));
+        return Math.abs(fill - at) < 0.1;
+      })}));
     const before = await layout();
     await page.waitForFunction(() => window.quaver && window.quaver.frames() > 0,
       {timeout: WAIT_MS});
