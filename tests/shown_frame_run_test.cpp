@@ -7,8 +7,8 @@
 #include "SaverFixture.h"
 #include "SettingsArchive.h"
 
-#include "core/FrameLoop.h"
-#include "core/FrameSink.h"
+#include "frames/FrameLoop.h"
+#include "frames/FrameSink.h"
 
 #include <host/BitmapMemory.h>
 #include <host/ShownFrame.h>
