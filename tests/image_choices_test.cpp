@@ -6,7 +6,7 @@
 #include "TestFiles.h"
 #include "XvfbDisplay.h"
 
-#include "sources/ImageChoices.h"
+#include "xscreensaver/ImageChoices.h"
 #include "x11/XResources.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "SaverFixture.h"
 #include "SaverhostFrames.h"
 #include "Settings.h"
-#include "core/ConfigPanel.h"
+#include "panel/ConfigPanel.h"
 #include "io/PngFile.h"
 #include "image_test_support.h"
 

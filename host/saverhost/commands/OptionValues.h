@@ -3,7 +3,7 @@
 #define SAVERHOST_OPTION_VALUES_H
 
 #include "core/Size.h"
-#include "outputs/files/FileSinks.h"
+#include "files/FileSinks.h"
 #include "sources/ScreenSource.h"
 
 #include <GraphicsDefs.h>

@@ -3,7 +3,7 @@
 
 #include "core/Failure.h"
 #include "core/Quoting.h"
-#include "core/StopSignals.h"
+#include "signals/StopSignals.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "x11/DisplayConnection.h"
 
 #include "core/Environment.h"
-#include "core/StopSignals.h"
+#include "signals/StopSignals.h"
 
 #include <atomic>
 #include <chrono>
@@ -37,7 +37,6 @@ std::string gName;
 Display* gDisplay = nullptr;
 bool gOpened = false;
 std::atomic<bool> gLossReported{false};
-std::atomic<int> gEndOnLoss{0};
 
 std::string LossLine()
 {
@@ -69,7 +68,7 @@ int NoteIoError(Display*)
 	EndByNotedSignalNow();
 	ReportLossAtExit();
 	std::fflush(stderr);
-	std::_Exit(kExitBadInput);
+	std::_Exit(StatusOf(FailureKind::kDisplay));
 }
 
 #if QK_HAVE_X_IO_ERROR_EXIT_HANDLER
@@ -79,7 +78,7 @@ int NoteIoError(Display*)
 void KeepGoing(Display*, void*)
 {
 	NoteDisplayLost();
-	if (gEndOnLoss.load() > 0)
+	if (EndOnDisplayLossNow())
 		EndForLoss();
 }
 #endif
@@ -114,30 +113,6 @@ Display* OpenX(const std::string& name, bool* answered)
 	return attempt->finished ? attempt->display : nullptr;
 }
 
-// A Wayland compositor is there when its socket takes a connection.
-bool WaylandThere(const std::string& name)
-{
-	std::string path = name;
-	if (path.empty() || path[0] != '/') {
-		const std::string runtime = EnvValue("XDG_RUNTIME_DIR");
-		if (runtime.empty())
-			return false;
-		path = runtime + "/" + path;
-	}
-	sockaddr_un address = {};
-	if (path.size() >= sizeof(address.sun_path))
-		return false;
-	address.sun_family = AF_UNIX;
-	std::memcpy(address.sun_path, path.c_str(), path.size());
-	const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-	if (fd < 0)
-		return false;
-	const bool there = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
-		|| errno == EAGAIN || errno == EINPROGRESS;
-	close(fd);
-	return there;
-}
-
 }  // namespace
 
 Display* RequireDisplay()
@@ -145,16 +120,7 @@ Display* RequireDisplay()
 	if (gOpened)
 		return gDisplay;
 	const std::string x = EnvValue("DISPLAY");
-	gName = x.empty() ? EnvValue("WAYLAND_DISPLAY") : x;
-	// Through the environment, so that SDL is not loaded for runs that never
-	// open a window of their own; the user's own SDL_VIDEODRIVER still wins.
-	setenv("SDL_VIDEODRIVER", x.empty() ? "wayland" : "x11", 0);
-	if (x.empty()) {
-		if (gName.empty() || !WaylandThere(gName))
-			FailBadInput("cannot open display " + Quoted(gName));
-		gOpened = true;
-		return nullptr;
-	}
+	gName = x;
 	static const bool handlersSet = [] {
 		XSetIOErrorHandler(NoteIoError);
 		return std::atexit(ReportLossAtExit) == 0;
@@ -169,18 +135,13 @@ Display* RequireDisplay()
 		DieByNotedSignal();
 		SayLine("cannot open display " + Quoted(x));
 		std::fflush(stderr);
-		std::_Exit(kExitBadInput);
+		std::_Exit(StatusOf(FailureKind::kDisplay));
 	}
 	if (gDisplay == nullptr)
-		FailBadInput("cannot open display " + Quoted(x));
+		FailDisplay("cannot open display " + Quoted(x));
 	WatchDisplay(gDisplay);
 	gOpened = true;
 	return gDisplay;
-}
-
-void OpenDisplay()
-{
-	RequireDisplay();
 }
 
 void WatchDisplay(Display* display, bool cutOnStop)
@@ -194,28 +155,26 @@ void WatchDisplay(Display* display, bool cutOnStop)
 #endif
 }
 
-EndOnDisplayLoss::EndOnDisplayLoss()
-{
-	gEndOnLoss++;
-}
-
-EndOnDisplayLoss::~EndOnDisplayLoss()
-{
-	gEndOnLoss--;
-}
-
 void ForgetDisplay(Display* display)
 {
 	if (display != nullptr)
 		ForgetConnection(ConnectionNumber(display));
 }
 
-void FailDisplayLost()
+void CloseOwnConnection(Display** display)
 {
-	FailBadInput(DisplayLossLine());
+	ForgetDisplay(*display);
+	if (*display != nullptr)
+		XCloseDisplay(*display);
+	*display = nullptr;
 }
 
-std::string DisplayLossLine()
+void FailDisplayLost()
+{
+	FailDisplay(X11LossLine());
+}
+
+std::string X11LossLine()
 {
 	gLossReported = true;
 	return LossLine();

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "core/Failure.h"
 
-#include "outputs/display/Backends.h"
+#include "x11/ExistingWindowSink.h"
 
-#include "core/RunEnding.h"
-#include "core/StopSignals.h"
-#include "outputs/display/TickWait.h"
+#include "frames/RunEnding.h"
+#include "signals/StopSignals.h"
+#include "display/TickWait.h"
 #include "x11/DisplayConnection.h"
 #include "x11/ErrorTrap.h"
 #include "x11/PixelFormats.h"
@@ -80,7 +80,7 @@ ExistingWindowSink::ExistingWindowSink(unsigned long windowId, std::optional<Scr
 	const int bitsPerPixel = BitsPerPixelOfDepth(fDisplay, attributes.depth);
 	if (std::optional<std::string> why
 		= X11Presenter::CannotDrawOn(attributes.visual, attributes.depth, bitsPerPixel))
-		FailAddon("cannot show the run here: " + *why);
+		FailDisplay("cannot show the run here: " + *why);
 }
 
 ExistingWindowSink::~ExistingWindowSink()

@@ -126,7 +126,7 @@ Inside PartInside(const XRectangle& area, unsigned int width, unsigned int heigh
 std::unique_ptr<BBitmap> PictureBitmap(const XRectangle& area, color_space space, bool whole)
 {
 	if (!WithinSizeLimits(area.width, area.height))
-		FailBadInput("a screen of " + std::to_string(area.width) + "x" + std::to_string(area.height)
+		FailDisplay("a screen of " + std::to_string(area.width) + "x" + std::to_string(area.height)
 			+ ": too many pixels (" + SizeLimitsText() + ")");
 	std::unique_ptr<BBitmap> bitmap;
 	{
@@ -158,9 +158,9 @@ X11Picture ReadDrawable(Display* display, Drawable drawable, const XRectangle& a
 	ErrorTrap trap(display);
 	if (!XGetGeometry(display, drawable, &root, &x, &y, &width, &height, &border, &drawableDepth)
 		|| trap.Caught())
-		FailBadInput("the X drawable to read is gone");
+		FailDisplay("the X drawable to read is gone");
 	if (area.width == 0 || area.height == 0)
-		FailBadInput("nothing to read: the area is empty");
+		FailDisplay("nothing to read: the area is empty");
 
 	const color_space space = ColorSpaceForVisual(visual, depth, BitsPerPixelOfDepth(display, depth));
 	const Inside part = PartInside(area, width, height);
@@ -186,7 +186,7 @@ X11Picture ReadDrawable(Display* display, Drawable drawable, const XRectangle& a
 		if (image == nullptr || trap.Caught()) {
 			if (image != nullptr)
 				XDestroyImage(image);
-			FailBadInput("the X server would not hand out the screen's pixels");
+			FailDisplay("the X server would not hand out the screen's pixels");
 		}
 		StoreImage(display, image, visual, depth, colormap, bitmap.get(), dx, dy);
 		XDestroyImage(image);

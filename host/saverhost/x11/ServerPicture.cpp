@@ -3,7 +3,7 @@
 
 #include "x11/ServerPicture.h"
 
-#include "core/StopSignals.h"
+#include "signals/StopSignals.h"
 #include "x11/ErrorTrap.h"
 
 namespace saverhost {

@@ -78,7 +78,7 @@ X11Picture ReadWindowBackdrop(Display* display, Window window, bool uncover, Ser
 	ErrorTrap trap(display);
 	XWindowAttributes attributes;
 	if (!XGetWindowAttributes(display, window, &attributes) || trap.Caught())
-		FailBadInput("the X window is gone");
+		FailDisplay("the X window is gone");
 	// Where the window is on the screen; what lies outside the screen stays
 	// black.
 	Window child;

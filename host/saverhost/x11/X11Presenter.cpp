@@ -3,7 +3,7 @@
 
 #include "x11/X11Presenter.h"
 
-#include "core/StopSignals.h"
+#include "signals/StopSignals.h"
 #include "x11/PixelFormats.h"
 
 #include <InterfaceDefs.h>
@@ -56,11 +56,11 @@ void X11Presenter::Open(Display* display, Window window, int width, int height,
 	{
 		ErrorTrap trap(display);
 		if (!XGetWindowAttributes(display, window, &attributes) || trap.Caught())
-			FailBadInput("the X window to draw in is gone");
+			FailDisplay("the X window to draw in is gone");
 	}
 	const int bitsPerPixel = BitsPerPixelOfDepth(display, attributes.depth);
 	if (std::optional<std::string> why = CannotDrawOn(attributes.visual, attributes.depth, bitsPerPixel))
-		FailBadInput(*why);
+		FailDisplay(*why);
 
 	fDisplay = display;
 	fWindow = window;
@@ -91,7 +91,7 @@ void X11Presenter::Open(Display* display, Window window, int width, int height,
 	}
 	if (fImage == nullptr) {
 		Close();
-		FailBadInput("cannot make an image for the X window");
+		FailDisplay("cannot make an image for the X window");
 	}
 
 	fBands = 1;

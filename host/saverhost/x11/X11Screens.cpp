@@ -6,7 +6,7 @@
 #include "core/ColorSpaceNames.h"
 #include "core/Environment.h"
 #include "core/ScreenFit.h"
-#include "core/StopSignals.h"
+#include "signals/StopSignals.h"
 #include "x11/DisplayConnection.h"
 #include "x11/Monitors.h"
 #include "x11/ErrorTrap.h"
@@ -48,7 +48,7 @@ public:
 		} catch (const Failure& failure) {
 			if (DisplayLost())
 				FailDisplayLost();
-			FailAddon("cannot read the screen under window " + std::to_string(fWindow) + " again: "
+			FailDisplay("cannot read the screen under window " + std::to_string(fWindow) + " again: "
 				+ failure.what());
 		}
 		return FromDisplay(std::move(picture), fSpace);
@@ -85,7 +85,7 @@ RunScreen ReadWindowScreen(unsigned long windowId, std::optional<color_space> sp
 	try {
 		picture = ReadWindowBackdrop(display, window, uncover, server ? &server->fPicture : nullptr);
 	} catch (const Failure& failure) {
-		FailAddon("cannot read the screen under window " + std::to_string(window) + ": " + failure.what());
+		FailDisplay("cannot read the screen under window " + std::to_string(window) + ": " + failure.what());
 	}
 	if (server && server->fPicture.Kept())
 		*kept = std::move(server);
@@ -94,8 +94,6 @@ RunScreen ReadWindowScreen(unsigned long windowId, std::optional<color_space> sp
 
 std::optional<color_space> ShownColorSpace(unsigned long windowId)
 {
-	if (!HaveX11Display())
-		return std::nullopt;
 	Display* display = nullptr;
 	try {
 		display = RequireDisplay();

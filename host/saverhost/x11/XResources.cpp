@@ -3,7 +3,6 @@
 
 #include "core/Environment.h"
 #include "x11/DisplayConnection.h"
-#include "x11/ResourceLookup.h"
 
 #include <sys/stat.h>
 
@@ -49,10 +48,9 @@ std::optional<std::string> XScreenSaverResources::Get(const std::string& name) c
 	return std::string(value.addr, value.size > 0 && value.addr[value.size - 1] == '\0' ? value.size - 1 : value.size);
 }
 
-std::function<std::optional<std::string>(const std::string&)> XScreenSaverResourceLookup()
+ResourceLookup XScreenSaverResourceLookup(Display* display)
 {
-	// Without a display (a hack run into a file), the app-defaults alone.
-	auto resources = std::make_shared<XScreenSaverResources>(HaveX11Display() ? RequireDisplay() : nullptr);
+	auto resources = std::make_shared<XScreenSaverResources>(display);
 	return [resources](const std::string& name) { return resources->Get(name); };
 }
 

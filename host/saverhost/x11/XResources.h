@@ -2,6 +2,8 @@
 #ifndef SAVERHOST_X11_X_RESOURCES_H
 #define SAVERHOST_X11_X_RESOURCES_H
 
+#include "display/DisplayBackend.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
@@ -29,6 +31,10 @@ public:
 private:
 	XrmDatabase fDatabase = nullptr;
 };
+
+// xscreensaver's resources on a display (null: the app-defaults file alone),
+// read once, looked up by name for as long as the function is kept.
+ResourceLookup XScreenSaverResourceLookup(Display* display);
 
 }  // namespace saverhost
 
