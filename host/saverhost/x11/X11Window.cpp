@@ -46,7 +46,7 @@ public:
 	// Pixels the server reads straight (see X11Presenter::MakeSharedRaster).
 	std::unique_ptr<BBitmap> MakeSharedPicture(color_space space) override;
 	void AwaitPicture(int32 endRow) override;
-	void PointerOnScreen(int* x, int* y) override { fWindow->PointerOnScreen(x, y); }
+	std::optional<ScreenPoint> PointerOnScreen() override { return fWindow->PointerOnScreen(); }
 	void PollEvents(const std::function<void(const WindowEvent&)>& handle, int timeoutMs = 0) override;
 
 private:
