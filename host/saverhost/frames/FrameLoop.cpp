@@ -48,7 +48,8 @@ LoopResult RunFrames(const FrameRun& run)
 		if (frame == 0)
 			first = start;
 		// The saver may compute first and draw last: the sink's wait comes
-		// only when the view is drawn into.
+		// only when the view is drawn into, or when a saver whose frame is
+		// the view's raster writes its rows.
 		kits::BeforeNextDrawIntoRows(&run.raster, [&sink](int32 endRow) { sink.BeforeDraw(endRow); });
 		CallAddon("Draw", [&] { run.saver.Draw(&run.view, frame); });
 		kits::BeforeNextDrawIntoRows(&run.raster, {});

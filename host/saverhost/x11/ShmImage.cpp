@@ -26,6 +26,8 @@ public:
 	void Release(void*) override { delete this; }
 	// Whoever writes into the image writes it whole.
 	bool NeedsZeroing() const override { return false; }
+	// A saver's frame over the view's image holds the segment too.
+	kits::BitmapMemory* Share() override { return new SegmentPixels(fSegment); }
 
 private:
 	std::shared_ptr<ShmSegment> fSegment;
