@@ -33,9 +33,10 @@ export async function loadSaver() {
     get height() { return height; },
 
     // Starts a run at w x h on the test card (picture null) or on an
-    // ImageBitmap scaled to fill it. A run refused (too large for the
+    // ImageBitmap scaled to fill it (fit 'fill', cropped) or to fit it
+    // (fit 'fit', its aspect kept on black, as saverhost fits pictures). A run refused (too large for the
     // memory left) throws and leaves the one before it running.
-    start(w, h, picture, settings) {
+    start(w, h, picture, settings, fit = 'fill') {
       w = Math.max(1, Math.min(16384, w | 0));
       h = Math.max(1, Math.min(16384, h | 0));
       if (picture) {
@@ -43,7 +44,9 @@ export async function loadSaver() {
         scratch.width = w;
         scratch.height = h;
         const draw = scratch.getContext('2d');
-        const scale = Math.max(w / picture.width, h / picture.height);
+        const scale = (fit === 'fit' ? Math.min : Math.max)(w / picture.width, h / picture.height);
+        draw.fillStyle = '#000';
+        draw.fillRect(0, 0, w, h);
         const pw = picture.width * scale, ph = picture.height * scale;
         draw.drawImage(picture, (w - pw) / 2, (h - ph) / 2, pw, ph);
         const at = module._qk_picture(w, h);

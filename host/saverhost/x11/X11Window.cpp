@@ -194,8 +194,10 @@ void X11Window::Release()
 	if (fSdlDisplay != nullptr && !fGone && !StopRequested())
 		XSync(fSdlDisplay, False);
 	fVideo.reset();
-	if (fSdlDisplay != nullptr)
+	if (fSdlDisplay != nullptr) {
 		ForgetWindowErrors(fSdlDisplay);
+		ForgetClosedDisplay(fSdlDisplay);
+	}
 	fSdlDisplay = nullptr;
 }
 
