@@ -56,8 +56,9 @@ public:
 	// read (INT32_MAX: all of it), so that they may change.
 	virtual void AwaitPicture(int32 endRow = INT32_MAX) = 0;
 
-	// Where the pointer is on the screen.
-	virtual void PointerOnScreen(int* x, int* y) = 0;
+	// Where the pointer is on the screen; none when the display does not say
+	// (then the first move it reports is where the pointer rests).
+	virtual std::optional<ScreenPoint> PointerOnScreen() = 0;
 
 	// Hands every waiting event to handle; waits up to timeoutMs for the
 	// first one when there is none yet.

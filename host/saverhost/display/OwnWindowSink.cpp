@@ -30,9 +30,8 @@ void OwnWindowSink::Begin(const BBitmap&, bigtime_t)
 		return;
 	fWindow->Show();
 	if (fWindow->FullScreen()) {
-		int x, y;
-		fWindow->PointerOnScreen(&x, &y);
-		fEnding.PointerAt(x, y);
+		if (std::optional<ScreenPoint> pointer = fWindow->PointerOnScreen())
+			fEnding.PointerAt(pointer->x, pointer->y);
 	}
 }
 

@@ -9,7 +9,7 @@
 #include "x11/ConnectionWait.h"
 #include "x11/DisplayConnection.h"
 #include "x11/ErrorTrap.h"
-#include "x11/PixelFormats.h"
+#include "x11/ScreenFormat.h"
 #include "x11/ShmSegment.h"
 #include "x11/X11Presenter.h"
 
@@ -78,9 +78,7 @@ ExistingWindowSink::ExistingWindowSink(unsigned long windowId, std::optional<Scr
 	// Its depth and visual say nothing: it has no pixels.
 	if (attributes.c_class == InputOnly)
 		FailBadInput("window " + std::to_string(fWindow) + " is an InputOnly window: nothing can be drawn in it");
-	const int bitsPerPixel = BitsPerPixelOfDepth(fDisplay, attributes.depth);
-	if (std::optional<std::string> why
-		= X11Presenter::CannotDrawOn(attributes.visual, attributes.depth, bitsPerPixel))
+	if (std::optional<std::string> why = X11Presenter::CannotDrawOn(FormatOf(fDisplay, attributes)))
 		FailDisplay("cannot show the run here: " + *why);
 }
 

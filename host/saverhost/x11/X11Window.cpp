@@ -48,7 +48,7 @@ public:
 	// Pixels the server reads straight (see X11Presenter::MakeSharedRaster).
 	std::unique_ptr<BBitmap> MakeSharedPicture(color_space space) override;
 	void AwaitPicture(int32 endRow) override;
-	void PointerOnScreen(int* x, int* y) override { fWindow->PointerOnScreen(x, y); }
+	std::optional<ScreenPoint> PointerOnScreen() override { return fWindow->PointerOnScreen(); }
 	void PollEvents(const std::function<void(const WindowEvent&)>& handle, int timeoutMs = 0) override;
 	bool WaitForEvent(std::chrono::steady_clock::time_point until) override;
 
@@ -197,8 +197,10 @@ void X11Window::Release()
 	if (fSdlDisplay != nullptr && !fGone && !StopRequested())
 		XSync(fSdlDisplay, False);
 	fVideo.reset();
-	if (fSdlDisplay != nullptr)
+	if (fSdlDisplay != nullptr) {
 		ForgetWindowErrors(fSdlDisplay);
+		ForgetClosedDisplay(fSdlDisplay);
+	}
 	fSdlDisplay = nullptr;
 }
 
