@@ -100,7 +100,7 @@ public:
 	bool Present(const BBitmap&) override { return true; }
 	std::unique_ptr<BBitmap> MakeSharedPicture(color_space) override { return nullptr; }
 	void AwaitPicture(int32) override {}
-	void PointerOnScreen(int* x, int* y) override { *x = *y = 0; }
+	std::optional<saverhost::ScreenPoint> PointerOnScreen() override { return std::nullopt; }
 	void PollEvents(const std::function<void(const saverhost::WindowEvent&)>& handle, int) override
 	{
 		polls++;
