@@ -589,6 +589,37 @@ TEST_P(WebPageOffline, NeverMixesBuildsAndAnyFailedAnswerGivesTheCopy)
 INSTANTIATE_TEST_SUITE_P(Browsers, WebPageOffline, ::testing::Values(kChromium, kFirefox),
 	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
+class WebPagePictures : public ::testing::TestWithParam<std::string> {};
+
+// Pictures are decoded off the page's thread: a 16384x16384 PNG leaves the
+// page answering (no task of its thread over 50 ms), the page says it is
+// reading meanwhile, and the picture then shows; a PNG and a JPEG cut short
+// are refused, naming the file, where a browser would show what it got.
+TEST_P(WebPagePictures, AreReadOffThePagesThreadAndRefusedByNameWhenNotWhole)
+{
+	const std::string browser = GetParam();
+	const std::string missing = MissingForThePage(browser);
+	ASSERT_TRUE(missing.empty()) << missing;
+	qktest::ScratchFolder dir;
+	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
+		{kWeb + "/tools/pictures.mjs", "--dist", kDist, "--work", dir.Path(), "--browser", browser}, dir.Path());
+	ASSERT_EQ(result.status, 0) << result.err << result.out;
+	const std::string& seen = result.out;
+	EXPECT_NE(seen.find("\"errors\":[]"), std::string::npos) << seen;
+	int longest = 0;
+	ASSERT_EQ(std::sscanf(seen.c_str() + seen.find("\"huge\":"), "\"huge\":{\"longestMs\":%d", &longest), 1) << seen;
+	EXPECT_LT(longest, 50) << seen;
+	EXPECT_NE(seen.find("\"readingShown\":true,\"said\":\"\",\"shown\":true,\"centre\":[90,90,90]}"),
+		std::string::npos) << seen;
+	for (const char* name : {"cut.png", "cut.jpg"}) {
+		EXPECT_NE(seen.find(std::string("\"said\":\"") + name + " cannot be read whole: it may be cut short or "
+			"damaged. Choose another picture.\",\"shown\":false"), std::string::npos) << name << ": " << seen;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, WebPagePictures, ::testing::Values(kChromium, kFirefox),
+	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
 // A first visit at 1.6 Mbit/s with 150 ms of latency (Chromium's network
 // throttling; Firefox's remote protocol has none): every file the first
 // frame needs is asked for at once and comes compressed, so that the first
