@@ -8,6 +8,7 @@
 #include "QK_Quaver.h"
 #include "SaverFixture.h"
 #include "SaverhostFrames.h"
+#include "TestRules.h"
 #include "Settings.h"
 #include "panel/ConfigPanel.h"
 #include "io/PngFile.h"
@@ -134,8 +135,7 @@ class WebPage : public ::testing::TestWithParam<PageCase> {};
 TEST_P(WebPage, LastFrameIsSaverhostsLastFrame)
 {
 	const PageCase& c = GetParam();
-	const std::string missing = MissingForThePage(c.browser);
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage(c.browser));
 	qktest::ScratchFolder dir;
 	const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
 	std::vector<std::string> args = {"run", QK_ADDON_PATH, "--screen", "testcard", "--size", size,
@@ -194,8 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Firefox, WebPage,
 // messages and the same stop and start.
 TEST(WebPageSlider, AChangeMidRunTakesEffectAsThePanelsDoes)
 {
-	const std::string missing = MissingForThePage();
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage());
 	const int32 width = 150, height = 90, before = 9, between = 4;
 	for (int32 after : {1, 14}) {
 		SCOPED_TRACE(std::to_string(after) + " frames after the restarts");
@@ -287,8 +286,7 @@ class WebPageInUse : public ::testing::TestWithParam<std::string> {};
 TEST_P(WebPageInUse, ThePageAsAPersonUsesIt)
 {
 	const std::string browser = GetParam();
-	const std::string missing = MissingForThePage(browser);
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage(browser));
 	qktest::ScratchFolder dir;
 	BBitmap solid(BRect(0, 0, 63, 47), B_RGB32);
 	for (int32 y = 0; y < 48; y++) {
@@ -441,9 +439,8 @@ class WebPageRecord : public ::testing::TestWithParam<std::string> {};
 TEST_P(WebPageRecord, AClipHasEveryFrameAtItsTimeAndSeeks)
 {
 	const std::string browser = GetParam();
-	const std::string missing = MissingForThePage(browser);
-	ASSERT_TRUE(missing.empty()) << missing;
-	ASSERT_TRUE(std::filesystem::exists("/usr/bin/ffprobe")) << "ffprobe is not installed (bash scripts/setup bench)";
+	QK_NEED(MissingForThePage(browser));
+	QK_NEED(std::filesystem::exists("/usr/bin/ffprobe") ? "" : "ffprobe is not installed (bash scripts/setup bench)");
 	qktest::ScratchFolder dir;
 	std::filesystem::create_directories(dir / "downloads");
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
@@ -509,8 +506,7 @@ TEST_P(WebPageRecord, AClipHasEveryFrameAtItsTimeAndSeeks)
 TEST_P(WebPageRecord, WithoutWebCodecsTheRecorderOfTheCanvasGivesASeekableClip)
 {
 	const std::string browser = GetParam();
-	const std::string missing = MissingForThePage(browser);
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage(browser));
 	qktest::ScratchFolder dir;
 	std::filesystem::create_directories(dir / "downloads");
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
@@ -555,10 +551,9 @@ class WebPageOffline : public ::testing::TestWithParam<std::string> {};
 TEST_P(WebPageOffline, NeverMixesBuildsAndAnyFailedAnswerGivesTheCopy)
 {
 	const std::string browser = GetParam();
-	const std::string missing = MissingForThePage(browser);
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage(browser));
 	const std::string worker = kDist + "/../web/offline-bundled.js";
-	ASSERT_TRUE(std::filesystem::exists(worker)) << worker << " is not built (bash scripts/web --no-serve)";
+	QK_NEED(std::filesystem::exists(worker) ? "" : worker + " is not built (bash scripts/web --no-serve)");
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
 		{kWeb + "/tools/offline.mjs", "--dist", kDist, "--worker", worker, "--work", dir.Path(), "--browser",
@@ -594,14 +589,44 @@ TEST_P(WebPageOffline, NeverMixesBuildsAndAnyFailedAnswerGivesTheCopy)
 INSTANTIATE_TEST_SUITE_P(Browsers, WebPageOffline, ::testing::Values(kChromium, kFirefox),
 	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
+class WebPagePictures : public ::testing::TestWithParam<std::string> {};
+
+// Pictures are decoded off the page's thread: a 16384x16384 PNG leaves the
+// page answering (no task of its thread over 50 ms), the page says it is
+// reading meanwhile, and the picture then shows; a PNG and a JPEG cut short
+// are refused, naming the file, where a browser would show what it got.
+TEST_P(WebPagePictures, AreReadOffThePagesThreadAndRefusedByNameWhenNotWhole)
+{
+	const std::string browser = GetParam();
+	const std::string missing = MissingForThePage(browser);
+	ASSERT_TRUE(missing.empty()) << missing;
+	qktest::ScratchFolder dir;
+	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
+		{kWeb + "/tools/pictures.mjs", "--dist", kDist, "--work", dir.Path(), "--browser", browser}, dir.Path());
+	ASSERT_EQ(result.status, 0) << result.err << result.out;
+	const std::string& seen = result.out;
+	EXPECT_NE(seen.find("\"errors\":[]"), std::string::npos) << seen;
+	int longest = 0;
+	ASSERT_EQ(std::sscanf(seen.c_str() + seen.find("\"huge\":"), "\"huge\":{\"longestMs\":%d", &longest), 1) << seen;
+	EXPECT_LT(longest, 50) << seen;
+	EXPECT_NE(seen.find("\"readingShown\":true,\"said\":\"\",\"shown\":true,\"centre\":[90,90,90]}"),
+		std::string::npos) << seen;
+	for (const char* name : {"cut.png", "cut.jpg"}) {
+		EXPECT_NE(seen.find(std::string("\"said\":\"") + name + " cannot be read whole: it may be cut short or "
+			"damaged. Choose another picture.\",\"shown\":false"), std::string::npos) << name << ": " << seen;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, WebPagePictures, ::testing::Values(kChromium, kFirefox),
+	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
 // A first visit at 1.6 Mbit/s with 150 ms of latency (Chromium's network
 // throttling; Firefox's remote protocol has none): every file the first
 // frame needs is asked for at once and comes compressed, so that the first
 // frame shows within a second and its bytes stay within 110 KB.
 TEST(WebPageFirstVisit, OverASlowNetworkTheFirstFrameComesWithinASecond)
 {
-	const std::string missing = MissingForThePage();
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage());
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
 		{kWeb + "/tools/firstvisit.mjs", "--dist", kDist, "--kbit", "1600", "--latency", "150"}, dir.Path());
@@ -622,8 +647,7 @@ TEST(WebPageFirstVisit, OverASlowNetworkTheFirstFrameComesWithinASecond)
 // refuses in saverhost's own words.
 TEST(WebPageContract, BadQueriesSayWhatIsWrong)
 {
-	const std::string missing = MissingForThePage();
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage());
 	struct Case {
 		const char* query;
 		std::vector<std::string> saverhost;  // the same values, as saverhost takes them
@@ -702,8 +726,7 @@ TEST(WebPageContract, BadQueriesSayWhatIsWrong)
 // slices: the tab still answers at once.
 TEST(WebPageContract, AHugeCountOfFramesLeavesThePageAnswering)
 {
-	const std::string missing = MissingForThePage();
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage());
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
 		{kWeb + "/tools/drive.mjs", "--dist", kDist, "--query",

@@ -8,6 +8,7 @@ import {keepOffline} from './updates.js';
 import {readContract, readShared, sharedLink} from './query.js';
 import {SHORTCUTS, fadeWhenIdle, listenForShortcuts, sheetHandle} from './panel.js';
 import {takeSnapshot} from './snapshot.js';
+import {pictureKeeper} from './picture.js';
 import {clipFormats, progressLabel, recordClip} from './record.js';
 
 const params = new URLSearchParams(location.search);
@@ -147,7 +148,8 @@ try {
 }
 
 let settings = keptAtStart;
-let picture = null;  // an ImageBitmap, or null for the test card
+let picture = null;  // the picture's size ({width, height}), or null for the test card
+let pictures = null; // the worker that holds it
 let drawn = 0;       // frames of this run
 let total = 0;       // frames of every run, for the test URL's title
 
@@ -211,11 +213,21 @@ function syncSliders() {
   $('sliders').addEventListener('change', restartNow);
 }
 
-// A run at w x h on the current picture; false (and said why) when it
-// cannot start, the run before it then goes on.
-function start(w, h) {
+// A run at w x h on the current picture (or the one just opened, fresh);
+// false (and said why) when it cannot start, the run before it then goes
+// on. A start overtaken by another while its picture was made gives way.
+let starting = 0;
+async function start(w, h, fresh = false) {
+  const token = ++starting;
   try {
-    saver.start(w, h, picture, settings, fit);
+    let pixels = null;
+    if (picture) {
+      saver.checkPicture(w, h);
+      pixels = await pictures.render(w, h, fit, fresh);
+      if (token !== starting)
+        return false;
+    }
+    saver.start(w, h, pixels, settings);
   } catch (error) {
     fail(error.message);
     return false;
@@ -254,7 +266,7 @@ if (contract) {
     throw error;
   }
   settings = asked.settings;
-  if (start(asked.width, asked.height)) {
+  if (await start(asked.width, asked.height)) {
     const draw = async (count) => {
       const end = total + count;
       while (total < end) {
@@ -309,8 +321,8 @@ function runPage() {
     firstFrameAt = firstFrameAt || performance.now();
   }
   afterRestart = begin;
-  function restart(w, h) {
-    if (!start(w, h))
+  async function restart(w, h, fresh) {
+    if (!(await start(w, h, fresh)))
       return false;
     begin();
     return true;
@@ -345,14 +357,15 @@ function runPage() {
   // The run is at the window's size in device pixels, so that a dense
   // display shows the wave's own pixels rather than the browser's scaling.
   let fitAfterClip = false;
-  function fitWindow() {
+  async function fitWindow(fresh = false) {
     if (document.body.classList.contains('recording')) {
       fitAfterClip = true;
       return false;
     }
     const ratio = devicePixelRatio || 1;
-    return restart(Math.round(innerWidth * ratio), Math.round(innerHeight * ratio));
+    return restart(Math.round(innerWidth * ratio), Math.round(innerHeight * ratio), fresh);
   }
+  pictures = pictureKeeper();
   fitWindow();
   requestAnimationFrame(animate);
   document.body.classList.remove('loading');
@@ -436,21 +449,33 @@ function runPage() {
     for (const id of ['testcard', 'pick', 'snapshot'])
       $(id).setAttribute('aria-pressed', String(id === which));
   }
-  async function usePicture(source, which) {
-    const before = picture;
-    let bitmap;
-    try {
-      bitmap = await createImageBitmap(source);
-    } catch {
-      fail('that picture cannot be read (PNG or JPEG)');
+  // A picture decoded off the page's thread, said while it is; refused
+  // (not whole, not a picture, too large for the memory left) with its
+  // name, the run before it going on.
+  async function usePicture(source, which, name) {
+    say(`Reading ${name}…`);
+    setState('Reading');
+    document.body.classList.add('reading');
+    const opened = await pictures.open(source);
+    document.body.classList.remove('reading');
+    setState(playing ? 'Running' : 'Paused');
+    if (opened.refused) {
+      fail(opened.refused === 'cut short'
+        ? `${name} cannot be read whole: it may be cut short or damaged. Choose another picture.`
+        : `${name} cannot be read as a PNG or JPEG picture. Choose another one.`);
       return;
     }
-    picture = bitmap;
-    // Refused (too large for the memory left): the run before it goes on.
-    if (fitWindow())
+    const before = picture;
+    picture = opened;
+    if (await fitWindow(true)) {
+      await pictures.keep(true);
       choose(which);
-    else
+      if (message.className !== 'error')
+        say('');
+    } else {
+      await pictures.keep(false);
       picture = before;
+    }
   }
   function showFit() {
     $('fill').setAttribute('aria-pressed', String(fit === 'fill'));
@@ -458,13 +483,13 @@ function runPage() {
   }
   showFit();
   for (const which of ['fill', 'fit']) {
-    $(which).addEventListener('click', () => {
+    $(which).addEventListener('click', async () => {
       if (fit === which)
         return;
       const before = fit;
       fit = which;
       // The test card is made at the window's size: only a picture moves.
-      if (picture && !fitWindow()) {
+      if (picture && !(await fitWindow())) {
         fit = before;
         return;
       }
@@ -476,12 +501,12 @@ function runPage() {
   $('file').addEventListener('change', () => {
     const file = $('file').files[0];
     if (file)
-      usePicture(file, 'pick');
+      usePicture(file, 'pick', file.name);
   });
-  $('testcard').addEventListener('click', () => {
+  $('testcard').addEventListener('click', async () => {
     const before = picture;
     picture = null;
-    if (fitWindow())
+    if (await fitWindow())
       choose('testcard');
     else
       picture = before;
@@ -496,9 +521,9 @@ function runPage() {
     document.body.classList.remove('dropping');
     const file = [...event.dataTransfer.files].find((f) => /^image\/(png|jpeg)$/.test(f.type));
     if (file)
-      usePicture(file, 'pick');
+      usePicture(file, 'pick', file.name);
     else
-      fail('drop a PNG or JPEG picture');
+      fail('Drop a PNG or JPEG picture on the page.');
   });
   if (navigator.mediaDevices && navigator.mediaDevices.getDisplayMedia) {
     $('snapshot').addEventListener('click', async () => {
@@ -512,7 +537,7 @@ function runPage() {
         return;
       }
       say('');
-      await usePicture(shot, 'snapshot');
+      await usePicture(shot, 'snapshot', 'The screen');
     });
   } else {
     $('snapshot').disabled = true;
