@@ -580,8 +580,17 @@ TEST_P(WebPageOffline, NeverMixesBuildsAndAnyFailedAnswerGivesTheCopy)
 	const std::string one = "\"build\":[\"one\",\"one\",\"one\"],\"caches\":1";
 	const std::string two = "\"build\":[\"two\",\"two\",\"two\"],\"caches\":1";
 	EXPECT_NE(seen.find("\"errors\":[],\"first\":{" + one + ",\"said\":\"\"}"), std::string::npos) << seen;
-	EXPECT_NE(seen.find(one + ",\"said\":\"\",\"ready\":\"A new version of the page is ready: it shows when you "
-		"reload the page.\"},\"taken\":{" + two + ",\"said\":\"\"}"), std::string::npos) << seen;
+	// The load after the deploy: the old build whole (or, where the new one
+	// was installed as it started, already the new one), then the new one.
+	const size_t updated = seen.find("\"updated\":{");
+	ASSERT_NE(updated, std::string::npos) << seen;
+	const size_t build = seen.find("\"build\":", updated);
+	EXPECT_TRUE(seen.compare(build - 1, one.size() + 1, "," + one) == 0
+		|| seen.compare(build - 1, two.size() + 1, "," + two) == 0) << seen;
+	EXPECT_TRUE(seen.find("\"then\":\"A new version of the page is ready: it shows when you reload the page.\"},"
+		"\"taken\":{" + two + ",\"said\":\"\"}", updated) != std::string::npos
+		|| seen.find("\"then\":\"taken\"},\"taken\":{" + two + ",\"said\":\"\"}", updated) != std::string::npos)
+		<< seen;
 	for (const char* step : {"errorStatus", "stalled", "noServer", "missing", "flaky"}) {
 		SCOPED_TRACE(step);
 		const size_t at = seen.find(std::string("\"") + step + "\":{\"ms\":");
