@@ -8,6 +8,7 @@
 #include "QK_Quaver.h"
 #include "SaverFixture.h"
 #include "SaverhostFrames.h"
+#include "TestRules.h"
 #include "Settings.h"
 #include "panel/ConfigPanel.h"
 #include "io/PngFile.h"
@@ -120,6 +121,7 @@ struct PageCase {
 	int32 frames;
 	std::vector<std::pair<std::string, int32>> settings;
 	std::string browser = kChromium;
+	std::string view = "2d";  // how the page draws its frames: "2d", or "webgl2"
 };
 
 void PrintTo(const PageCase& c, std::ostream* os)
@@ -134,15 +136,14 @@ class WebPage : public ::testing::TestWithParam<PageCase> {};
 TEST_P(WebPage, LastFrameIsSaverhostsLastFrame)
 {
 	const PageCase& c = GetParam();
-	const std::string missing = MissingForThePage(c.browser);
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage(c.browser));
 	qktest::ScratchFolder dir;
 	const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
 	std::vector<std::string> args = {"run", QK_ADDON_PATH, "--screen", "testcard", "--size", size,
 		"--frames", std::to_string(c.frames), "--settings", dir / "none.settings", "--out",
 		dir / "frames/"};
 	std::string query = "screen=testcard&size=" + size + "&frames=" + std::to_string(c.frames)
-		+ "&bare=1";
+		+ "&bare=1&draw=" + (c.view == "webgl2" ? "webgl" : "2d");
 	for (const auto& [name, value] : c.settings) {
 		args.push_back("--set");
 		args.push_back(name + "=" + std::to_string(value));
@@ -164,6 +165,7 @@ TEST_P(WebPage, LastFrameIsSaverhostsLastFrame)
 		+ ",\"height\":" + std::to_string(c.height) + ",\"cssWidth\":" + std::to_string(c.width)
 		+ ",\"cssHeight\":" + std::to_string(c.height) + ",\"others\":[],\"errors\":[]"),
 		std::string::npos) << shot.report;
+	EXPECT_NE(shot.report.find("\"view\":\"" + c.view + "\""), std::string::npos) << shot.report;
 	EXPECT_TRUE(SamePixels(*expected, shot.rgba));
 }
 
@@ -177,6 +179,15 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WebPage,
 		PageCase{"Limits", 64, 48, 36, {{"amplitude", 30}, {"frequency", 1}, {"pause", 20}}},
 		PageCase{"OutOfRange", 97, 31, 20, {{"amplitude", 99}, {"frequency", 0}, {"pause", 2}}},
 		PageCase{"Wide", 1920, 8, 30, {{"amplitude", 7}, {"frequency", 13}, {"pause", 3}}}),
+	[](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+// The same contract with the frames drawn by WebGL2 from the module's memory
+// (in Chromium: Firefox has no WebGL2 when headless here).
+INSTANTIATE_TEST_SUITE_P(WebGL, WebPage,
+	::testing::Values(PageCase{"OnePixel", 1, 1, 5, {}, kChromium, "webgl2"},
+		PageCase{"OddSize", 641, 359, 40, {}, kChromium, "webgl2"},
+		PageCase{"Limits", 64, 48, 36, {{"amplitude", 30}, {"frequency", 1}, {"pause", 20}}, kChromium, "webgl2"},
+		PageCase{"Wide", 1920, 8, 30, {{"amplitude", 7}, {"frequency", 13}, {"pause", 3}}, kChromium, "webgl2"}),
 	[](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
 // The same contract in Firefox: an odd size, the limits, a wide row.
@@ -194,8 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Firefox, WebPage,
 // messages and the same stop and start.
 TEST(WebPageSlider, AChangeMidRunTakesEffectAsThePanelsDoes)
 {
-	const std::string missing = MissingForThePage();
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage());
 	const int32 width = 150, height = 90, before = 9, between = 4;
 	for (int32 after : {1, 14}) {
 		SCOPED_TRACE(std::to_string(after) + " frames after the restarts");
@@ -287,8 +297,7 @@ class WebPageInUse : public ::testing::TestWithParam<std::string> {};
 TEST_P(WebPageInUse, ThePageAsAPersonUsesIt)
 {
 	const std::string browser = GetParam();
-	const std::string missing = MissingForThePage(browser);
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage(browser));
 	qktest::ScratchFolder dir;
 	BBitmap solid(BRect(0, 0, 63, 47), B_RGB32);
 	for (int32 y = 0; y < 48; y++) {
@@ -441,9 +450,8 @@ class WebPageRecord : public ::testing::TestWithParam<std::string> {};
 TEST_P(WebPageRecord, AClipHasEveryFrameAtItsTimeAndSeeks)
 {
 	const std::string browser = GetParam();
-	const std::string missing = MissingForThePage(browser);
-	ASSERT_TRUE(missing.empty()) << missing;
-	ASSERT_TRUE(std::filesystem::exists("/usr/bin/ffprobe")) << "ffprobe is not installed (bash scripts/setup bench)";
+	QK_NEED(MissingForThePage(browser));
+	QK_NEED(std::filesystem::exists("/usr/bin/ffprobe") ? "" : "ffprobe is not installed (bash scripts/setup bench)");
 	qktest::ScratchFolder dir;
 	std::filesystem::create_directories(dir / "downloads");
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
@@ -509,8 +517,7 @@ TEST_P(WebPageRecord, AClipHasEveryFrameAtItsTimeAndSeeks)
 TEST_P(WebPageRecord, WithoutWebCodecsTheRecorderOfTheCanvasGivesASeekableClip)
 {
 	const std::string browser = GetParam();
-	const std::string missing = MissingForThePage(browser);
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage(browser));
 	qktest::ScratchFolder dir;
 	std::filesystem::create_directories(dir / "downloads");
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
@@ -555,10 +562,9 @@ class WebPageOffline : public ::testing::TestWithParam<std::string> {};
 TEST_P(WebPageOffline, NeverMixesBuildsAndAnyFailedAnswerGivesTheCopy)
 {
 	const std::string browser = GetParam();
-	const std::string missing = MissingForThePage(browser);
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage(browser));
 	const std::string worker = kDist + "/../web/offline-bundled.js";
-	ASSERT_TRUE(std::filesystem::exists(worker)) << worker << " is not built (bash scripts/web --no-serve)";
+	QK_NEED(std::filesystem::exists(worker) ? "" : worker + " is not built (bash scripts/web --no-serve)");
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
 		{kWeb + "/tools/offline.mjs", "--dist", kDist, "--worker", worker, "--work", dir.Path(), "--browser",
@@ -569,8 +575,17 @@ TEST_P(WebPageOffline, NeverMixesBuildsAndAnyFailedAnswerGivesTheCopy)
 	const std::string one = "\"build\":[\"one\",\"one\",\"one\"],\"caches\":1";
 	const std::string two = "\"build\":[\"two\",\"two\",\"two\"],\"caches\":1";
 	EXPECT_NE(seen.find("\"errors\":[],\"first\":{" + one + ",\"said\":\"\"}"), std::string::npos) << seen;
-	EXPECT_NE(seen.find(one + ",\"said\":\"\",\"ready\":\"A new version of the page is ready: it shows when you "
-		"reload the page.\"},\"taken\":{" + two + ",\"said\":\"\"}"), std::string::npos) << seen;
+	// The load after the deploy: the old build whole (or, where the new one
+	// was installed as it started, already the new one), then the new one.
+	const size_t updated = seen.find("\"updated\":{");
+	ASSERT_NE(updated, std::string::npos) << seen;
+	const size_t build = seen.find("\"build\":", updated);
+	EXPECT_TRUE(seen.compare(build - 1, one.size() + 1, "," + one) == 0
+		|| seen.compare(build - 1, two.size() + 1, "," + two) == 0) << seen;
+	EXPECT_TRUE(seen.find("\"then\":\"A new version of the page is ready: it shows when you reload the page.\"},"
+		"\"taken\":{" + two + ",\"said\":\"\"}", updated) != std::string::npos
+		|| seen.find("\"then\":\"taken\"},\"taken\":{" + two + ",\"said\":\"\"}", updated) != std::string::npos)
+		<< seen;
 	for (const char* step : {"errorStatus", "stalled", "noServer", "missing", "flaky"}) {
 		SCOPED_TRACE(step);
 		const size_t at = seen.find(std::string("\"") + step + "\":{\"ms\":");
@@ -628,14 +643,15 @@ INSTANTIATE_TEST_SUITE_P(Browsers, WebPagePictures, ::testing::Values(kChromium,
 // A first visit at 1.6 Mbit/s with 150 ms of latency (Chromium's network
 // throttling; Firefox's remote protocol has none): every file the first
 // frame needs is asked for at once and comes compressed, so that the first
-// frame shows within a second and its bytes stay within 110 KB.
+// frame shows within a second and its bytes stay within 110 KB (the median
+// of three visits, each in a new browser).
 TEST(WebPageFirstVisit, OverASlowNetworkTheFirstFrameComesWithinASecond)
 {
-	const std::string missing = MissingForThePage();
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage());
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
-		{kWeb + "/tools/firstvisit.mjs", "--dist", kDist, "--kbit", "1600", "--latency", "150"}, dir.Path());
+		{kWeb + "/tools/firstvisit.mjs", "--dist", kDist, "--kbit", "1600", "--latency", "150", "--runs", "3"},
+		dir.Path());
 	ASSERT_EQ(result.status, 0) << result.err << result.out;
 	int ms = 0, bytes = 0;
 	ASSERT_EQ(std::sscanf(result.out.c_str(), "{\"firstFrameMs\":%d,\"bytes\":%d", &ms, &bytes), 2) << result.out;
@@ -653,8 +669,7 @@ TEST(WebPageFirstVisit, OverASlowNetworkTheFirstFrameComesWithinASecond)
 // refuses in saverhost's own words.
 TEST(WebPageContract, BadQueriesSayWhatIsWrong)
 {
-	const std::string missing = MissingForThePage();
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage());
 	struct Case {
 		const char* query;
 		std::vector<std::string> saverhost;  // the same values, as saverhost takes them
@@ -733,8 +748,7 @@ TEST(WebPageContract, BadQueriesSayWhatIsWrong)
 // slices: the tab still answers at once.
 TEST(WebPageContract, AHugeCountOfFramesLeavesThePageAnswering)
 {
-	const std::string missing = MissingForThePage();
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage());
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
 		{kWeb + "/tools/drive.mjs", "--dist", kDist, "--query",

@@ -2,6 +2,7 @@
 #include "xscreensaver/ImageChoices.h"
 
 #include "core/Quoting.h"
+#include "core/TextLines.h"
 #include "io/FileKind.h"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace saverhost {
@@ -47,13 +49,8 @@ std::map<std::string, std::string> ParsePreferences(const std::string& text)
 {
 	std::map<std::string, std::string> values;
 	std::string line;
-	size_t at = 0;
-	while (at < text.size()) {
-		size_t end = text.find('\n', at);
-		if (end == std::string::npos)
-			end = text.size();
-		std::string piece = text.substr(at, end - at);
-		at = end + 1;
+	for (std::string_view view : SplitLines(text)) {
+		std::string piece(view);
 		if (!piece.empty() && piece.back() == '\r')
 			piece.pop_back();
 		if (!piece.empty() && piece.back() == '\\') {
@@ -159,12 +156,21 @@ ImageChoices ReadImageChoices(const ResourceLookup& resources)
 		[](const std::string&) { return std::optional<std::string>(); }), home);
 }
 
-std::optional<ScreenChoice> HackScreen(const ImageChoices& choices)
+unsigned RandomPercent()
 {
-	if (choices.grabDesktop)
-		return std::nullopt;
+	static std::mt19937 generator{std::random_device{}()};
+	return std::uniform_int_distribution<unsigned>(0, 99)(generator);
+}
+
+std::optional<ScreenChoice> HackScreen(const ImageChoices& choices, const std::function<unsigned()>& percent)
+{
 	const std::string& folder = choices.imageDirectory;
-	if (!choices.randomImages || folder.empty())
+	const bool pictures = choices.randomImages && !folder.empty();
+	// xscreensaver's image loader draws a number under a hundred: below ten
+	// the desktop, else a picture from the folder, where both may be shown.
+	if (choices.grabDesktop && (!pictures || percent() < kDesktopPercent))
+		return std::nullopt;
+	if (!pictures)
 		return ScreenChoice{ScreenChoice::kTestCard, "", false};
 	if (folder.find("://") != std::string::npos) {
 		Warn("imageDirectory " + QuotedName(folder) + ": a feed's address, which saverhost does not fetch; "
