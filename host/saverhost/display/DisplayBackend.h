@@ -119,7 +119,7 @@ public:
 
 // A back-end as the registry lists it.
 struct BackendEntry {
-	const char* name;  // as SAVERHOST_BACKEND names it: "x11", "sdl"
+	const char* name;  // as SAVERHOST_BACKEND names it: "wayland", "x11", "sdl"
 	// Whether it can serve what the command needs, from the environment and
 	// the command line alone (DISPLAY, WAYLAND_DISPLAY, ...): the registry
 	// asks before anything is connected.
@@ -136,8 +136,9 @@ std::unique_ptr<DisplaySink> MakeDisplaySink(DisplayBackend& backend, const Disp
 	BPoint origin = BPoint(0, 0), std::shared_ptr<PictureMemory> memory = nullptr);
 
 // The back-ends, each defined in its own folder.
-extern const BackendEntry kX11Backend;  // x11/
-extern const BackendEntry kSdlBackend;  // sdl/
+extern const BackendEntry kWaylandBackend;  // wayland/
+extern const BackendEntry kX11Backend;      // x11/
+extern const BackendEntry kSdlBackend;      // sdl/
 
 }  // namespace saverhost
 

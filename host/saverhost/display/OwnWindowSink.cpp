@@ -6,6 +6,14 @@
 
 namespace saverhost {
 
+namespace {
+
+// How long an unseen window's wait for its events lasts before it looks
+// again whether it is seen (and at the stop signals).
+const int kUnseenWaitMs = 100;
+
+}  // namespace
+
 OwnWindowSink::OwnWindowSink(std::unique_ptr<OwnWindow> window, Size size)
 	:
 	fSize(size),
@@ -64,9 +72,13 @@ bool OwnWindowSink::EndRequested()
 void OwnWindowSink::WaitUntil(std::chrono::steady_clock::time_point deadline)
 {
 	WaitWithEvents(deadline, fEnding, [this]() { Pump(); });
+	// While nobody can see the window no frame is drawn: the run waits in
+	// the window's events, and goes on from the same frame once it is seen.
+	while (!fEnding.Ended() && fWindow->Unseen())
+		Pump(kUnseenWaitMs);
 }
 
-void OwnWindowSink::Pump()
+void OwnWindowSink::Pump(int timeoutMs)
 {
 	bool exposed = false;
 	fWindow->PollEvents([&](const WindowEvent& event) {
@@ -76,6 +88,9 @@ void OwnWindowSink::Pump()
 				break;
 			case WindowEvent::kKeyDown:
 				fEnding.Key();
+				break;
+			case WindowEvent::kKeyUp:
+				fEnding.KeyReleased();
 				break;
 			case WindowEvent::kMouseDown:
 				fEnding.Click();
@@ -89,7 +104,7 @@ void OwnWindowSink::Pump()
 			case WindowEvent::kMouseUp:
 				break;
 		}
-	});
+	}, timeoutMs);
 	// With a long tick the last frame must come back by itself.
 	if (exposed && fLast != nullptr && !fEnding.Ended())
 		fWindow->Present(*fLast);
