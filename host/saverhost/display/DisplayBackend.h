@@ -68,6 +68,15 @@ public:
 	virtual std::vector<Monitor> Monitors() = 0;
 	virtual std::string WhyNoMonitors() const { return "the display cannot tell its monitors apart"; }
 
+	// Whether monitors come and go while a run is on (Wayland's outputs,
+	// plugged in and out): a run over the screen then follows them, one run
+	// a monitor, each by its name.
+	virtual bool MonitorsComeAndGo() const { return false; }
+	// For such a display, reads what it said meanwhile without waiting (with
+	// settle, after a round trip, so that everything it said before is in):
+	// whether the monitors changed since the last call.
+	virtual bool MonitorsChanged(bool settle) { (void)settle; return false; }
+
 	// Why no program may read the screen here, said before anything is
 	// connected; none where the screen can be read.
 	virtual std::optional<std::string> ScreenUnreadable() { return std::nullopt; }

@@ -67,7 +67,10 @@ public:
 	}
 
 	std::vector<Monitor> Monitors() override { return {}; }
-	std::string WhyNoMonitors() const override { return "needs an X display (DISPLAY is not set)"; }
+	std::string WhyNoMonitors() const override
+	{
+		return "this Wayland compositor offers no layer shell, and SDL cannot tell its outputs apart";
+	}
 
 	std::optional<std::string> ScreenUnreadable() override { return "Wayland lets no program read the screen"; }
 

@@ -89,7 +89,7 @@ RunScreen PictureScreen(const ScreenChoice& choice, const ScreenShape& shape, co
 // ends the command.
 RunScreen DisplayScreen(const ScreenShape& shape, std::optional<color_space> space)
 {
-	std::string why = "there is no X display (DISPLAY is not set)";
+	std::string why = "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
 	const std::optional<std::string> unreadable = shape.display ? shape.display->ScreenUnreadable() : std::nullopt;
 	if (unreadable)
 		why = *unreadable;

@@ -37,6 +37,19 @@ public:
 	}
 	std::string WhyNoMonitors() const override { return "the compositor lists no outputs"; }
 
+	bool MonitorsComeAndGo() const override { return true; }
+	bool MonitorsChanged(bool settle) override
+	{
+		WaylandConnection& connection = WaylandConnection::Get();
+		if (settle)
+			connection.RoundTrip("the outputs");
+		if (!connection.OutputsChanged())
+			return false;
+		// What a new output says of itself comes right after it.
+		connection.RoundTrip("the new outputs");
+		return true;
+	}
+
 	std::optional<std::string> ScreenUnreadable() override
 	{
 		if (WaylandConnection::Get().ScreenCopy() == nullptr)
