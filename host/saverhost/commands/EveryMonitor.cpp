@@ -148,8 +148,15 @@ public:
 	// Runs for the monitors that came, and none for those that went.
 	void Follow(bool settle)
 	{
-		if (fFollow == nullptr || !fFollow->changed(settle))
+		if (fFollow == nullptr)
 			return;
+		try {
+			if (!fFollow->changed(settle))
+				return;
+		} catch (const Failure&) {
+			// The display went: the runs say so as they end.
+			return;
+		}
 		fNames = fFollow->names();
 		for (const std::string& name : fNames) {
 			const bool running = std::any_of(fRuns.begin(), fRuns.end(),
@@ -166,7 +173,7 @@ public:
 		for (size_t i = 0; i < fRuns.size(); i++) {
 			if (!fRuns[i].status || fRuns[i].counted)
 				continue;
-			if (fFollow != nullptr) {
+			if (fFollow != nullptr && !DisplayLost()) {
 				// A run whose monitor went ends alone.
 				Follow(true);
 				if (std::find(fNames.begin(), fNames.end(), fRuns[i].monitor) == fNames.end()) {
@@ -201,14 +208,16 @@ int RunOnEveryMonitor(const std::vector<std::string>& words, const std::vector<s
 	std::optional<size_t> first;
 	while (!first) {
 		// A signal to the whole group reaches the runs too: it is the
-		// signal that ended them, not their own end.
-		if (StopRequested()) {
-			EndAll(runs.Runs(), StopSignal() != 0 ? StopSignal() : SIGTERM);
+		// signal that ended them, not their own end. A display that went
+		// away ends each run, which says so.
+		if (StopSignal() != 0) {
+			EndAll(runs.Runs(), StopSignal());
 			return kExitSuccess;
 		}
 		first = runs.Ended();
 		if (!first) {
-			runs.Follow(false);
+			if (!DisplayLost())
+				runs.Follow(false);
 			std::this_thread::sleep_for(10ms);
 		}
 	}

@@ -82,6 +82,21 @@ SeatInput::~SeatInput()
 
 void SeatInput::Capabilities(wl_seat* seat, uint32_t capabilities)
 {
+	// A device that went (a virtual pointer's client ended) leaves its
+	// object inert: a new one comes with the capability again.
+	if ((capabilities & WL_SEAT_CAPABILITY_POINTER) == 0 && fPointer != nullptr) {
+		wl_pointer_destroy(fPointer);
+		fPointer = nullptr;
+		fEntered = false;
+	}
+	if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) == 0 && fKeyboard != nullptr) {
+		wl_keyboard_destroy(fKeyboard);
+		fKeyboard = nullptr;
+	}
+	if ((capabilities & WL_SEAT_CAPABILITY_TOUCH) == 0 && fTouch != nullptr) {
+		wl_touch_destroy(fTouch);
+		fTouch = nullptr;
+	}
 	if ((capabilities & WL_SEAT_CAPABILITY_POINTER) != 0 && fPointer == nullptr) {
 		fPointer = wl_seat_get_pointer(seat);
 		wl_pointer_add_listener(fPointer, &kPointerListener, this);
