@@ -40,7 +40,7 @@ MAN_PAGE = re.compile(r"\.[1-9]$")
 FIRST_LINES = (b"#!", b"<?xml", b"<!DOCTYPE", b"<!doctype", b"'\\\"")
 # Covered by debian/copyright instead.
 LEFT_OUT_NAMES = {"LICENSE", "copyright"}
-LEFT_OUT_SUFFIXES = (".json", ".png", ".gif", ".jpg", ".jpeg", ".webp", ".ico", ".wasm")
+LEFT_OUT_SUFFIXES = (".json", ".webmanifest", ".png", ".gif", ".jpg", ".jpeg", ".webp", ".ico", ".wasm")
 LEFT_OUT_FOLDERS = ("fuzz/corpus/",)
 # Folders a walk outside git skips: what builds and installs make.
 SKIPPED_FOLDERS = re.compile(r"^(build[^/]*|obj-[^/]*|\.git|web/dist|web/node_modules)(/|$)")

@@ -11,6 +11,7 @@
 // "swaymsg create_output" and set with "output NAME ...".
 
 #include "ChildProcess.h"
+#include "TestRules.h"
 #include "XvfbDisplay.h"
 
 #include "io/PngFile.h"
@@ -36,6 +37,7 @@ public:
 	// Xwayland, a background of #336699 on every output).
 	explicit SwayCompositor(const std::string& extraConfig = "")
 	{
+		ExpectDisplaySuite("a compositor");
 		for (const char* tool : {"sway", "swaymsg", "grim", "setpriv"}) {
 			if (!HaveProgram(tool)) {
 				fWhy = std::string(tool) + " is not installed (bash scripts/setup tests)";
@@ -197,7 +199,7 @@ private:
 #define START_SWAY(name, ...)                      \
 	SwayCompositor name{__VA_ARGS__};              \
 	if (name.Missing())                            \
-		GTEST_SKIP() << name.Why();                \
+		QK_NEED(name.Why());                       \
 	ASSERT_TRUE(name.Ok()) << name.Error()
 
 }  // namespace qktest

@@ -4,10 +4,13 @@
 // build's own targets, which do not compile what the table forbids.
 
 #include "SaverhostProcess.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +79,64 @@ TEST(HostLayoutTree, SaverhostAsBuiltPasses)
 	qktest::ProcessResult result = Check(QK_SOURCE_DIR "/host/saverhost");
 	EXPECT_EQ(result.status, 0) << result.err;
 	EXPECT_EQ(result.err, "");
+}
+
+// The tour shows the table the build and the checker read: its rows, their
+// folders, what each may include and its libraries, as Layers.txt has them.
+using Layer = std::pair<std::string, std::string>;  // may include, libraries: as the table writes them
+
+std::map<std::string, Layer> LayersFile(const std::string& text)
+{
+	std::map<std::string, Layer> layers;
+	std::istringstream lines(text);
+	for (std::string line; std::getline(lines, line);) {
+		std::istringstream words(line);
+		std::string folder, below, libraries;
+		if (line.empty() || line[0] == '#' || !(words >> folder >> below >> libraries))
+			continue;
+		layers[folder] = {below, libraries};
+	}
+	return layers;
+}
+
+// "`a`, `b`" as "a,b"; "-" as it is.
+std::string Listed(const std::string& cell)
+{
+	std::string out;
+	for (char c : cell) {
+		if (c == ' ' || c == '`')
+			continue;
+		out += c;
+	}
+	return out;
+}
+
+std::map<std::string, Layer> ToursTable(const std::string& text)
+{
+	std::map<std::string, Layer> layers;
+	const size_t from = text.find("### Inside `host/saverhost/`");
+	const size_t to = text.find("### ", from + 1);
+	std::istringstream lines(text.substr(from, to - from));
+	for (std::string line; std::getline(lines, line);) {
+		if (line.rfind("| `", 0) != 0)
+			continue;
+		std::vector<std::string> cells;
+		size_t at = 1;
+		for (size_t bar; (bar = line.find(" |", at)) != std::string::npos; at = bar + 2)
+			cells.push_back(line.substr(at, bar - at));
+		if (cells.size() == 4)
+			layers[Listed(cells[0])] = {Listed(cells[2]), Listed(cells[3])};
+	}
+	return layers;
+}
+
+TEST(HostLayoutTree, TheTourShowsTheTable)
+{
+	const std::map<std::string, Layer> file =
+		LayersFile(qktest::ReadAll(QK_SOURCE_DIR "/host/saverhost/Layers.txt"));
+	const std::map<std::string, Layer> tour = ToursTable(qktest::ReadAll(QK_SOURCE_DIR "/docs/architecture.md"));
+	EXPECT_GT(file.size(), 10u);
+	EXPECT_EQ(tour, file);
 }
 
 class HostLayout : public ::testing::TestWithParam<Case> {};

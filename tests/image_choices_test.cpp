@@ -7,7 +7,7 @@
 #include "XvfbDisplay.h"
 
 #include "xscreensaver/ImageChoices.h"
-#include "x11/XResources.h"
+#include "x11/XScreenSaverResources.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "QK_Quaver.h"
 #include "SaverFixture.h"
 #include "SaverhostFrames.h"
+#include "TestRules.h"
 #include "Settings.h"
 #include "panel/ConfigPanel.h"
 #include "io/PngFile.h"
@@ -134,8 +135,7 @@ class WebPage : public ::testing::TestWithParam<PageCase> {};
 TEST_P(WebPage, LastFrameIsSaverhostsLastFrame)
 {
 	const PageCase& c = GetParam();
-	const std::string missing = MissingForThePage(c.browser);
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage(c.browser));
 	qktest::ScratchFolder dir;
 	const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
 	std::vector<std::string> args = {"run", QK_ADDON_PATH, "--screen", "testcard", "--size", size,
@@ -194,8 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Firefox, WebPage,
 // messages and the same stop and start.
 TEST(WebPageSlider, AChangeMidRunTakesEffectAsThePanelsDoes)
 {
-	const std::string missing = MissingForThePage();
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage());
 	const int32 width = 150, height = 90, before = 9, between = 4;
 	for (int32 after : {1, 14}) {
 		SCOPED_TRACE(std::to_string(after) + " frames after the restarts");
@@ -287,8 +286,7 @@ class WebPageInUse : public ::testing::TestWithParam<std::string> {};
 TEST_P(WebPageInUse, ThePageAsAPersonUsesIt)
 {
 	const std::string browser = GetParam();
-	const std::string missing = MissingForThePage(browser);
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage(browser));
 	qktest::ScratchFolder dir;
 	BBitmap solid(BRect(0, 0, 63, 47), B_RGB32);
 	for (int32 y = 0; y < 48; y++) {
@@ -322,10 +320,14 @@ TEST_P(WebPageInUse, ThePageAsAPersonUsesIt)
 		"\"pictureShown\":false,\"running\":true}"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"picture\":{\"size\":[320,200],\"otherPixels\":0,\"said\":\"\","
 		"\"pressed\":\"pick\"}"), std::string::npos) << seen;
-	EXPECT_NE(seen.find("\"snapshot\":{\"dialogPixels\":0,\"said\":\"\"}"), std::string::npos) << seen;
+	// Nothing of the share dialog, nor of the page itself, in the snapshot;
+	// the page back after it; a cancelled share in the visitor's words.
+	EXPECT_NE(seen.find("\"snapshot\":{\"dialogPixels\":0,\"pagePixels\":0,\"said\":\"\",\"panelBack\":true,"
+		"\"cancelled\":\"The screen was not shared, so no snapshot was taken. Press Screen again and choose a "
+		"screen to share.\"}"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"resizing\":true"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"amplitude\":{\"value\":22,\"text\":\"22 pixels\",\"name\":\"Amplitude:\","
-		"\"saved\":22,\"restarted\":true,\"focused\":true,\"focusedAfterResize\":true}"),
+		"\"shown\":\"22 px\",\"saved\":22,\"restarted\":true,\"focused\":true,\"focusedAfterResize\":true}"),
 		std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"moved\":{\"slider\":30,\"saved\":30},"
 		"\"reloaded\":{\"slider\":30,\"saved\":30,\"amplitude\":22}"), std::string::npos) << seen;
@@ -337,8 +339,57 @@ TEST_P(WebPageInUse, ThePageAsAPersonUsesIt)
 	EXPECT_NE(seen.find("\"hidden\":{\"panel\":0,\"button\":[36,36],\"name\":\"Show the controls\","
 		"\"focus\":\"show-panel\",\"back\":{\"panel\":1,\"focus\":\"hide-panel\"}}"),
 		std::string::npos) << seen;
-	EXPECT_NE(seen.find("\"endedByKey\":true,\"endedByClick\":true,\"endedByPointer\":true,"
-		"\"narrow\":{\"panel\":[0,360,740],\"width\":360,\"smallestTarget\":44},"
+	EXPECT_NE(seen.find("\"endedByKey\":true,\"focusAfterFullScreen\":\"fullscreen\",\"endedByClick\":true,"
+		"\"endedByPointer\":true,"), std::string::npos) << seen;
+	// The shortcuts, listed in the credits dialog; the panel and the
+	// pointer faded when idle, back on a move, kept while a control has the
+	// keyboard's focus.
+	EXPECT_NE(seen.find("\"shortcuts\":{\"hidden\":true,\"shown\":true,\"paused\":true,\"playing\":true,"
+		"\"listed\":\"Space F R H ?\"},\"idle\":{\"faded\":true,\"cursor\":\"none\",\"back\":true,"
+		"\"whileFocused\":false}"), std::string::npos) << seen;
+	// A drag of the pause: its value and unit at once, the wave running
+	// through it (it used to stay at its first frames), a restart once it
+	// rests; the slider named apart from the Pause button.
+	int during = 0;
+	const size_t drag = seen.find("\"drag\":{\"during\":");
+	ASSERT_NE(drag, std::string::npos) << seen;
+	ASSERT_EQ(std::sscanf(seen.c_str() + drag, "\"drag\":{\"during\":%d", &during), 1) << seen;
+	EXPECT_GE(during, 30) << seen;
+	EXPECT_NE(seen.find(",\"shown\":\"3 frames\",\"name\":\"Pause between swells\",\"restarted\":true,"
+		"\"saved\":3,\"playName\":\"Pause\"}", drag), std::string::npos) << seen;
+	// Settings from a link, a link of them copied, a bad value said.
+	EXPECT_NE(seen.find("\"link\":{\"saved\":[5,20,2],\"fit\":\"true\","
+		"\"copied\":\"?amplitude=5&frequency=20&pause=2&picture=fit\","
+		"\"said\":\"Link copied: it opens the page with these settings.\","
+		"\"refused\":{\"said\":\"The link's amplitude=x is not a whole number, so your own setting is used.\","
+		"\"amplitude\":5}}"), std::string::npos) << seen;
+	// A 4:3 picture fitted into a 640x240 window: its aspect kept, black
+	// beside it, and the wave moves pixels only within their rows.
+	EXPECT_NE(seen.find("\"fitted\":{\"black\":76800,\"picture\":76800,\"all\":153600}"), std::string::npos)
+		<< seen;
+	// The non-text parts at 3:1 at least against the panel over the
+	// canvas's darkest and its lightest pixels.
+	for (const char* look : {"dark", "light"}) {
+		if (browser == kFirefox && std::string(look) == "light")
+			continue;
+		double least = 0;
+		const size_t at = seen.find(std::string("\"") + look + "\":", seen.find("\"contrast\":"));
+		ASSERT_NE(at, std::string::npos) << look << ": " << seen;
+		ASSERT_EQ(std::sscanf(seen.c_str() + at + std::strlen(look) + 3, "%lf", &least), 1) << seen;
+		EXPECT_GE(least, 3.0) << look << ": " << seen;
+	}
+	// Phones: the sheet one row with its handle, opened within 35% of the
+	// height and scrolling with a cue (a phone on its side only in
+	// Chromium, which can make a touch screen).
+	EXPECT_NE(seen.find("\"390x844\":{\"closed\":[61,\"false\"],\"open\":[true,\"true\",true]}"),
+		std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"320x480\":{\"closed\":[61,\"false\"],\"open\":[true,\"true\",true]}"),
+		std::string::npos) << seen;
+	if (browser == kChromium) {
+		EXPECT_NE(seen.find("\"844x390\":{\"closed\":[61,\"false\"],\"open\":[true,\"true\",true]}"),
+			std::string::npos) << seen;
+	}
+	EXPECT_NE(seen.find("\"narrow\":{\"panel\":[0,360,740],\"width\":360,\"smallestTarget\":44},"
 		"\"wide\":{\"panel\":[3512,3824,"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"dense\":[640,400,320,200]"), std::string::npos) << seen;
 	const std::string audits = browser == kFirefox
@@ -388,9 +439,8 @@ class WebPageRecord : public ::testing::TestWithParam<std::string> {};
 TEST_P(WebPageRecord, AClipHasEveryFrameAtItsTimeAndSeeks)
 {
 	const std::string browser = GetParam();
-	const std::string missing = MissingForThePage(browser);
-	ASSERT_TRUE(missing.empty()) << missing;
-	ASSERT_TRUE(std::filesystem::exists("/usr/bin/ffprobe")) << "ffprobe is not installed (bash scripts/setup bench)";
+	QK_NEED(MissingForThePage(browser));
+	QK_NEED(std::filesystem::exists("/usr/bin/ffprobe") ? "" : "ffprobe is not installed (bash scripts/setup bench)");
 	qktest::ScratchFolder dir;
 	std::filesystem::create_directories(dir / "downloads");
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
@@ -456,8 +506,7 @@ TEST_P(WebPageRecord, AClipHasEveryFrameAtItsTimeAndSeeks)
 TEST_P(WebPageRecord, WithoutWebCodecsTheRecorderOfTheCanvasGivesASeekableClip)
 {
 	const std::string browser = GetParam();
-	const std::string missing = MissingForThePage(browser);
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage(browser));
 	qktest::ScratchFolder dir;
 	std::filesystem::create_directories(dir / "downloads");
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
@@ -502,10 +551,9 @@ class WebPageOffline : public ::testing::TestWithParam<std::string> {};
 TEST_P(WebPageOffline, NeverMixesBuildsAndAnyFailedAnswerGivesTheCopy)
 {
 	const std::string browser = GetParam();
-	const std::string missing = MissingForThePage(browser);
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage(browser));
 	const std::string worker = kDist + "/../web/offline-bundled.js";
-	ASSERT_TRUE(std::filesystem::exists(worker)) << worker << " is not built (bash scripts/web --no-serve)";
+	QK_NEED(std::filesystem::exists(worker) ? "" : worker + " is not built (bash scripts/web --no-serve)");
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
 		{kWeb + "/tools/offline.mjs", "--dist", kDist, "--worker", worker, "--work", dir.Path(), "--browser",
@@ -541,14 +589,44 @@ TEST_P(WebPageOffline, NeverMixesBuildsAndAnyFailedAnswerGivesTheCopy)
 INSTANTIATE_TEST_SUITE_P(Browsers, WebPageOffline, ::testing::Values(kChromium, kFirefox),
 	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
+class WebPagePictures : public ::testing::TestWithParam<std::string> {};
+
+// Pictures are decoded off the page's thread: a 16384x16384 PNG leaves the
+// page answering (no task of its thread over 50 ms), the page says it is
+// reading meanwhile, and the picture then shows; a PNG and a JPEG cut short
+// are refused, naming the file, where a browser would show what it got.
+TEST_P(WebPagePictures, AreReadOffThePagesThreadAndRefusedByNameWhenNotWhole)
+{
+	const std::string browser = GetParam();
+	const std::string missing = MissingForThePage(browser);
+	ASSERT_TRUE(missing.empty()) << missing;
+	qktest::ScratchFolder dir;
+	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
+		{kWeb + "/tools/pictures.mjs", "--dist", kDist, "--work", dir.Path(), "--browser", browser}, dir.Path());
+	ASSERT_EQ(result.status, 0) << result.err << result.out;
+	const std::string& seen = result.out;
+	EXPECT_NE(seen.find("\"errors\":[]"), std::string::npos) << seen;
+	int longest = 0;
+	ASSERT_EQ(std::sscanf(seen.c_str() + seen.find("\"huge\":"), "\"huge\":{\"longestMs\":%d", &longest), 1) << seen;
+	EXPECT_LT(longest, 50) << seen;
+	EXPECT_NE(seen.find("\"readingShown\":true,\"said\":\"\",\"shown\":true,\"centre\":[90,90,90]}"),
+		std::string::npos) << seen;
+	for (const char* name : {"cut.png", "cut.jpg"}) {
+		EXPECT_NE(seen.find(std::string("\"said\":\"") + name + " cannot be read whole: it may be cut short or "
+			"damaged. Choose another picture.\",\"shown\":false"), std::string::npos) << name << ": " << seen;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, WebPagePictures, ::testing::Values(kChromium, kFirefox),
+	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
 // A first visit at 1.6 Mbit/s with 150 ms of latency (Chromium's network
 // throttling; Firefox's remote protocol has none): every file the first
 // frame needs is asked for at once and comes compressed, so that the first
 // frame shows within a second and its bytes stay within 110 KB.
 TEST(WebPageFirstVisit, OverASlowNetworkTheFirstFrameComesWithinASecond)
 {
-	const std::string missing = MissingForThePage();
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage());
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
 		{kWeb + "/tools/firstvisit.mjs", "--dist", kDist, "--kbit", "1600", "--latency", "150"}, dir.Path());
@@ -569,8 +647,7 @@ TEST(WebPageFirstVisit, OverASlowNetworkTheFirstFrameComesWithinASecond)
 // refuses in saverhost's own words.
 TEST(WebPageContract, BadQueriesSayWhatIsWrong)
 {
-	const std::string missing = MissingForThePage();
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage());
 	struct Case {
 		const char* query;
 		std::vector<std::string> saverhost;  // the same values, as saverhost takes them
@@ -625,7 +702,7 @@ TEST(WebPageContract, BadQueriesSayWhatIsWrong)
 	std::vector<std::string> titles;
 	const std::string prefix = "{\"titles\":[\"";
 	ASSERT_EQ(result.out.rfind(prefix, 0), 0u) << result.out;
-	const std::string list = result.out.substr(prefix.size(), result.out.find("\"]}") - prefix.size());
+	const std::string list = result.out.substr(prefix.size(), result.out.find("\"],") - prefix.size());
 	for (size_t from = 0;;) {
 		const size_t comma = list.find("\",\"", from);
 		titles.push_back(list.substr(from, comma == std::string::npos ? comma : comma - from));
@@ -638,14 +715,18 @@ TEST(WebPageContract, BadQueriesSayWhatIsWrong)
 		SCOPED_TRACE(args[5 + 2 * i]);
 		EXPECT_EQ(titles[i].rfind("error: " + reasons[i], 0), 0u) << titles[i];
 	}
+	// Each refusal on the page as well, not only in the tab's title.
+	std::string shown = "\"shownOnPage\":[true";
+	for (size_t i = 1; i < reasons.size(); i++)
+		shown += ",true";
+	EXPECT_NE(result.out.find(shown + "]}"), std::string::npos) << result.out;
 }
 
 // A count of frames saverhost takes but that lasts for hours is drawn in
 // slices: the tab still answers at once.
 TEST(WebPageContract, AHugeCountOfFramesLeavesThePageAnswering)
 {
-	const std::string missing = MissingForThePage();
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage());
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
 		{kWeb + "/tools/drive.mjs", "--dist", kDist, "--query",

@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
+#include <optional>
 
 namespace saverhost {
 
@@ -23,10 +24,10 @@ unsigned long XScreenSaverWindow(const DisplayOptions& options, bool placed, Dis
 	const std::string variable = EnvValue("XSCREENSAVER_WINDOW");
 	if (variable.empty() || !(options.root || (!placed && defaultKind == DisplayTarget::kFullScreen)))
 		return 0;
-	unsigned long id = 0;
-	if (!ParseWindowId(variable, &id))
+	const std::optional<unsigned long> id = ParseWindowId(variable);
+	if (!id)
 		FailBadInput("XSCREENSAVER_WINDOW=" + QuotedText(variable) + ": not an X window id");
-	return id;
+	return *id;
 }
 
 void CheckPlacement(const DisplayOptions& options, bool haveOut)

@@ -38,9 +38,8 @@ void OwnWindowSink::Begin(const BBitmap&, bigtime_t)
 		return;
 	fWindow->Show();
 	if (fWindow->FullScreen()) {
-		int x, y;
-		fWindow->PointerOnScreen(&x, &y);
-		fEnding.PointerAt(x, y);
+		if (std::optional<ScreenPoint> pointer = fWindow->PointerOnScreen())
+			fEnding.PointerAt(pointer->x, pointer->y);
 	}
 }
 
@@ -71,14 +70,19 @@ bool OwnWindowSink::EndRequested()
 
 void OwnWindowSink::WaitUntil(std::chrono::steady_clock::time_point deadline)
 {
-	WaitWithEvents(deadline, fEnding, [this]() { Pump(); });
-	// While nobody can see the window no frame is drawn: the run waits in
+	// The frame's one look at the events is EndRequested's, before Draw;
+	// meanwhile only an event wakes the wait.
+	WaitWithEvents(
+		deadline, fEnding, [this](auto until) { return fWindow->WaitForEvent(until); }, [this]() { Pump(); });
+	// While nobody can see the window no frame is drawn: the run waits for
 	// the window's events, and goes on from the same frame once it is seen.
-	while (!fEnding.Ended() && fWindow->Unseen())
-		Pump(kUnseenWaitMs);
+	while (!fEnding.Ended() && !StopRequested() && fWindow->Unseen()) {
+		if (fWindow->WaitForEvent(std::chrono::steady_clock::now() + std::chrono::milliseconds(kUnseenWaitMs)))
+			Pump();
+	}
 }
 
-void OwnWindowSink::Pump(int timeoutMs)
+void OwnWindowSink::Pump()
 {
 	bool exposed = false;
 	fWindow->PollEvents([&](const WindowEvent& event) {
@@ -104,7 +108,7 @@ void OwnWindowSink::Pump(int timeoutMs)
 			case WindowEvent::kMouseUp:
 				break;
 		}
-	}, timeoutMs);
+	});
 	// With a long tick the last frame must come back by itself.
 	if (exposed && fLast != nullptr && !fEnding.Ended())
 		fWindow->Present(*fLast);

@@ -29,7 +29,7 @@ public:
 	void WaitUntil(std::chrono::steady_clock::time_point deadline) override;
 
 private:
-	void Pump(int timeoutMs = 0);
+	void Pump();
 
 	Size fSize;
 	std::unique_ptr<OwnWindow> fWindow;

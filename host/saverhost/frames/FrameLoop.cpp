@@ -55,7 +55,8 @@ LoopResult RunFrames(const FrameRun& run)
 		if (kits::ViewTarget(&run.view) != raster)
 			kits::SetViewTarget(&run.view, raster);
 		// The saver may compute first and draw last: the sink's wait comes
-		// only when the view is drawn into.
+		// only when the view is drawn into, or when a saver whose frame is
+		// the view's raster writes its rows.
 		kits::BeforeNextDrawIntoRows(raster, [&sink](int32 endRow) { sink.BeforeDraw(endRow); });
 		CallAddon("Draw", [&] { run.saver.Draw(&run.view, frame); });
 		kits::BeforeNextDrawIntoRows(raster, {});

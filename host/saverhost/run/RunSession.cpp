@@ -12,10 +12,12 @@
 #include "display/FpsOverlay.h"
 
 #include <host/MainScreen.h>
+#include <host/ShownFrame.h>
 #include <host/ViewTarget.h>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace saverhost {
 
@@ -199,6 +201,10 @@ void RunSession::Start(BScreenSaver& saver, const View& view, const BBitmap* sho
 	DrawGuard guard(overPicture ? view.raster.get() : nullptr,
 		[this, viewSize]() { fScreen.Set(FitScreen(*kits::MainScreenPixels(), viewSize)); });
 	ForgetShortfall();
+	// On a display, the saver's frame may be the image the server reads.
+	std::optional<kits::ShownFrameOffer> offer;
+	if (fDisplay)
+		offer.emplace(view.raster.get());
 	if (CallAddon("StartSaver", [&] { return saver.StartSaver(view.view.get(), false); }) == B_OK)
 		return;
 	// Whatever a failed start allocated is released by the stop.

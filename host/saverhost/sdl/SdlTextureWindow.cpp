@@ -45,7 +45,7 @@ public:
 
 	std::unique_ptr<BBitmap> MakeSharedPicture(color_space) override { return nullptr; }
 	void AwaitPicture(int32) override {}
-	void PointerOnScreen(int* x, int* y) override { fWindow->PointerOnScreen(x, y); }
+	std::optional<ScreenPoint> PointerOnScreen() override { return fWindow->PointerOnScreen(); }
 
 	void PollEvents(const std::function<void(const WindowEvent&)>& handle, int timeoutMs = 0) override
 	{

@@ -155,9 +155,11 @@ Size SdlWindowCore::WindowSize() const
 	return {width, height};
 }
 
-void SdlWindowCore::PointerOnScreen(int* x, int* y) const
+ScreenPoint SdlWindowCore::PointerOnScreen() const
 {
-	SDL_GetGlobalMouseState(x, y);
+	int x = 0, y = 0;
+	SDL_GetGlobalMouseState(&x, &y);
+	return {x, y};
 }
 
 void SdlWindowCore::PollEvents(const std::function<void(const WindowEvent&)>& handle, int timeoutMs)

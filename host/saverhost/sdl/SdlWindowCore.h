@@ -95,7 +95,7 @@ public:
 	void Show(bool hideCursor);
 	void Hide();
 	Size WindowSize() const;
-	void PointerOnScreen(int* x, int* y) const;
+	ScreenPoint PointerOnScreen() const;
 
 	// Hands every waiting event to handle; waits up to timeoutMs for the
 	// first one when there is none yet.

@@ -65,9 +65,10 @@ public:
 	BBitmap* NextPicture() override;
 	void AwaitPicture(int32 endRow) override;
 	bool Unseen() override;
-	// Where the pointer entered: see SeatInput.
-	void PointerOnScreen(int* x, int* y) override { *x = *y = 0; }
+	// No program on Wayland learns where the pointer is before it enters.
+	std::optional<ScreenPoint> PointerOnScreen() override { return std::nullopt; }
 	void PollEvents(const std::function<void(const WindowEvent&)>& handle, int timeoutMs = 0) override;
+	bool WaitForEvent(std::chrono::steady_clock::time_point until) override;
 
 	void Configured(uint32_t serial, uint32_t width, uint32_t height);
 	void Closed() { fClosed = true; }
@@ -324,6 +325,14 @@ void LayerWindow::Hide()
 	wl_surface_attach(fSurface, nullptr, 0, 0);
 	wl_surface_commit(fSurface);
 	wl_display_flush(fConnection.Display());
+}
+
+bool LayerWindow::WaitForEvent(std::chrono::steady_clock::time_point until)
+{
+	const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+	// What comes is read here; PollEvents hands it on.
+	fConnection.Dispatch(static_cast<int>(std::clamp<long long>(left, 0, INT_MAX)));
+	return true;
 }
 
 void LayerWindow::PollEvents(const std::function<void(const WindowEvent&)>& handle, int timeoutMs)

@@ -116,8 +116,7 @@ void SeatInput::Entered(uint32_t serial, wl_fixed_t x, wl_fixed_t y)
 	// No cursor over the saver.
 	wl_pointer_set_cursor(fPointer, serial, nullptr, 0, 0);
 	fEntered = true;
-	fEnterX = x;
-	fEnterY = y;
+	Moved(x, y);
 }
 
 void SeatInput::Moved(wl_fixed_t x, wl_fixed_t y)
@@ -126,10 +125,8 @@ void SeatInput::Moved(wl_fixed_t x, wl_fixed_t y)
 		return;
 	WindowEvent event{};
 	event.kind = WindowEvent::kMouseMoved;
-	event.x = wl_fixed_to_int(x);
-	event.y = wl_fixed_to_int(y);
-	event.screenX = wl_fixed_to_int(x - fEnterX);
-	event.screenY = wl_fixed_to_int(y - fEnterY);
+	event.x = event.screenX = wl_fixed_to_int(x);
+	event.y = event.screenY = wl_fixed_to_int(y);
 	fEvents.push_back(event);
 }
 

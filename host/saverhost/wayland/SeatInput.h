@@ -10,10 +10,10 @@
 namespace saverhost {
 
 // The seat's input over our surface, as window events: a key pressed or
-// let go, a button, a scroll or a touch as a press, and the pointer's
-// motion after it entered, measured from where it entered (no program on
-// Wayland learns where the pointer is before that). The pointer is hidden
-// over the surface.
+// let go, a button, a scroll or a touch as a press, and the pointer where
+// it entered (no program on Wayland learns where it is before that: there
+// it rests) and where it moves to, in the surface's coordinates. The
+// pointer is hidden over the surface.
 class SeatInput {
 public:
 	explicit SeatInput(WaylandConnection& connection);
@@ -36,7 +36,6 @@ private:
 	wl_keyboard* fKeyboard = nullptr;
 	wl_touch* fTouch = nullptr;
 	bool fEntered = false;
-	wl_fixed_t fEnterX = 0, fEnterY = 0;
 	std::vector<WindowEvent> fEvents;
 };
 

@@ -8,6 +8,7 @@
 #include "core/Environment.h"
 #include "signals/StopSignals.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -51,15 +53,15 @@ void ReportLossAtExit()
 		SayLine(LossLine());
 }
 
-int NoteIoError(Display*)
+// The connections watched (WatchDisplay): their loss ends the run through its
+// ordinary path.
+std::mutex gWatchedLock;
+std::vector<Display*> gWatched;
+
+bool Watched(Display* display)
 {
-	NoteDisplayLost();
-#if !QK_HAVE_X_IO_ERROR_EXIT_HANDLER
-	// Xlib ends the process once this returns: a stop that cut the
-	// connection ends it by the signal instead.
-	EndByNotedSignalNow();
-#endif
-	return 0;
+	std::lock_guard<std::mutex> hold(gWatchedLock);
+	return std::find(gWatched.begin(), gWatched.end(), display) != gWatched.end();
 }
 
 // The process's end where the ordinary path will not be reached.
@@ -69,6 +71,18 @@ int NoteIoError(Display*)
 	ReportLossAtExit();
 	std::fflush(stderr);
 	std::_Exit(StatusOf(FailureKind::kDisplay));
+}
+
+int NoteIoError(Display* display)
+{
+	NoteDisplayLost();
+	// Xlib ends the process once this returns, with status 1, unless the
+	// connection goes on (a watched one): end it here, by a stop that cut the
+	// connection, else as the display's loss (SDL's own connection, lost
+	// while SDL opens it).
+	if (!QK_HAVE_X_IO_ERROR_EXIT_HANDLER || !Watched(display))
+		EndForLoss();
+	return 0;
 }
 
 #if QK_HAVE_X_IO_ERROR_EXIT_HANDLER
@@ -148,6 +162,10 @@ void WatchDisplay(Display* display, bool cutOnStop)
 {
 	if (display == nullptr)
 		return;
+	{
+		std::lock_guard<std::mutex> hold(gWatchedLock);
+		gWatched.push_back(display);
+	}
 	if (cutOnStop)
 		WatchConnection(ConnectionNumber(display));
 #if QK_HAVE_X_IO_ERROR_EXIT_HANDLER
@@ -157,8 +175,17 @@ void WatchDisplay(Display* display, bool cutOnStop)
 
 void ForgetDisplay(Display* display)
 {
-	if (display != nullptr)
-		ForgetConnection(ConnectionNumber(display));
+	if (display == nullptr)
+		return;
+	ForgetConnection(ConnectionNumber(display));
+	std::lock_guard<std::mutex> hold(gWatchedLock);
+	gWatched.erase(std::remove(gWatched.begin(), gWatched.end(), display), gWatched.end());
+}
+
+void ForgetClosedDisplay(Display* display)
+{
+	std::lock_guard<std::mutex> hold(gWatchedLock);
+	gWatched.erase(std::remove(gWatched.begin(), gWatched.end(), display), gWatched.end());
 }
 
 void CloseOwnConnection(Display** display)

@@ -36,6 +36,9 @@ std::string X11LossLine();
 // before the connection is closed.
 void WatchDisplay(Display* display, bool cutOnStop = true);
 void ForgetDisplay(Display* display);
+// The same for a connection that someone else (SDL) watched with
+// cutOnStop false and has closed since.
+void ForgetClosedDisplay(Display* display);
 
 // Forgets and closes a connection of our own besides the command's, and
 // sets it to null.

@@ -6,9 +6,10 @@
 #include "frames/RunEnding.h"
 #include "signals/StopSignals.h"
 #include "display/TickWait.h"
+#include "x11/ConnectionWait.h"
 #include "x11/DisplayConnection.h"
 #include "x11/ErrorTrap.h"
-#include "x11/PixelFormats.h"
+#include "x11/ScreenFormat.h"
 #include "x11/ShmSegment.h"
 #include "x11/X11Presenter.h"
 
@@ -77,9 +78,7 @@ ExistingWindowSink::ExistingWindowSink(unsigned long windowId, std::optional<Scr
 	// Its depth and visual say nothing: it has no pixels.
 	if (attributes.c_class == InputOnly)
 		FailBadInput("window " + std::to_string(fWindow) + " is an InputOnly window: nothing can be drawn in it");
-	const int bitsPerPixel = BitsPerPixelOfDepth(fDisplay, attributes.depth);
-	if (std::optional<std::string> why
-		= X11Presenter::CannotDrawOn(attributes.visual, attributes.depth, bitsPerPixel))
+	if (std::optional<std::string> why = X11Presenter::CannotDrawOn(FormatOf(fDisplay, attributes)))
 		FailDisplay("cannot show the run here: " + *why);
 }
 
@@ -131,7 +130,15 @@ bool ExistingWindowSink::EndRequested()
 
 void ExistingWindowSink::WaitUntil(std::chrono::steady_clock::time_point deadline)
 {
-	WaitWithEvents(deadline, fEnding, [this]() { Pump(); });
+	// One poll until the tick or an event; the presenter's completions are
+	// taken as they come, anything else is pumped.
+	WaitWithEvents(
+		deadline, fEnding,
+		[this](auto until) {
+			return WaitForConnections(
+				fDisplay, [this](const XEvent& event) { return fPresenter.TakeEvent(event); }, nullptr, until);
+		},
+		[this]() { Pump(); });
 }
 
 bool ExistingWindowSink::WindowGone()

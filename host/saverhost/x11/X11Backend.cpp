@@ -13,7 +13,7 @@
 #include "x11/X11Backend.h"
 #include "x11/X11Screens.h"
 #include "x11/X11Window.h"
-#include "x11/XResources.h"
+#include "x11/XScreenSaverResources.h"
 
 #include <memory>
 

@@ -105,11 +105,11 @@ std::optional<color_space> ShownColorSpace(unsigned long windowId)
 	const Window window = windowId != 0 ? windowId : DefaultRootWindow(display);
 	if (!XGetWindowAttributes(display, window, &attributes) || trap.Caught() || attributes.visual == nullptr)
 		return std::nullopt;
-	const Visual* visual = attributes.visual;
-	const int bpp = BitsPerPixelOfDepth(display, attributes.depth);
-	const color_space space = ColorSpaceForVisual(visual, attributes.depth, bpp);
+	const ScreenFormat format = FormatOf(display, attributes);
+	const Visual* visual = format.visual;
+	const color_space space = ColorSpaceOfFormat(format);
 	if ((space != B_RGB15 && space != B_RGB16)
-		|| !SameLayout(visual->red_mask, visual->green_mask, visual->blue_mask, bpp,
+		|| !SameLayout(visual->red_mask, visual->green_mask, visual->blue_mask, format.bitsPerPixel,
 			ImageByteOrder(display) == LSBFirst, space))
 		return std::nullopt;
 	return space;

@@ -8,6 +8,7 @@
 #include "core/Quoting.h"
 #include "sdl/SdlWindowCore.h"
 #include "signals/StopSignals.h"
+#include "x11/ConnectionWait.h"
 #include "x11/DisplayConnection.h"
 #include "x11/ErrorTrap.h"
 #include "x11/Monitors.h"
@@ -48,10 +49,11 @@ public:
 	// Pixels the server reads straight (see X11Presenter::MakeSharedRaster).
 	std::unique_ptr<BBitmap> MakeSharedPicture(color_space space) override;
 	void AwaitPicture(int32 endRow) override;
-	void PointerOnScreen(int* x, int* y) override { fWindow->PointerOnScreen(x, y); }
+	std::optional<ScreenPoint> PointerOnScreen() override { return fWindow->PointerOnScreen(); }
 	void PollEvents(const std::function<void(const WindowEvent&)>& handle, int timeoutMs = 0) override;
 	// While DPMS says the monitors are off, or the window is covered whole.
 	bool Unseen() override;
+	bool WaitForEvent(std::chrono::steady_clock::time_point until) override;
 
 private:
 	void Open(const WindowPlacement& placement);
@@ -205,8 +207,10 @@ void X11Window::Release()
 	if (fSdlDisplay != nullptr && !fGone && !StopRequested())
 		XSync(fSdlDisplay, False);
 	fVideo.reset();
-	if (fSdlDisplay != nullptr)
+	if (fSdlDisplay != nullptr) {
 		ForgetWindowErrors(fSdlDisplay);
+		ForgetClosedDisplay(fSdlDisplay);
+	}
 	fSdlDisplay = nullptr;
 }
 
@@ -247,6 +251,28 @@ void X11Window::PollEvents(const std::function<void(const WindowEvent&)>& handle
 		closed.kind = WindowEvent::kClosed;
 		handle(closed);
 	}
+}
+
+// One poll on SDL's connection and ours: SDL's events are its pump's, ours
+// the presenter's completions (taken as they come) or our window's end.
+bool X11Window::WaitForEvent(std::chrono::steady_clock::time_point until)
+{
+	if (fSdlDisplay == nullptr)
+		return OwnWindow::WaitForEvent(until);
+	return WaitForConnections(
+		fDisplay,
+		[this](const XEvent& event) {
+			if (fPresenter.TakeEvent(event))
+				return true;
+			// Nothing but our window's own events is read here: any other
+			// (a keyboard mapping's change, sent to every client) goes.
+			const bool ours = event.xany.window == fXWindow
+				&& (event.type == DestroyNotify || event.type == UnmapNotify || event.type == MapNotify
+					|| event.type == ConfigureNotify || event.type == ReparentNotify || event.type == GravityNotify
+					|| event.type == CirculateNotify || event.type == VisibilityNotify);
+			return !ours;
+		},
+		fSdlDisplay, until);
 }
 
 bool X11Window::Gone()

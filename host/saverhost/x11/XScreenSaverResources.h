@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef SAVERHOST_X11_X_RESOURCES_H
-#define SAVERHOST_X11_X_RESOURCES_H
+#ifndef SAVERHOST_X11_XSCREENSAVER_RESOURCES_H
+#define SAVERHOST_X11_XSCREENSAVER_RESOURCES_H
 
 #include "display/DisplayBackend.h"
 

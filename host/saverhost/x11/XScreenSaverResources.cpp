@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "x11/XResources.h"
+#include "x11/XScreenSaverResources.h"
 
 #include "core/Environment.h"
 #include "x11/DisplayConnection.h"
