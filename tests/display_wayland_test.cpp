@@ -301,3 +301,25 @@ TEST(DisplayWayland, NoFrameIsDrawnWhileNothingIsShown)
 	EXPECT_TRUE(run.WaitExit(10s).has_value());
 	EXPECT_EQ(run.KilledBy(), SIGTERM);
 }
+
+// Started as Wayland users start a saver: swayidle's timeout starts the
+// run over every output once the seat is idle, and a key ends it.
+TEST(DisplayWayland, SwayidleStartsItAndAKeyEndsIt)
+{
+	if (!HaveProgram("swayidle"))
+		QK_NEED("swayidle is not installed (bash scripts/setup tests)");
+	START_SWAY(sway);
+	ScratchFolder scratch;
+	const std::string command = "SAVERHOST_NOTE_FIRST_FRAME=1 " + std::string(SAVERHOST_PATH) + " run --settings "
+		+ scratch / "none" + " 2>>" + scratch / "err.txt" + "; echo ended $? >>" + scratch / "err.txt";
+	BackgroundProcess idle({"swayidle", "-w", "timeout", "1", command}, sway.Env(), scratch / "idle.out",
+		scratch / "idle.err");
+	ASSERT_TRUE(FirstFrames(scratch / "err.txt", 1, 10s)) << ReadText(scratch / "err.txt") << ReadText(scratch / "idle.err");
+	EXPECT_EQ(RunTool({"wtype", "-s", "200", "x"}, sway.Env()), 0);
+	const auto deadline = std::chrono::steady_clock::now() + 10s;
+	while (ReadText(scratch / "err.txt").find("ended") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(20ms);
+	EXPECT_NE(ReadText(scratch / "err.txt").find("ended 0"), std::string::npos) << ReadText(scratch / "err.txt");
+	idle.Signal(SIGTERM);
+	idle.WaitExit(5s);
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "wayland/LayerWindow.h"
 
+#include "core/Environment.h"
 #include "core/Failure.h"
 #include "core/Quoting.h"
 #include "signals/StopSignals.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace saverhost {
@@ -79,6 +81,8 @@ private:
 	int FreeBuffer() const;
 	int AwaitFreeBuffer();
 	void CommitPending();
+	void AwaitFirstShown();
+	void NoteShown() const;
 
 	WaylandConnection& fConnection;
 	std::string fOutputName;
@@ -103,6 +107,9 @@ private:
 	uint64_t fFrames = 0;
 	wl_callback* fCallback = nullptr;   // the frame callback asked for with the last commit
 	Clock::time_point fCallbackSince;
+	// Frames committed, from the first to the last, for a benchmark.
+	uint64_t fCommits = 0;
+	Clock::time_point fFirstCommit, fLastCommit;
 };
 
 void OnConfigure(void* data, zwlr_layer_surface_v1*, uint32_t serial, uint32_t width, uint32_t height)
@@ -283,8 +290,11 @@ bool LayerWindow::Present(const BBitmap& picture)
 		fPending = free;
 	}
 	fConnection.Dispatch(0);
-	if (fCallback == nullptr && !fHidden)
+	if (fCallback == nullptr && !fHidden) {
 		CommitPending();
+		if (fCommits == 1)
+			AwaitFirstShown();
+	}
 	return !fClosed;
 }
 
@@ -302,7 +312,29 @@ void LayerWindow::CommitPending()
 	buffer.shm->MarkBusy();
 	fShown = fPending;
 	fPending = -1;
-	fCallbackSince = Clock::now();
+	fCallbackSince = fLastCommit = Clock::now();
+	if (fCommits++ == 0)
+		fFirstCommit = fLastCommit;
+}
+
+// The first frame is on screen once the compositor asks for the next (its
+// frame callback): a moment at most, not waited for where nothing is shown.
+void LayerWindow::AwaitFirstShown()
+{
+	const auto until = Clock::now() + std::chrono::seconds(1);
+	while (fCallback != nullptr && !fClosed && !StopRequested() && Clock::now() < until) {
+		if (!fConnection.Dispatch(10))
+			return;
+	}
+}
+
+void LayerWindow::NoteShown() const
+{
+	if (fCommits < 2 || !EnvSet("SAVERHOST_NOTE_FIRST_FRAME"))
+		return;
+	const double seconds = std::chrono::duration<double>(fLastCommit - fFirstCommit).count();
+	std::fprintf(stderr, "saverhost: note: %.2f frames shown a second (%llu shown)\n",
+		seconds > 0 ? double(fCommits - 1) / seconds : 0.0, static_cast<unsigned long long>(fCommits));
 }
 
 void LayerWindow::FrameDone()
@@ -321,6 +353,7 @@ void LayerWindow::Hide()
 {
 	if (fHidden || fClosed || StopRequested())
 		return;
+	NoteShown();
 	fHidden = true;
 	wl_surface_attach(fSurface, nullptr, 0, 0);
 	wl_surface_commit(fSurface);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -159,8 +160,21 @@ std::string WaylandConnection::LossLine()
 	return "lost the connection to Wayland display " + DoubleQuoted(DisplayName()) + " (the compositor went away)";
 }
 
+// libwayland's own complaints (a protocol error, a missing runtime folder)
+// would go to standard error as lines of its own: the failure says what went
+// wrong instead.
+void QuietLog(const char*, va_list)
+{
+}
+
 bool WaylandConnection::Connect(std::string* why)
 {
+	wl_log_set_handler_client(QuietLog);
+	const std::string name = DisplayName();
+	if (name[0] != '/' && EnvValue("XDG_RUNTIME_DIR").empty()) {
+		*why = "cannot open Wayland display " + DoubleQuoted(name) + ": XDG_RUNTIME_DIR is not set";
+		return false;
+	}
 	fDisplay = wl_display_connect(nullptr);
 	if (fDisplay == nullptr) {
 		*why = "cannot open Wayland display " + DoubleQuoted(DisplayName()) + ": " + std::strerror(errno);
