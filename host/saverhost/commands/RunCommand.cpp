@@ -87,6 +87,23 @@ void AddRunCommand(CLI::App& app)
 namespace {
 
 const bigtime_t kDefaultDuration = bigtime_t(120) * 1000000;
+// The window an xscreensaver hack opens when it is started by hand.
+const Size kHackWindowSize = {600, 480};
+
+// A hack started by hand, placed nowhere and writing no file, opens a window
+// of its own as xscreensaver's hacks do; --fullscreen and --root still place
+// it, and under xscreensaver, which gives --root, it draws into its window.
+RunOptions AsStartedByHand(const RunOptions& options)
+{
+	const DisplayOptions& display = options.display;
+	RunOptions byHand = options;
+	if (options.hack && !display.window && !display.fullScreen && !display.root && !display.windowId
+		&& !options.common.out) {
+		byHand.display.window = true;
+		byHand.display.windowSize = kHackWindowSize;
+	}
+	return byHand;
+}
 
 // Whether the run is an xscreensaver hack's: qk-quaver's (--hack), or one
 // into the window xscreensaver hands to its hacks (XSCREENSAVER_WINDOW) or
@@ -171,7 +188,8 @@ RunPlan PlanRun(const RunOptions& options, const CommandSetup& setup, bool hack,
 	RunPlan plan;
 	plan.screenGiven = options.screen.has_value();
 	plan.screen = options.screen ? *options.screen
-		: display.show && display.target.kind == DisplayTarget::kWindow ? ScreenChoice{ScreenChoice::kTestCard, ""}
+		: display.show && display.target.kind == DisplayTarget::kWindow && !hack
+		? ScreenChoice{ScreenChoice::kTestCard, ""}
 		: DisplayThere() ? ScreenChoice{ScreenChoice::kX11, ""}
 						: ScreenChoice{ScreenChoice::kTestCard, ""};
 	plan.colorSpace = options.colorSpace;
@@ -186,6 +204,8 @@ RunPlan PlanRun(const RunOptions& options, const CommandSetup& setup, bool hack,
 	if (display.show)
 		plan.shape.shownIn = display.target.kind == DisplayTarget::kExistingWindow ? display.target.windowId : 0;
 	FitPictures(options, setup, plan.shape);
+	// A hack in a window shows the desktop scaled into it, as a picture.
+	plan.shape.fitScreen = hack && display.show && display.target.kind == DisplayTarget::kWindow;
 	if (hack && !options.screen)
 		ChooseHackScreen(plan);
 	plan.uncover = options.display.windowId.has_value();
@@ -259,12 +279,13 @@ void Report(const RunOptions& options, const RunPlan& plan, bool outByDefault, c
 
 }  // namespace
 
-void Run(const RunOptions& options)
+void Run(const RunOptions& given)
 {
 	// Everything the user gave is checked before the add-on is loaded.
-	if (options.common.size && options.screen && options.screen->kind == ScreenChoice::kX11)
-		FailBadInput("--size " + SizeText(*options.common.size) + ": sets the size of the test card or of a "
+	if (given.common.size && given.screen && given.screen->kind == ScreenChoice::kX11)
+		FailBadInput("--size " + SizeText(*given.common.size) + ": sets the size of the test card or of a "
 			"picture; --screen x11 has the screen's size");
+	const RunOptions options = AsStartedByHand(given);
 	CommandSetup setup(options.common, options.display, "run", "", DisplayTarget::kFullScreen, kDefaultScreenSize);
 	if (RanOnEveryMonitor(options, setup.Plan()))
 		return;
