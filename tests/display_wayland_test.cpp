@@ -158,6 +158,7 @@ struct ScaleCase {
 	const char* resolution;
 	const char* scale;
 	int width, height;
+	const char* space;  // --color-space, or null
 };
 
 void PrintTo(const ScaleCase& c, std::ostream* os)
@@ -167,9 +168,10 @@ void PrintTo(const ScaleCase& c, std::ostream* os)
 
 class DisplayWaylandScale : public ::testing::TestWithParam<ScaleCase> {};
 
-// At every scale one picture pixel is one output pixel: what the output
-// shows during a still frame is, pixel for pixel, the PNG frame of the same
-// number that a run with the same picture and settings writes.
+// At every scale one picture pixel is one output pixel, in every colour
+// space: what the output shows during a still frame is, pixel for pixel, the
+// PNG frame of the same number that a run with the same picture and settings
+// writes.
 TEST_P(DisplayWaylandScale, AStillFrameIsThePngFrameOfTheSameNumber)
 {
 	const ScaleCase& c = GetParam();
@@ -179,13 +181,20 @@ TEST_P(DisplayWaylandScale, AStillFrameIsThePngFrameOfTheSameNumber)
 	const std::string picture = scratch / "picture.png";
 	saverhost::WritePng(*Pattern(c.width, c.height), picture);
 	std::filesystem::create_directories(scratch / "frames");
-	const std::vector<std::string> written = RunArgs(scratch, {"--screen", picture, "--out", scratch / "frames/",
+	std::vector<std::string> space;
+	if (c.space != nullptr)
+		space = {"--color-space", c.space};
+	std::vector<std::string> written = RunArgs(scratch, {"--screen", picture, "--out", scratch / "frames/",
 		"--frames", "3"});
+	written.insert(written.end(), space.begin(), space.end());
 	const ProcessResult frames = RunProgram(written[0], {written.begin() + 1, written.end()}, scratch.Path());
 	ASSERT_EQ(frames.status, 0) << frames.err;
 	// Frames 1.5 s apart: each stands still long enough to be captured.
-	BackgroundProcess run(RunArgs(scratch, {"--monitor", "HEADLESS-1", "--screen", picture, "--delay", "1500000"}),
-		sway.Env({{"SAVERHOST_NOTE_FIRST_FRAME", "1"}}), scratch / "out.txt", scratch / "err.txt");
+	std::vector<std::string> shown = RunArgs(scratch, {"--monitor", "HEADLESS-1", "--screen", picture, "--delay",
+		"1500000"});
+	shown.insert(shown.end(), space.begin(), space.end());
+	BackgroundProcess run(shown, sway.Env({{"SAVERHOST_NOTE_FIRST_FRAME", "1"}}), scratch / "out.txt",
+		scratch / "err.txt");
 	ASSERT_TRUE(FirstFrames(scratch / "err.txt", 1)) << ReadText(scratch / "err.txt");
 	const auto first = std::chrono::steady_clock::now();
 	EXPECT_TRUE(SamePixels(sway.Capture("HEADLESS-1").get(), *saverhost::ReadPng(scratch / "frames/frame-00000.png")))
@@ -198,11 +207,15 @@ TEST_P(DisplayWaylandScale, AStillFrameIsThePngFrameOfTheSameNumber)
 }
 
 const ScaleCase kScales[] = {
-	{"Scale1", "1280x720", "1", 1280, 720},
-	{"Scale2", "1920x1080", "2", 1920, 1080},
-	{"Scale1Point5", "1920x1080", "1.5", 1920, 1080},
+	{"Scale1", "1280x720", "1", 1280, 720, nullptr},
+	{"Scale2", "1920x1080", "2", 1920, 1080, nullptr},
+	{"Scale1Point5", "1920x1080", "1.5", 1920, 1080, nullptr},
+	// RGB565 straight into the compositor's buffers; the others converted.
+	{"Rgb16", "1280x720", "1", 1280, 720, "rgb16"},
+	{"Rgb15", "1280x720", "1", 1280, 720, "rgb15"},
+	{"Cmap8", "1280x720", "1", 1280, 720, "cmap8"},
 };
-INSTANTIATE_TEST_SUITE_P(Scales, DisplayWaylandScale, ::testing::ValuesIn(kScales),
+INSTANTIATE_TEST_SUITE_P(Shapes, DisplayWaylandScale, ::testing::ValuesIn(kScales),
 	[](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
 
 struct InputCase {
