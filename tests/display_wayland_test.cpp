@@ -107,7 +107,8 @@ std::unique_ptr<BBitmap> Pattern(int width, int height)
 		for (int x = 0; x < width; x++) {
 			const rgb_color c = kits::PixelAt(*got, x, y);
 			const bool background = c.red == colour.red && c.green == colour.green && c.blue == colour.blue;
-			const bool inCorner = x < 120 && y >= height - 40;
+			// The box, whatever its lines, lies in the lower left quarter.
+			const bool inCorner = x < width / 2 && y >= height / 2;
 			if (inCorner && c.red == 0 && c.green == 0 && c.blue == 0)
 				box++;
 			else if (!background && !inCorner)
