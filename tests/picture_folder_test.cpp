@@ -67,6 +67,22 @@ TEST(PictureFolder, SearchesSubfoldersOnceEachPassingOverHiddenOtherAndSpecialFi
 	EXPECT_EQ(found, (std::vector<std::string>{"a.jpg", "linked.jpg", "sub/b.PNG", "sub/deeper/c.webp"}));
 }
 
+// Links into the kernel's own file systems are not followed: /proc holds
+// no pictures, only links such as /proc/PID/root back into the whole file
+// system, and /sys and /dev none at all.
+TEST(PictureFolder, FollowsNoLinkIntoProcSysOrDev)
+{
+	ScratchFolder folder;
+	folder.Write("a.jpg", EncodeJpeg(Quadrants(16, 16)));
+	const std::pair<const char*, const char*> links[] = {{"/proc", "proc"}, {"/sys", "sys"}, {"/dev", "dev"},
+		{"/proc/self/fd", "fds"}, {"/sys/fs/cgroup", "cgroup"}};
+	for (const auto& [place, name] : links) {
+		if (fs::is_directory(place))
+			fs::create_directory_symlink(place, folder / name);
+	}
+	EXPECT_EQ(Relative(saverhost::ListPictures(folder.Path()), folder.Path()), std::vector<std::string>{"a.jpg"});
+}
+
 TEST(PictureFolder, GoesNoDeeperThanItsBound)
 {
 	ScratchFolder folder;

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,8 +35,26 @@ struct MonitorRun {
 	bool counted = false;       // it ended as its monitor went
 };
 
+// This program's file, by the path it was started from, so that the runs on
+// the monitors are named saverhost in ps and top; /proc/self/exe where that
+// path no longer holds it (replaced meanwhile, by an upgrade say).
+std::string OwnProgram()
+{
+	char path[4096];
+	const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+	if (length <= 0)
+		return "/proc/self/exe";
+	path[length] = '\0';
+	struct stat named {}, running {};
+	if (stat(path, &named) != 0 || stat("/proc/self/exe", &running) != 0 || named.st_dev != running.st_dev
+		|| named.st_ino != running.st_ino)
+		return "/proc/self/exe";
+	return path;
+}
+
 pid_t Start(const std::vector<std::string>& words)
 {
+	const std::string program = OwnProgram();
 	std::vector<std::string> copy = words;
 	std::vector<char*> argv;
 	for (std::string& word : copy)
@@ -48,6 +67,7 @@ pid_t Start(const std::vector<std::string>& words)
 		prctl(PR_SET_PDEATHSIG, SIGTERM);
 		if (getppid() != parent)
 			_exit(StatusOf(FailureKind::kSystem));
+		execv(program.c_str(), argv.data());
 		execv("/proc/self/exe", argv.data());
 		_exit(127);
 	}

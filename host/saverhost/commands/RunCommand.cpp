@@ -267,7 +267,8 @@ bool RanOnEveryMonitor(const RunOptions& options, const DisplayPlan& display)
 void Report(const RunOptions& options, const RunPlan& plan, bool outByDefault, const LoopResult& result)
 {
 	if (outByDefault)
-		SayLine("wrote " + std::to_string(result.framesDrawn) + " frames to " + QuotedName(plan.output->path));
+		SayLine("wrote " + std::to_string(result.framesDrawn) + " frames to "
+			+ QuotedName(FullPath(plan.output->path)));
 	if (options.fps)
 		std::printf("%.1f frames per second (%d frames)\n", result.FramesPerSecond(),
 			static_cast<int>(result.framesDrawn));

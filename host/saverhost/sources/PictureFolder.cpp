@@ -7,7 +7,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +51,27 @@ private:
 	DIR* fFolder;
 };
 
+// Whether a folder lies on one of the kernel's own file systems (/proc,
+// /sys, /dev and the like), which hold no pictures, only more of the same:
+// /proc/PID/root alone leads back into the whole file system.
+bool KernelsOwn(int fd, const struct stat& info)
+{
+	static const unsigned long kKinds[] = {PROC_SUPER_MAGIC, SYSFS_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
+		DEBUGFS_MAGIC, TRACEFS_MAGIC, SECURITYFS_MAGIC, DEVPTS_SUPER_MAGIC, BPF_FS_MAGIC, PSTOREFS_MAGIC,
+		EFIVARFS_MAGIC};
+	struct statfs kind {};
+	if (fstatfs(fd, &kind) == 0) {
+		for (unsigned long own : kKinds) {
+			if (static_cast<unsigned long>(kind.f_type) == own)
+				return true;
+		}
+	}
+	// /dev is a tmpfs of its own, where it is mounted: known by its device.
+	struct stat dev {}, root {};
+	return stat("/dev", &dev) == 0 && stat("/", &root) == 0 && dev.st_dev != root.st_dev
+		&& dev.st_dev == info.st_dev;
+}
+
 // Opens a folder without blocking, and only a folder.
 int OpenFolder(int parent, const char* name)
 {
@@ -60,7 +83,7 @@ void SearchFolder(int fd, const std::string& path, int depth, Search& search)
 	Folder folder(fd);
 	struct stat info;
 	if (folder.Get() == nullptr || fstat(dirfd(folder.Get()), &info) != 0
-		|| !search.folders.insert({info.st_dev, info.st_ino}).second)
+		|| KernelsOwn(dirfd(folder.Get()), info) || !search.folders.insert({info.st_dev, info.st_ino}).second)
 		return;
 	while (!search.Full()) {
 		errno = 0;
