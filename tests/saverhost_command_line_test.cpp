@@ -96,7 +96,7 @@ TEST_F(SaverhostCommandLine, BadUsageAndBadInputEndWithOneErrorLine)
 		{{"run", "--screen", "pictures", "--out", "none"}, 2, "pictures: no picture file in the folder"},
 		{{"run", "--duration", "0", "--out", "none"}, 2, "--duration 0"},
 		{{"run", "--monitor", "left", "--out", "none"}, 2, "--monitor left"},
-		{{"run", "--screen", "x11", "--monitor", "0", "--out", "none"}, 2, "--monitor: needs an X display"},
+		{{"run", "--screen", "x11", "--monitor", "0", "--out", "none"}, 2, "--monitor 0: needs a display"},
 		{{"run", small, "--window", "--fullscreen"}, 2, "--window and --fullscreen"},
 		{{"run", small, "--root", "--out", "none"}, 2, "--out"},
 		{{"run", small, "--window-id", "nope"}, 2, "--window-id nope"},
