@@ -4,6 +4,7 @@
 #include "core/AddonCalls.h"
 
 #include "core/Progress.h"
+#include "core/RateLine.h"
 #include "core/StopSignals.h"
 
 #include <host/BitmapMemory.h>
@@ -54,6 +55,7 @@ LoopResult RunFrames(const FrameRun& run)
 		kits::BeforeNextDrawIntoRows(&run.raster, {});
 		result.framesDrawn = frame + 1;
 		result.drawingSeconds = std::chrono::duration<double>(start - first).count();
+		NoteFramesDrawn(result.framesDrawn, result.drawingSeconds);
 		if (run.afterDraw)
 			run.afterDraw();
 		sink.Put(run.raster, frame);

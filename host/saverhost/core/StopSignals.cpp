@@ -23,6 +23,9 @@ namespace saverhost {
 
 namespace {
 
+std::atomic<void (*)()> gLastWords{nullptr};
+
+
 using Clock = std::chrono::steady_clock;
 
 const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
@@ -157,11 +160,18 @@ bool StopRequested()
 	return StopSignal() != 0 || DisplayLost();
 }
 
+void SetLastWords(void (*words)())
+{
+	gLastWords.store(words);
+}
+
 void DieByNotedSignal()
 {
 	const int signal = StopSignal();
 	if (signal == 0)
 		return;
+	if (void (*words)() = gLastWords.load())
+		words();
 	struct sigaction action = {};
 	action.sa_handler = SIG_DFL;
 	sigemptyset(&action.sa_mask);
