@@ -2,6 +2,7 @@
 #include "sources/HeifLayout.h"
 
 #include "core/Failure.h"
+#include "core/Quoting.h"
 #include "sources/PictureLimits.h"
 
 #include <map>
@@ -61,7 +62,7 @@ public:
 			size = fSize - start;
 		const uint64 header = fAt - start;
 		if (size < header || size - header > Left())
-			Corrupt("the box '" + *type + "' runs past its end");
+			Corrupt("the box " + DoubleQuoted(*type) + " runs past its end");
 		Reader inner(fData + fAt, size_t(size - header));
 		fAt += size_t(size - header);
 		return inner;
@@ -310,7 +311,7 @@ HeifLayout ReadHeifLayout(const uint8* data, size_t size)
 void CheckHeifLayout(const HeifLayout& layout)
 {
 	if (layout.kind != "hvc1" && layout.kind != "av01" && layout.kind != "grid")
-		FailBadInput("unsupported HEIF picture: its primary item is of kind '" + layout.kind + "'");
+		FailBadInput("unsupported HEIF picture: its primary item is of kind " + DoubleQuoted(layout.kind));
 	CheckPictureSize(layout.width, layout.height);
 	if (layout.kind != "grid")
 		return;
