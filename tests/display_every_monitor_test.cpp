@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
 #include "SaverhostProcess.h"
 #include "VirtualMonitors.h"
 #include "XvfbDisplay.h"
@@ -80,6 +83,29 @@ class DisplayEveryMonitor : public ::testing::TestWithParam<Layout> {};
 // Full screen and into the root window alike: every monitor waves with the
 // picture of its own part of the screen; a key ends a full-screen run, a
 // signal one into the root, and no run is left behind.
+// The names (as ps and top show them) of the processes whose parent is pid.
+std::vector<std::string> ChildNames(pid_t pid)
+{
+	std::vector<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+		const std::string name = entry.path().filename().string();
+		if (name.find_first_not_of("0123456789") != std::string::npos)
+			continue;
+		const std::string stat = ReadAll(entry.path() / "stat");
+		const size_t close = stat.rfind(')');
+		if (close == std::string::npos)
+			continue;
+		// "PID (NAME) STATE PPID ..."
+		std::istringstream rest(stat.substr(close + 2));
+		std::string state;
+		long parent = 0;
+		rest >> state >> parent;
+		if (parent == pid)
+			names.push_back(stat.substr(stat.find('(') + 1, close - stat.find('(') - 1));
+	}
+	return names;
+}
+
 TEST_P(DisplayEveryMonitor, EachMonitorWavesWithItsOwnPicture)
 {
 	const Layout& layout = GetParam();
@@ -99,6 +125,8 @@ TEST_P(DisplayEveryMonitor, EachMonitorWavesWithItsOwnPicture)
 				<< m.name << "\n" << ReadAll(scratch / "err.txt");
 		}
 		EXPECT_TRUE(UncoveredIsBlack(server, layout));
+		// One run a monitor, each by the program's name.
+		EXPECT_EQ(ChildNames(run.Pid()), std::vector<std::string>(layout.monitors.size(), "saverhost"));
 		if (root)
 			run.Signal(SIGTERM);
 		else

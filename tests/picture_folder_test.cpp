@@ -42,6 +42,21 @@ int CountLines(const std::string& text, const std::string& containing)
 	return count;
 }
 
+// Links into the system's own file systems are not followed: /proc holds a
+// link to the whole file system in every process's root, and its files and
+// /dev's never end.
+TEST(PictureFolder, NoLinkLeadsTheSearchIntoProcSysOrDev)
+{
+	ScratchFolder folder;
+	folder.Write("a.jpg", EncodeJpeg(Quadrants(16, 16)));
+	for (const auto& [link, target] : std::vector<std::pair<std::string, std::string>>{{"proc", "/proc"},
+			 {"root", "/proc/self/root"}, {"cwd", "/proc/1/cwd"}, {"fd", "/proc/self/fd"}, {"sys", "/sys"},
+			 {"dev", "/dev"}, {"shm", "/dev/shm"}, {"exe.jpg", "/proc/self/exe"}, {"status.png", "/proc/self/status"},
+			 {"kernel.jpg", "/sys/kernel/notes"}})
+		fs::create_symlink(target, folder / link);
+	EXPECT_EQ(Relative(saverhost::ListPictures(folder.Path()), folder.Path()), std::vector<std::string>{"a.jpg"});
+}
+
 TEST(PictureFolder, SearchesSubfoldersOnceEachPassingOverHiddenOtherAndSpecialFiles)
 {
 	ScratchFolder folder;

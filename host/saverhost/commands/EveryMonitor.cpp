@@ -6,11 +6,13 @@
 #include "core/StopSignals.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -31,7 +33,22 @@ struct MonitorRun {
 	std::optional<int> status;  // its wait status once it ended
 };
 
-pid_t Start(const std::vector<std::string>& words)
+// The path of this very program, so that its runs show in ps and top by its
+// name; /proc/self/exe (shown as "exe") where the file there is no longer it.
+std::string OwnProgram()
+{
+	char buffer[PATH_MAX];
+	const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+	struct stat running, named;
+	if (length <= 0 || stat("/proc/self/exe", &running) != 0)
+		return "/proc/self/exe";
+	const std::string path(buffer, size_t(length));
+	if (stat(path.c_str(), &named) != 0 || named.st_dev != running.st_dev || named.st_ino != running.st_ino)
+		return "/proc/self/exe";
+	return path;
+}
+
+pid_t Start(const std::string& program, const std::vector<std::string>& words)
 {
 	std::vector<std::string> copy = words;
 	std::vector<char*> argv;
@@ -45,7 +62,7 @@ pid_t Start(const std::vector<std::string>& words)
 		prctl(PR_SET_PDEATHSIG, SIGTERM);
 		if (getppid() != parent)
 			_exit(kExitAddonFailed);
-		execv("/proc/self/exe", argv.data());
+		execv(program.c_str(), argv.data());
 		_exit(127);
 	}
 	return pid;
@@ -125,9 +142,10 @@ std::vector<std::string> MonitorCommandLine(std::vector<std::string> words, size
 int RunOnEveryMonitor(const std::vector<std::string>& words, size_t monitors)
 {
 	std::vector<MonitorRun> runs;
+	const std::string program = OwnProgram();
 	for (size_t i = 0; i < monitors; i++) {
 		MonitorRun run;
-		run.pid = Start(MonitorCommandLine(words, i));
+		run.pid = Start(program, MonitorCommandLine(words, i));
 		if (run.pid < 0) {
 			const int cause = errno;
 			EndAll(runs, SIGTERM);
