@@ -3,6 +3,7 @@
 #define SAVERHOST_FILE_SINKS_H
 
 #include "core/FrameSink.h"
+#include "core/Size.h"
 #include "outputs/files/VideoFormat.h"
 
 #include <memory>
@@ -19,10 +20,11 @@ struct RunOutput {
 	int quality = 0;                     // kVideo: the encoder's constant rate factor
 };
 
-// The sink for a file output. Checks up front that it can be written (a
-// video's encoder is there), so that a long run does not end in an error. A
-// folder's frames are staged (see StagedFolder) and put in place by Finish.
-std::unique_ptr<FrameSink> MakeFileSink(const RunOutput& output);
+// The sink for a file output of frames of a size. Checks up front that it
+// can be written (a video's encoder is there, and its frames fit its memory
+// budget), so that a long run does not end in an error. A folder's frames are
+// staged (see StagedFolder) and put in place by Finish.
+std::unique_ptr<FrameSink> MakeFileSink(const RunOutput& output, Size frame);
 
 // The name of the PNG for one frame: frame-00000.png, ...
 std::string FrameFileName(int32 frame);
