@@ -170,8 +170,14 @@ std::string QuotedName(std::string_view name)
 	}
 	if (!quote)
 		return std::string(name);
-	if (singleQuote && doubleQuotesServe)
-		return "\"" + std::string(name) + "\"";
+	if (singleQuote && doubleQuotesServe) {
+		std::string quoted;
+		quoted.reserve(name.size() + 2);
+		quoted += '"';
+		quoted.append(name);
+		quoted += '"';
+		return quoted;
+	}
 	return SingleQuoted(name);
 }
 

@@ -138,7 +138,7 @@ std::optional<std::string> FollowLinksSafely(const std::string& path, std::strin
 		if (target.empty())
 			return std::string("cannot follow the link: ") + std::strerror(ENOENT);
 		if (target[0] == '/')
-			at = "/";
+			at.assign(1, '/');
 		PushParts(target, &parts);
 	}
 	*resolved = at.empty() ? "." : at;
