@@ -7,6 +7,7 @@
 
 #include <RowBands.h>
 #include <Screen.h>
+#include <StreamedCopy.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,7 @@ struct QK_RotatePass {
 	const QK_RowShape* shape;
 	const int32* offsets;
 	int32 count;
+	bool stream;  // the rows are read next by someone else, past the caches
 };
 
 // Rows [first, end) of a pass. Each row reads its own source row and writes
@@ -41,9 +43,10 @@ static void rotate_band(void* data, int32 first, int32 end)
 			o += n;
 		// Two block copies: the row's tail from o, then its head.
 		int32 split = std::min(count, n - o);
-		qk_copy_span(to, from + o, static_cast<size_t>(split) * sizeof(Pixel));
+		void (*copy)(void*, const void*, size_t) = pass.stream ? copy_streamed : qk_copy_span;
+		copy(to, from + o, static_cast<size_t>(split) * sizeof(Pixel));
 		if (count > split)
-			qk_copy_span(to + split, from, static_cast<size_t>(count - split) * sizeof(Pixel));
+			copy(to + split, from, static_cast<size_t>(count - split) * sizeof(Pixel));
 	}
 }
 
@@ -54,7 +57,9 @@ static void rotate_rows_of(const Pixel* source, Pixel* target, const QK_RowShape
 	const int32 n = shape.sourceStride;
 	if (n <= 0 || shape.targetStride <= 0 || shape.rows <= 0)
 		return;
-	QK_RotatePass<Pixel> pass = {source, target, &shape, offsets, std::min(n, shape.targetStride)};
+	const int32 count = std::min(n, shape.targetStride);
+	const size_t written = static_cast<size_t>(shape.rows) * static_cast<size_t>(count) * sizeof(Pixel);
+	QK_RotatePass<Pixel> pass = {source, target, &shape, offsets, count, rows_stream_into(target, written)};
 	// A row reads count pixels and writes as many.
 	run_row_bands(shape.rows, 2 * static_cast<size_t>(pass.count) * sizeof(Pixel),
 		rotate_band<Pixel>, &pass);

@@ -20,6 +20,12 @@ The memcpy unit is measured as bench/ratios measures its floor (frame_memcpy:
 two buffers of the frame's size, repetitions in one process), before and
 after each case's runs; the median of those repetitions is the unit, shown
 with their range.
+
+With --against BUILD_DIR, two builds are measured in one sitting: each case
+runs once with --build's saverhost and once with the other's, by turns (the
+order swapped every round), so that both see the same load; the table then
+gives each build's CPU per frame and their ratio, beside xscreensaver's
+hacks and the memcpy unit of that sitting.
 """
 
 import argparse
@@ -261,25 +267,108 @@ def hack_once(hack, counter_library, display, server, seconds, scratch):
     }
 
 
+def medians(runs):
+    return {key: median([run[key] for run in runs]) for key in runs[0] if runs[0][key] is not None}
+
+
+def copy_text(copies):
+    return f"{median(copies):.2f} ({min(copies):.2f}–{max(copies):.2f})"
+
+
 def print_row(screen, name, runs, copies):
-    middle = {key: median([run[key] for run in runs]) for key in runs[0] if runs[0][key] is not None}
+    middle = medians(runs)
     copy = median(copies)
     total = middle["own_ms"] + middle["server_ms"]
     first = (f"{middle['first_ms']:.0f} | {percentile95([run['first_ms'] for run in runs]):.0f}"
              if "first_ms" in middle else "– | –")
     print(f"| {screen} | {name} | {middle['fps']:.1f} | {middle['own_ms']:.2f} | "
           f"{middle['own_ms'] * middle['fps'] / 10:.0f} | {middle['server_ms']:.2f} | "
-          f"{total / copy:.1f} | {copy:.2f} ({min(copies):.2f}–{max(copies):.2f}) | "
+          f"{total / copy:.1f} | {copy_text(copies)} | "
           f"{middle['rss_mb']:.0f} | {first} |", flush=True)
+
+
+AB_HEADER = ("| screen | target | frames/s | CPU ms/frame | against: frames/s | against: CPU ms/frame | "
+             "CPU ratio | X server ms/frame | against: X server ms/frame | memcpy ms (range) |\n"
+             "|---|---|---|---|---|---|---|---|---|---|")
+
+
+def print_ab_row(screen, name, runs, other_runs, copies):
+    """One case of both builds; a hack has no other build (its cells are
+    dashes)."""
+    middle = medians(runs)
+    if other_runs:
+        other = medians(other_runs)
+        against = (f"{other['fps']:.1f} | {other['own_ms']:.2f} | {middle['own_ms'] / other['own_ms']:.2f}",
+                   f"{other['server_ms']:.2f}")
+    else:
+        against = ("– | – | –", "–")
+    print(f"| {screen} | {name} | {middle['fps']:.1f} | {middle['own_ms']:.2f} | {against[0]} | "
+          f"{middle['server_ms']:.2f} | {against[1]} | {copy_text(copies)} |", flush=True)
+
+
+def measure_case(builds, key, display, server, args, scratch):
+    """The runs of one case for each build, by turns: runs[b] for builds[b]."""
+    runs = [[] for _ in builds]
+    # One window for all of them, so that every run starts on the same
+    # picture.
+    extra, window = target_args(key, display)
+    try:
+        for turn in range(args.runs):
+            order = range(len(builds)) if turn % 2 == 0 else reversed(range(len(builds)))
+            for b in order:
+                runs[b].append(run_once(builds[b], display, server, args.frames, extra, scratch, args.fps))
+    finally:
+        if window is not None:
+            window.close()
+    return runs
+
+
+def measure_screen(width, height, depth, builds, tool, hacks, counter_library, args, scratch):
+    screen = f"{width}x{height}x{depth}"
+    server, display = start_server(width, height, depth, args.display)
+    try:
+        nbytes = width * height * (2 if depth == 16 else 4)
+        for key, name in TARGETS.items():
+            if args.target and key not in args.target:
+                continue
+            copies = memcpy_ms(tool, nbytes)
+            runs = measure_case(builds, key, display, server, args, scratch)
+            copies += memcpy_ms(tool, nbytes)
+            if len(builds) > 1:
+                print_ab_row(screen, name, runs[0], runs[1], copies)
+            else:
+                print_row(screen, name, runs[0], copies)
+            if key != "root":
+                continue
+            for hack in hacks:
+                copies = memcpy_ms(tool, nbytes)
+                runs = [hack_once(hack, counter_library, display, server, args.frames / 100, scratch)
+                        for _ in range(args.runs)]
+                copies += memcpy_ms(tool, nbytes)
+                if len(builds) > 1:
+                    print_ab_row(screen, f"{hack} -root", runs, None, copies)
+                else:
+                    print_row(screen, f"{hack} -root", runs, copies)
+    finally:
+        # Ended so that it cleans up its socket and lock.
+        server.terminate()
+        try:
+            server.wait(10)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default="build")
+    parser.add_argument("--against", metavar="BUILD_DIR",
+                        help="another build measured in the same sitting, by turns with --build's; "
+                             "the table gives both and the ratio of their CPU per frame")
     parser.add_argument("--frames", type=int, default=600)
     parser.add_argument("--runs", type=int, default=3,
-                        help="runs of each case; the medians are shown, and the first frame's "
-                             "95th percentile")
+                        help="runs of each case (of each build); the medians are shown, and the "
+                             "first frame's 95th percentile")
     parser.add_argument("--fps", action="store_true",
                         help="pass --fps to every run (the rate drawn on the frames)")
     parser.add_argument("--target", action="append", choices=list(TARGETS),
@@ -294,10 +383,12 @@ def main():
     args = parser.parse_args()
     if args.frames < 2 or args.runs < 1:
         parser.error("--frames must be at least 2 and --runs at least 1")
-    saverhost = os.path.join(args.build, "bin", "saverhost")
+    builds = [os.path.join(args.build, "bin", "saverhost")]
+    if args.against:
+        builds.append(os.path.join(args.against, "bin", "saverhost"))
     tool = os.path.join(args.build, "bin", "frame_memcpy")
     counter_library = os.path.join(args.build, "bench", "hack_frames.so")
-    for needed in (saverhost, tool):
+    for needed in builds + [tool]:
         if not os.access(needed, os.X_OK):
             sys.exit(f"bench/display: no {needed} (build first)")
     hacks = [] if args.no_hacks else [h for h in HACKS if os.access(os.path.join(HACK_FOLDER, h), os.X_OK)]
@@ -309,10 +400,19 @@ def main():
 
     print(machine.describe())
     print(f"{args.runs} runs of {args.frames} frames a case, {'with' if args.fps else 'without'} --fps")
+    tuned = [f"{name}={os.environ[name]}" for name in ("KITS_THREADS", "KITS_THREAD_BYTES", "KITS_STREAM_BYTES")
+             if name in os.environ]
+    if tuned:
+        print("set for every run: " + " ".join(tuned))
+    if args.against:
+        print(f"this build: {args.build}; against: {args.against} (by turns, the order swapped each round)")
     print()
-    print("| screen | target | frames/s | CPU ms/frame | CPU % | X server ms/frame | "
-          "CPU/frame in memcpys | memcpy ms (range) | RSS MB | first frame ms | first frame p95 |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    if args.against:
+        print(AB_HEADER)
+    else:
+        print("| screen | target | frames/s | CPU ms/frame | CPU % | X server ms/frame | "
+              "CPU/frame in memcpys | memcpy ms (range) | RSS MB | first frame ms | first frame p95 |")
+        print("|---|---|---|---|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as scratch:
         # Every run a hack (--window-id, distort, ripples) grabs the screen,
         # as its user chose in xscreensaver's settings: all of them then
@@ -320,39 +420,9 @@ def main():
         with open(os.path.join(scratch, ".xscreensaver"), "w") as f:
             f.write("grabDesktopImages: True\nchooseRandomImages: False\n")
         for width, height, depth in SCREENS:
-            screen = f"{width}x{height}x{depth}"
-            if args.screen and screen not in args.screen:
+            if args.screen and f"{width}x{height}x{depth}" not in args.screen:
                 continue
-            server, display = start_server(width, height, depth, args.display)
-            try:
-                nbytes = width * height * (2 if depth == 16 else 4)
-                for key, name in TARGETS.items():
-                    if args.target and key not in args.target:
-                        continue
-                    copies = memcpy_ms(tool, nbytes)
-                    extra, window = target_args(key, display)
-                    runs = [run_once(saverhost, display, server, args.frames, extra, scratch, args.fps)
-                            for _ in range(args.runs)]
-                    if window is not None:
-                        window.close()
-                    copies += memcpy_ms(tool, nbytes)
-                    print_row(screen, name, runs, copies)
-                    if key != "root":
-                        continue
-                    for hack in hacks:
-                        copies = memcpy_ms(tool, nbytes)
-                        runs = [hack_once(hack, counter_library, display, server, args.frames / 100, scratch)
-                                for _ in range(args.runs)]
-                        copies += memcpy_ms(tool, nbytes)
-                        print_row(screen, f"{hack} -root", runs, copies)
-            finally:
-                # Ended so that it cleans up its socket and lock.
-                server.terminate()
-                try:
-                    server.wait(10)
-                except subprocess.TimeoutExpired:
-                    server.kill()
-                    server.wait()
+            measure_screen(width, height, depth, builds, tool, hacks, counter_library, args, scratch)
     print()
     print(f"load average at the end: {' '.join(f'{v:.1f}' for v in os.getloadavg())}")
 

@@ -13,10 +13,10 @@
 #include "../tests/VideoDecode.h"
 
 #include "core/Failure.h"
-#include "outputs/files/FileSinks.h"
+#include "files/FileSinks.h"
 #include "io/PngFile.h"
-#include "outputs/files/VideoFile.h"
-#include "outputs/files/VideoFormat.h"
+#include "files/VideoFile.h"
+#include "files/VideoFormat.h"
 
 #include <host/Pixels.h>
 

@@ -34,13 +34,13 @@ BY_SUFFIX = {
     ".h.in": "// {}",
     ".html": "<!-- {} -->", ".md": "<!-- {} -->", ".xml": "<!-- {} -->", ".svg": "<!-- {} -->",
 }
-BY_NAME = {"CMakeLists.txt": "# {}", ".gitignore": "# {}"}
+BY_NAME = {"CMakeLists.txt": "# {}", ".gitignore": "# {}", "Layers.txt": "# {}"}
 MAN_PAGE = re.compile(r"\.[1-9]$")
 # What must stay on the first line, when a file starts with it.
 FIRST_LINES = (b"#!", b"<?xml", b"<!DOCTYPE", b"<!doctype", b"'\\\"")
 # Covered by debian/copyright instead.
 LEFT_OUT_NAMES = {"LICENSE", "copyright"}
-LEFT_OUT_SUFFIXES = (".json", ".png", ".gif", ".jpg", ".jpeg", ".webp", ".ico", ".wasm")
+LEFT_OUT_SUFFIXES = (".json", ".webmanifest", ".png", ".gif", ".jpg", ".jpeg", ".webp", ".ico", ".wasm")
 LEFT_OUT_FOLDERS = ("fuzz/corpus/",)
 # Folders a walk outside git skips: what builds and installs make.
 SKIPPED_FOLDERS = re.compile(r"^(build[^/]*|obj-[^/]*|\.git|web/dist|web/node_modules)(/|$)")

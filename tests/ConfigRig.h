@@ -5,7 +5,7 @@
 // The saver's configuration panel, filled into the host's view of a running
 // offscreen window (as saverhost config makes it), and ways into it.
 
-#include "core/ConfigPanel.h"
+#include "panel/ConfigPanel.h"
 #include "ConfigView.h"
 #include "QK_Quaver.h"
 #include "SettingsArchive.h"

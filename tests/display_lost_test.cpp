@@ -204,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, DisplayGoneMidRun,
 
 // The server dies at some moment of a window's start, from before the
 // connection to after the first frames: whichever wait of saverhost's or of
-// SDL's it meets, the run ends within a bound, with one line of its own.
+// SDL's it meets, the run ends within a bound, with one line of its own and
+// the display's status.
 class DisplayGoneAtStart : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DisplayGoneAtStart, AServerThatDiesAtAnyMomentEndsTheRunWithOneLine)
@@ -221,7 +222,8 @@ TEST_P(DisplayGoneAtStart, AServerThatDiesAtAnyMomentEndsTheRunWithOneLine)
 		const std::optional<int> status = run.WaitExit(10s);
 		const std::string err = ReadAll(scratch / "err.txt");
 		ASSERT_TRUE(status) << "still running after its server died: " << err;
-		EXPECT_NE(*status, 0) << err;
+		// The display's status, whichever library met the loss first.
+		EXPECT_EQ(*status, 2) << err;
 		EXPECT_TRUE(IsOneSaverhostLine(err)) << err;
 	}
 }

@@ -2,9 +2,9 @@
 // saverhost preview and config on a display: the preview in a small window,
 // and the panel in a real one, driven by the mouse and keys.
 
-#include "core/AddonLoader.h"
+#include "addons/AddonLoader.h"
 #include "ConfigRig.h"
-#include "core/PreviewDraw.h"
+#include "addons/PreviewDraw.h"
 #include "SaverhostProcess.h"
 #include "XvfbDisplay.h"
 

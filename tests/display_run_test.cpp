@@ -272,7 +272,7 @@ TEST(DisplayRun, FramesEndItAndPseudoColorCannotShowIt)
 		QK_START_XVFB(server, 160, 120, 8);
 		ProcessResult result = RunSaverhost({"run", "--settings", scratch / "none"}, scratch.Path(),
 			server.Env());
-		EXPECT_EQ(result.status, 1);
+		EXPECT_EQ(result.status, 2);  // the display cannot show it
 		EXPECT_TRUE(IsOneSaverhostLine(result.err));
 		EXPECT_NE(result.err.find("8-bit PseudoColor"), std::string::npos) << result.err;
 	}

@@ -2,7 +2,7 @@
 // --fps's frame rate over the frames: the same pixels as the box and text
 // drawn straight onto each frame, but rendered only when the text changes.
 
-#include "outputs/display/FpsOverlay.h"
+#include "display/FpsOverlay.h"
 
 #include <Bitmap.h>
 #include <View.h>

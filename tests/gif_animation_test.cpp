@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "outputs/files/GifAnimation.h"
+#include "files/GifAnimation.h"
 #include "FailureOf.h"
 #include "GifDecode.h"
 #include <shared/TestCard.h>

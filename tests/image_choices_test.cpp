@@ -6,8 +6,8 @@
 #include "TestFiles.h"
 #include "XvfbDisplay.h"
 
-#include "sources/ImageChoices.h"
-#include "x11/XResources.h"
+#include "xscreensaver/ImageChoices.h"
+#include "x11/XScreenSaverResources.h"
 
 #include <gtest/gtest.h>
 

@@ -68,7 +68,7 @@ TEST(ManPages, NameEveryOptionOfEveryCommand)
 
 	// The hack's page names every switch its settings dialog writes.
 	const std::string hack = Plain(kPages[1]);
-	const std::string xml = qktest::ReadAll(QK_SOURCE_DIR "/host/xscreensaver/qk-quaver.xml");
+	const std::string xml = qktest::ReadAll(QK_SOURCE_DIR "/host/saverhost/xscreensaver/qk-quaver.xml");
 	const std::regex arg("arg(?:-set)?=\"(--[a-z]+)");
 	size_t found = 0;
 	for (std::sregex_iterator m(xml.begin(), xml.end(), arg), end; m != end; ++m, ++found)

@@ -10,6 +10,7 @@
 #include "commands/RunCommand.h"
 #include "commands/SettingSwitches.h"
 
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include <string>

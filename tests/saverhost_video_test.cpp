@@ -7,7 +7,7 @@
 #include "SaverhostProcess.h"
 #include "VideoDecode.h"
 #include "io/PngFile.h"
-#include "outputs/files/FileSinks.h"
+#include "files/FileSinks.h"
 
 #include <gtest/gtest.h>
 

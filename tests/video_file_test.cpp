@@ -4,7 +4,7 @@
 // close to the frame that was drawn; a failed, stopped or unfinished run
 // leaves no file and the old one as it was.
 
-#include "outputs/files/VideoFile.h"
+#include "files/VideoFile.h"
 #include "VideoDecode.h"
 #include "core/Failure.h"
 #include "image_test_support.h"

@@ -9,7 +9,7 @@
 #include "SaverFixture.h"
 #include "SaverhostFrames.h"
 #include "Settings.h"
-#include "core/ConfigPanel.h"
+#include "panel/ConfigPanel.h"
 #include "io/PngFile.h"
 #include "image_test_support.h"
 
@@ -307,7 +307,7 @@ TEST_P(WebPageInUse, ThePageAsAPersonUsesIt)
 	const std::string& seen = result.out;
 	EXPECT_NE(seen.find("\"errors\":[]"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"firstPaint\":{\"loading\":true,\"state\":\"Loading\",\"disabled\":true,"
-		"\"loaded\":false,\"sameLayout\":true,\"sliders\":[" + sliders + "]}"),
+		"\"loaded\":false,\"fillsMatch\":true,\"sameLayout\":true,\"sliders\":[" + sliders + "]}"),
 		std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"canvas\":[320,200,320,200]"), std::string::npos) << seen;
 	int frames = 0, allowed = 0;
@@ -322,10 +322,14 @@ TEST_P(WebPageInUse, ThePageAsAPersonUsesIt)
 		"\"pictureShown\":false,\"running\":true}"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"picture\":{\"size\":[320,200],\"otherPixels\":0,\"said\":\"\","
 		"\"pressed\":\"pick\"}"), std::string::npos) << seen;
-	EXPECT_NE(seen.find("\"snapshot\":{\"dialogPixels\":0,\"said\":\"\"}"), std::string::npos) << seen;
+	// Nothing of the share dialog, nor of the page itself, in the snapshot;
+	// the page back after it; a cancelled share in the visitor's words.
+	EXPECT_NE(seen.find("\"snapshot\":{\"dialogPixels\":0,\"pagePixels\":0,\"said\":\"\",\"panelBack\":true,"
+		"\"cancelled\":\"The screen was not shared, so no snapshot was taken. Press Screen again and choose a "
+		"screen to share.\"}"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"resizing\":true"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"amplitude\":{\"value\":22,\"text\":\"22 pixels\",\"name\":\"Amplitude:\","
-		"\"saved\":22,\"restarted\":true,\"focused\":true,\"focusedAfterResize\":true}"),
+		"\"shown\":\"22 px\",\"saved\":22,\"restarted\":true,\"focused\":true,\"focusedAfterResize\":true}"),
 		std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"moved\":{\"slider\":30,\"saved\":30},"
 		"\"reloaded\":{\"slider\":30,\"saved\":30,\"amplitude\":22}"), std::string::npos) << seen;
@@ -337,8 +341,57 @@ TEST_P(WebPageInUse, ThePageAsAPersonUsesIt)
 	EXPECT_NE(seen.find("\"hidden\":{\"panel\":0,\"button\":[36,36],\"name\":\"Show the controls\","
 		"\"focus\":\"show-panel\",\"back\":{\"panel\":1,\"focus\":\"hide-panel\"}}"),
 		std::string::npos) << seen;
-	EXPECT_NE(seen.find("\"endedByKey\":true,\"endedByClick\":true,\"endedByPointer\":true,"
-		"\"narrow\":{\"panel\":[0,360,740],\"width\":360,\"smallestTarget\":44},"
+	EXPECT_NE(seen.find("\"endedByKey\":true,\"focusAfterFullScreen\":\"fullscreen\",\"endedByClick\":true,"
+		"\"endedByPointer\":true,"), std::string::npos) << seen;
+	// The shortcuts, listed in the credits dialog; the panel and the
+	// pointer faded when idle, back on a move, kept while a control has the
+	// keyboard's focus.
+	EXPECT_NE(seen.find("\"shortcuts\":{\"hidden\":true,\"shown\":true,\"paused\":true,\"playing\":true,"
+		"\"listed\":\"Space F R H ?\"},\"idle\":{\"faded\":true,\"cursor\":\"none\",\"back\":true,"
+		"\"whileFocused\":false}"), std::string::npos) << seen;
+	// A drag of the pause: its value and unit at once, the wave running
+	// through it (it used to stay at its first frames), a restart once it
+	// rests; the slider named apart from the Pause button.
+	int during = 0;
+	const size_t drag = seen.find("\"drag\":{\"during\":");
+	ASSERT_NE(drag, std::string::npos) << seen;
+	ASSERT_EQ(std::sscanf(seen.c_str() + drag, "\"drag\":{\"during\":%d", &during), 1) << seen;
+	EXPECT_GE(during, 30) << seen;
+	EXPECT_NE(seen.find(",\"shown\":\"3 frames\",\"name\":\"Pause between swells\",\"restarted\":true,"
+		"\"saved\":3,\"playName\":\"Pause\"}", drag), std::string::npos) << seen;
+	// Settings from a link, a link of them copied, a bad value said.
+	EXPECT_NE(seen.find("\"link\":{\"saved\":[5,20,2],\"fit\":\"true\","
+		"\"copied\":\"?amplitude=5&frequency=20&pause=2&picture=fit\","
+		"\"said\":\"Link copied: it opens the page with these settings.\","
+		"\"refused\":{\"said\":\"The link's amplitude=x is not a whole number, so your own setting is used.\","
+		"\"amplitude\":5}}"), std::string::npos) << seen;
+	// A 4:3 picture fitted into a 640x240 window: its aspect kept, black
+	// beside it, and the wave moves pixels only within their rows.
+	EXPECT_NE(seen.find("\"fitted\":{\"black\":76800,\"picture\":76800,\"all\":153600}"), std::string::npos)
+		<< seen;
+	// The non-text parts at 3:1 at least against the panel over the
+	// canvas's darkest and its lightest pixels.
+	for (const char* look : {"dark", "light"}) {
+		if (browser == kFirefox && std::string(look) == "light")
+			continue;
+		double least = 0;
+		const size_t at = seen.find(std::string("\"") + look + "\":", seen.find("\"contrast\":"));
+		ASSERT_NE(at, std::string::npos) << look << ": " << seen;
+		ASSERT_EQ(std::sscanf(seen.c_str() + at + std::strlen(look) + 3, "%lf", &least), 1) << seen;
+		EXPECT_GE(least, 3.0) << look << ": " << seen;
+	}
+	// Phones: the sheet one row with its handle, opened within 35% of the
+	// height and scrolling with a cue (a phone on its side only in
+	// Chromium, which can make a touch screen).
+	EXPECT_NE(seen.find("\"390x844\":{\"closed\":[61,\"false\"],\"open\":[true,\"true\",true]}"),
+		std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"320x480\":{\"closed\":[61,\"false\"],\"open\":[true,\"true\",true]}"),
+		std::string::npos) << seen;
+	if (browser == kChromium) {
+		EXPECT_NE(seen.find("\"844x390\":{\"closed\":[61,\"false\"],\"open\":[true,\"true\",true]}"),
+			std::string::npos) << seen;
+	}
+	EXPECT_NE(seen.find("\"narrow\":{\"panel\":[0,360,740],\"width\":360,\"smallestTarget\":44},"
 		"\"wide\":{\"panel\":[3512,3824,"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("\"dense\":[640,400,320,200]"), std::string::npos) << seen;
 	const std::string audits = browser == kFirefox
@@ -355,15 +408,15 @@ INSTANTIATE_TEST_SUITE_P(Browsers, WebPageInUse, ::testing::Values(kChromium, kF
 	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // What ffprobe reads of a clip: "codec frames duration", or empty.
-std::string ProbeClip(const std::string& file)
+std::string ProbeClip(const qktest::ScratchFolder& dir, const std::string& file)
 {
 	qktest::ProcessResult probe = qktest::RunProgram("/usr/bin/ffprobe",
 		{"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
 			"stream=codec_name,nb_read_frames:format=duration", "-of", "default=noprint_wrappers=1:nokey=1",
 			file},
-		"/");
+		dir.Path());
 	if (probe.status != 0)
-		return "";
+		return "ffprobe failed: " + probe.err;
 	std::string out = probe.out;
 	std::replace(out.begin(), out.end(), '\n', ' ');
 	return out;
@@ -425,7 +478,7 @@ TEST_P(WebPageRecord, AClipHasEveryFrameAtItsTimeAndSeeks)
 
 		const std::string file = dir / ("downloads/" + format + "." + extension);
 		const std::string codec = format == "MP4" ? "h264" : browser == kFirefox ? "vp" : "vp9";
-		const std::string probed = ProbeClip(file);
+		const std::string probed = ProbeClip(dir, file);
 		EXPECT_EQ(probed.rfind(codec, 0), 0u) << probed;
 		EXPECT_NE(probed.find(" 800 8.000000"), std::string::npos) << probed;
 		const std::string bytes = qktest::ReadAll(file);
@@ -445,7 +498,7 @@ TEST_P(WebPageRecord, AClipHasEveryFrameAtItsTimeAndSeeks)
 	ASSERT_EQ(std::sscanf(seen.c_str() + seen.find("\"recorded\":", stopped), "\"recorded\":%lf", &length), 1);
 	EXPECT_GT(length, 0.0) << seen;
 	EXPECT_LT(length, 60.0) << seen;
-	const std::string probed = ProbeClip(dir / "downloads/stopped.mp4");
+	const std::string probed = ProbeClip(dir, dir / "downloads/stopped.mp4");
 	EXPECT_NE(probed.find(" " + std::to_string(static_cast<int>(std::lround(length * 100))) + " "),
 		std::string::npos) << probed << " for " << length << " s";
 }
@@ -478,7 +531,7 @@ TEST_P(WebPageRecord, WithoutWebCodecsTheRecorderOfTheCanvasGivesASeekableClip)
 	EXPECT_NEAR(duration, 2.0, 0.5) << seen;
 	EXPECT_NEAR(seekable, duration, 0.05) << seen;
 	EXPECT_NEAR(where, duration / 2, 0.05) << seen;
-	const std::string probed = ProbeClip(dir / "downloads/WebM.webm");
+	const std::string probed = ProbeClip(dir, dir / "downloads/WebM.webm");
 	double probedLength = 0;
 	int frames = 0;
 	char codec[16] = "";
@@ -489,32 +542,110 @@ TEST_P(WebPageRecord, WithoutWebCodecsTheRecorderOfTheCanvasGivesASeekableClip)
 INSTANTIATE_TEST_SUITE_P(Browsers, WebPageRecord, ::testing::Values(kChromium, kFirefox),
 	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
-// The offline cache, on a copy of the page updated as a new build would be
+class WebPageOffline : public ::testing::TestWithParam<std::string> {};
+
+// The offline copy, on a copy of the page updated as new builds would be
 // (its files a day old, so that the browser's own cache would keep them):
-// the first reload has every new file; a server that accepts and never
-// answers still gives the page, from the offline copy, within a few
-// seconds; and so does no server at all.
-TEST(WebPageOffline, UpdatesWholeAndServesTheCopyWhenTheServerStalls)
+// each load shows one build's files, never two; a new build is taken at the
+// start after it is installed whole, said meanwhile; an error status, a
+// server that never answers and no server at all give the copy at once; a
+// build missing its module, or whose files never come, is not installed and
+// leaves nothing in a cache; a first visit without the module says so in a
+// sentence, not in the toolchain's words.
+TEST_P(WebPageOffline, NeverMixesBuildsAndAnyFailedAnswerGivesTheCopy)
+{
+	const std::string browser = GetParam();
+	const std::string missing = MissingForThePage(browser);
+	ASSERT_TRUE(missing.empty()) << missing;
+	const std::string worker = kDist + "/../web/offline-bundled.js";
+	ASSERT_TRUE(std::filesystem::exists(worker)) << worker << " is not built (bash scripts/web --no-serve)";
+	qktest::ScratchFolder dir;
+	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
+		{kWeb + "/tools/offline.mjs", "--dist", kDist, "--worker", worker, "--work", dir.Path(), "--browser",
+			browser},
+		dir.Path());
+	ASSERT_EQ(result.status, 0) << result.err << result.out;
+	const std::string& seen = result.out;
+	const std::string one = "\"build\":[\"one\",\"one\",\"one\"],\"caches\":1";
+	const std::string two = "\"build\":[\"two\",\"two\",\"two\"],\"caches\":1";
+	EXPECT_NE(seen.find("\"errors\":[],\"first\":{" + one + ",\"said\":\"\"}"), std::string::npos) << seen;
+	EXPECT_NE(seen.find(one + ",\"said\":\"\",\"ready\":\"A new version of the page is ready: it shows when you "
+		"reload the page.\"},\"taken\":{" + two + ",\"said\":\"\"}"), std::string::npos) << seen;
+	for (const char* step : {"errorStatus", "stalled", "noServer", "missing", "flaky"}) {
+		SCOPED_TRACE(step);
+		const size_t at = seen.find(std::string("\"") + step + "\":{\"ms\":");
+		ASSERT_NE(at, std::string::npos) << seen;
+		int ms = 0;
+		ASSERT_EQ(std::sscanf(seen.c_str() + at + std::strlen(step) + 3, "{\"ms\":%d", &ms), 1) << seen;
+		// From the copy, without waiting for the network.
+		EXPECT_LT(ms, 3000) << seen;
+		// One build, the one taken (a new one may be installing beside it).
+		EXPECT_EQ(seen.find("\"build\":[\"two\",\"two\",\"two\"]", at), seen.find(",\"build\"", at) + 1) << seen;
+	}
+	EXPECT_NE(seen.find("\"installed\":false,\"after\":{" + two + ",\"said\":\"\"}},\"flaky\""), std::string::npos)
+		<< seen;
+	EXPECT_NE(seen.find("\"installed\":false,\"gaveUpMs\":"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"after\":{" + two + ",\"said\":\"\"}},\"firstVisitBroken\""), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\"firstVisitBroken\":{\"said\":\"The saver could not be loaded. Reload the page; if it "
+		"still does not load, the site may be in the middle of an update: try again in a few minutes.\","
+		"\"state\":\"Not loaded\",\"page\":false}"), std::string::npos) << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, WebPageOffline, ::testing::Values(kChromium, kFirefox),
+	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+class WebPagePictures : public ::testing::TestWithParam<std::string> {};
+
+// Pictures are decoded off the page's thread: a 16384x16384 PNG leaves the
+// page answering (no task of its thread over 50 ms), the page says it is
+// reading meanwhile, and the picture then shows; a PNG and a JPEG cut short
+// are refused, naming the file, where a browser would show what it got.
+TEST_P(WebPagePictures, AreReadOffThePagesThreadAndRefusedByNameWhenNotWhole)
+{
+	const std::string browser = GetParam();
+	const std::string missing = MissingForThePage(browser);
+	ASSERT_TRUE(missing.empty()) << missing;
+	qktest::ScratchFolder dir;
+	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
+		{kWeb + "/tools/pictures.mjs", "--dist", kDist, "--work", dir.Path(), "--browser", browser}, dir.Path());
+	ASSERT_EQ(result.status, 0) << result.err << result.out;
+	const std::string& seen = result.out;
+	EXPECT_NE(seen.find("\"errors\":[]"), std::string::npos) << seen;
+	int longest = 0;
+	ASSERT_EQ(std::sscanf(seen.c_str() + seen.find("\"huge\":"), "\"huge\":{\"longestMs\":%d", &longest), 1) << seen;
+	EXPECT_LT(longest, 50) << seen;
+	EXPECT_NE(seen.find("\"readingShown\":true,\"said\":\"\",\"shown\":true,\"centre\":[90,90,90]}"),
+		std::string::npos) << seen;
+	for (const char* name : {"cut.png", "cut.jpg"}) {
+		EXPECT_NE(seen.find(std::string("\"said\":\"") + name + " cannot be read whole: it may be cut short or "
+			"damaged. Choose another picture.\",\"shown\":false"), std::string::npos) << name << ": " << seen;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, WebPagePictures, ::testing::Values(kChromium, kFirefox),
+	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// A first visit at 1.6 Mbit/s with 150 ms of latency (Chromium's network
+// throttling; Firefox's remote protocol has none): every file the first
+// frame needs is asked for at once and comes compressed, so that the first
+// frame shows within a second and its bytes stay within 110 KB.
+TEST(WebPageFirstVisit, OverASlowNetworkTheFirstFrameComesWithinASecond)
 {
 	const std::string missing = MissingForThePage();
 	ASSERT_TRUE(missing.empty()) << missing;
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
-		{kWeb + "/tools/offline.mjs", "--dist", kDist, "--template",
-			kWeb + "/page/offline.js", "--work", dir.Path()},
-		dir.Path());
+		{kWeb + "/tools/firstvisit.mjs", "--dist", kDist, "--kbit", "1600", "--latency", "150"}, dir.Path());
 	ASSERT_EQ(result.status, 0) << result.err << result.out;
-	const std::string& seen = result.out;
-	EXPECT_NE(seen.find("\"errors\":[],\"first\":[\"one\",\"one\"],\"afterUpdate\":[\"two\",\"two\"],"
-		"\"cacheUpdated\":true"), std::string::npos) << seen;
-	int stalled = 0, noServer = 0;
-	const size_t at = seen.find("\"stalled\":{\"ms\":");
-	ASSERT_NE(at, std::string::npos) << seen;
-	ASSERT_EQ(std::sscanf(seen.c_str() + at, "\"stalled\":{\"ms\":%d,\"build\":[\"two\",\"two\"]},"
-		"\"noServer\":{\"ms\":%d,\"build\":[\"two\",\"two\"]}", &stalled, &noServer), 2) << seen;
-	// One wait of about 3 s for the whole page, not one per file.
-	EXPECT_LT(stalled, 8000) << seen;
-	EXPECT_LT(noServer, 8000) << seen;
+	int ms = 0, bytes = 0;
+	ASSERT_EQ(std::sscanf(result.out.c_str(), "{\"firstFrameMs\":%d,\"bytes\":%d", &ms, &bytes), 2) << result.out;
+	EXPECT_LE(ms, 1000) << result.out;
+	EXPECT_LE(bytes, 110000) << result.out;
+	for (const char* file : {"index.html", "style.css", "page.js", "quaver.js", "quaver.wasm"}) {
+		EXPECT_NE(result.out.find(std::string("{\"file\":\"") + file + "\",\"bytes\":"), std::string::npos)
+			<< file << ": " << result.out;
+	}
+	EXPECT_EQ(result.out.find("\"encoding\":null"), std::string::npos) << result.out;
 }
 
 // A test URL the page cannot follow stops it with the reason in the title,
@@ -578,7 +709,7 @@ TEST(WebPageContract, BadQueriesSayWhatIsWrong)
 	std::vector<std::string> titles;
 	const std::string prefix = "{\"titles\":[\"";
 	ASSERT_EQ(result.out.rfind(prefix, 0), 0u) << result.out;
-	const std::string list = result.out.substr(prefix.size(), result.out.find("\"]}") - prefix.size());
+	const std::string list = result.out.substr(prefix.size(), result.out.find("\"],") - prefix.size());
 	for (size_t from = 0;;) {
 		const size_t comma = list.find("\",\"", from);
 		titles.push_back(list.substr(from, comma == std::string::npos ? comma : comma - from));
@@ -591,6 +722,11 @@ TEST(WebPageContract, BadQueriesSayWhatIsWrong)
 		SCOPED_TRACE(args[5 + 2 * i]);
 		EXPECT_EQ(titles[i].rfind("error: " + reasons[i], 0), 0u) << titles[i];
 	}
+	// Each refusal on the page as well, not only in the tab's title.
+	std::string shown = "\"shownOnPage\":[true";
+	for (size_t i = 1; i < reasons.size(); i++)
+		shown += ",true";
+	EXPECT_NE(result.out.find(shown + "]}"), std::string::npos) << result.out;
 }
 
 // A count of frames saverhost takes but that lasts for hours is drawn in

@@ -98,4 +98,36 @@ TEST(WebTools, ABusyPortGivesWayToAFreeOneOnlyWhenAllowed)
 	close(busy);
 }
 
+// The server sends a file's Brotli or gzip copy where the browser accepts
+// that form and the copy is not older than the file, else the file itself.
+TEST(WebTools, TheServerSendsTheCompressedFormTheBrowserAccepts)
+{
+	ASSERT_FALSE(std::string(QK_NODE).empty()) << "node is not installed (bash scripts/setup web)";
+	qktest::ScratchFolder dir;
+	fs::create_directories(dir / "site");
+	qktest::WriteAll(dir / "site/a.js", "plain");
+	qktest::WriteAll(dir / "site/a.js.br", "brotli");
+	qktest::WriteAll(dir / "site/a.js.gz", "gzip");
+	qktest::WriteAll(dir / "site/old.js.gz", "stale");
+	qktest::WriteAll(dir / "ask.mjs",
+		"import {serve} from '" + kTools + "/serve.mjs';\n"
+		"import {get} from 'node:http';\n"
+		"import {utimesSync} from 'node:fs';\n"
+		"utimesSync(process.argv[2] + '/old.js.gz', 1, 1);\n"
+		"const server = await serve(process.argv[2]);\n"
+		"const ask = (path, accept) => new Promise((done) => get({port: server.address().port, path,\n"
+		"  headers: accept === null ? {} : {'accept-encoding': accept}}, (r) => { let b = '';\n"
+		"  r.on('data', (c) => { b += c; }); r.on('end', () => done(`${r.headers['content-encoding'] || '-'}:${b}`)); }));\n"
+		"const seen = [];\n"
+		"for (const [path, accept] of [['/a.js', 'gzip, deflate, br'], ['/a.js', 'gzip'], ['/a.js', 'br;q=0, gzip'],\n"
+		"  ['/a.js', null], ['/a.js', 'identity'], ['/old.js', 'gzip']])\n"
+		"  seen.push(await ask(path, accept));\n"
+		"console.log(seen.join(' '));\n"
+		"server.close();\n");
+	qktest::WriteAll(dir / "site/old.js", "fresh");
+	qktest::ProcessResult asked = qktest::RunProgram(QK_NODE, {dir / "ask.mjs", dir / "site"}, dir.Path());
+	ASSERT_EQ(asked.status, 0) << asked.err;
+	EXPECT_EQ(asked.out, "br:brotli gzip:gzip gzip:gzip -:plain -:plain -:fresh\n");
+}
+
 }  // namespace

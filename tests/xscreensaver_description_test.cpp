@@ -36,7 +36,7 @@ struct Control {
 
 std::string Description()
 {
-	return qktest::ReadAll(QK_SOURCE_DIR "/host/xscreensaver/qk-quaver.xml");
+	return qktest::ReadAll(QK_SOURCE_DIR "/host/saverhost/xscreensaver/qk-quaver.xml");
 }
 
 std::vector<Control> Controls(const std::string& xml)

@@ -8,8 +8,8 @@
 #include "commands/SettingSwitches.h"
 #include "core/Failure.h"
 #include "core/Quoting.h"
-#include "core/StopSignals.h"
-#include "x11/DisplayState.h"
+#include "signals/StopSignals.h"
+#include "backends/BackendRegistry.h"
 
 #include "Version.h"
 
@@ -80,7 +80,7 @@ static int RunCommandLine(int argc, char** argv)
 		std::string known;
 		for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
 			known += (known.empty() ? "" : ", ") + command->get_name();
-		return Report(saverhost::kExitBadInput,
+		return Report(saverhost::StatusOf(saverhost::FailureKind::kBadInput),
 			"unknown command " + saverhost::DoubleQuoted(argv[1]) + " (" + known + ")");
 	}
 
@@ -90,7 +90,7 @@ static int RunCommandLine(int argc, char** argv)
 		// --help is a "parse error" that prints the help and succeeds.
 		if (e.get_exit_code() == 0)
 			return app.exit(e);
-		return Report(saverhost::kExitBadInput, ParseFailure(e, argc > 1 ? argv[1] : ""));
+		return Report(saverhost::StatusOf(saverhost::FailureKind::kBadInput), ParseFailure(e, argc > 1 ? argv[1] : ""));
 	} catch (const saverhost::Failure& failure) {
 		// A run a signal ended says nothing more: its end is the signal.
 		if (saverhost::StopSignal() != 0)
@@ -100,12 +100,12 @@ static int RunCommandLine(int argc, char** argv)
 			return failure.Status();
 		// A display that went away explains whatever failed after it.
 		if (saverhost::DisplayLost())
-			return Report(saverhost::kExitBadInput, saverhost::DisplayLossLine());
+			return Report(saverhost::StatusOf(saverhost::FailureKind::kDisplay), saverhost::DisplayLossLine());
 		return Report(failure.Status(), failure.what());
 	} catch (const std::bad_alloc&) {
-		return Report(saverhost::kExitAddonFailed, "out of memory");
+		return Report(saverhost::StatusOf(saverhost::FailureKind::kSystem), "out of memory");
 	} catch (const std::exception& e) {
-		return Report(saverhost::kExitAddonFailed, e.what());
+		return Report(saverhost::StatusOf(saverhost::FailureKind::kSystem), e.what());
 	}
 	return saverhost::kExitSuccess;
 }

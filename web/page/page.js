@@ -4,8 +4,11 @@
 // as fast as it can and then says "done N" in the title; amplitude=,
 // frequency= and pause= set the settings (see query.js).
 import {loadSaver} from './saver.js';
-import {readContract} from './query.js';
+import {keepOffline} from './updates.js';
+import {readContract, readShared, sharedLink} from './query.js';
+import {SHORTCUTS, fadeWhenIdle, listenForShortcuts, sheetHandle} from './panel.js';
 import {takeSnapshot} from './snapshot.js';
+import {pictureKeeper} from './picture.js';
 import {clipFormats, progressLabel, recordClip} from './record.js';
 
 const params = new URLSearchParams(location.search);
@@ -15,19 +18,33 @@ const canvas = $('wave');
 const context = canvas.getContext('2d');
 const message = $('message');
 const STORE = 'qk-quaver-settings';
+const FIT_STORE = 'qk-quaver-fit';
 // What a clip being made keeps still: the run's settings, picture and size.
 const HELD_WHILE_RECORDING = '#sliders input, .segmented button, #record-seconds';
 // The add-on reads these when it starts; frequency it reads every frame.
 const READ_AT_START = new Set(['amplitude', 'pause']);
 const UNITS = {amplitude: ['pixel', 'pixels'], frequency: ['degree a row', 'degrees a row'],
   pause: ['frame', 'frames']};
+// The value as the panel shows it, with its unit.
+const SHORT_UNITS = {amplitude: (v) => `${v} px`, frequency: (v) => `${v}°/row`,
+  pause: (v) => `${v} ${v === 1 ? 'frame' : 'frames'}`};
+// Each slider's name for a screen reader, told apart from the buttons.
+const NAMES = {amplitude: 'Amplitude', frequency: 'Frequency', pause: 'Pause between swells'};
+// A slider the saver reads when it starts restarts the run once the drag
+// rests this long (or at once when it ends), so the drag shows its effect.
+const DRAG_REST_MS = 250;
 
 // --- what the page says: one line, an error until the next success
 function fail(text) {
   message.textContent = text;
   message.className = 'error';
-  if (contract)
+  if (contract) {
     document.title = 'error: ' + text;
+    // On the page too, not only in the tab's title.
+    $('refusal').textContent = `This test address cannot be drawn: ${text}.`;
+    $('refusal').hidden = false;
+    document.body.classList.add('refused');
+  }
   console.error('QK Quaver: ' + text);
 }
 function say(text) {
@@ -73,7 +90,10 @@ function showValue(slider, value) {
   slider.setAttribute('aria-valuetext', one ? `${value} ${value === 1 ? one : many}` : String(value));
   const span = (Number(slider.max) - Number(slider.min)) || 1;
   slider.style.setProperty('--fill', `${(100 * (value - Number(slider.min))) / span}%`);
-  slider.parentElement.querySelector('.value').textContent = value;
+  const short = SHORT_UNITS[slider.name];
+  slider.parentElement.querySelector('.value').textContent = short ? short(value) : String(value);
+  if (NAMES[slider.name])
+    slider.setAttribute('aria-label', NAMES[slider.name]);
 }
 function sliderRow(name) {
   let slider = $('slider-' + name);
@@ -89,7 +109,25 @@ function sliderRow(name) {
   $('sliders').append(row);
   return slider;
 }
-const keptAtStart = contract ? {} : keptSettings();
+// A shared link's settings count over those kept (and are kept from now).
+const shared = contract ? {settings: {}, problems: []} : readShared(params);
+const keptAtStart = contract ? {} : {...keptSettings(), ...shared.settings};
+function keepFit(which) {
+  try {
+    localStorage.setItem(FIT_STORE, which);
+  } catch {
+    // Storage off: the choice lasts as long as the page.
+  }
+}
+let fit = shared.fit || (() => {
+  try {
+    return localStorage.getItem(FIT_STORE) === 'fit' ? 'fit' : 'fill';
+  } catch {
+    return 'fill';
+  }
+})();
+if (shared.fit)
+  keepFit(fit);
 for (const slider of $('sliders').querySelectorAll('input')) {
   if (slider.name in keptAtStart)
     showValue(slider, Math.max(Number(slider.min), Math.min(Number(slider.max), keptAtStart[slider.name])));
@@ -102,12 +140,16 @@ try {
   saver = await loadSaver();
 } catch (error) {
   setState('Not loaded');
-  fail('the saver could not be loaded: ' + (error.message || error));
-  throw error;
+  // The toolchain's own words go to the console, not to the visitor.
+  console.error(error);
+  fail(contract ? 'the saver could not be loaded' : 'The saver could not be loaded. Reload the page; if it still '
+    + 'does not load, the site may be in the middle of an update: try again in a few minutes.');
+  throw new Error('the saver could not be loaded');
 }
 
 let settings = keptAtStart;
-let picture = null;  // an ImageBitmap, or null for the test card
+let picture = null;  // the picture's size ({width, height}), or null for the test card
+let pictures = null; // the worker that holds it
 let drawn = 0;       // frames of this run
 let total = 0;       // frames of every run, for the test URL's title
 
@@ -140,6 +182,17 @@ function syncSliders() {
   if (wired)
     return;
   wired = true;
+  // The value and its unit show as the slider moves; a setting read at the
+  // start restarts the run when the drag rests or ends (the test URL's
+  // moves at once), so that the wave shows it during the drag too.
+  let resting = 0, pending = false;
+  const restartNow = () => {
+    clearTimeout(resting);
+    if (pending) {
+      pending = false;
+      restartRun();
+    }
+  };
   $('sliders').addEventListener('input', (event) => {
     const slider = event.target;
     const taken = saver.move(slider.name, parseInt(slider.value, 10));
@@ -148,16 +201,33 @@ function syncSliders() {
     showValue(slider, taken);
     settings[slider.name] = taken;
     keepSettings(settings);
-    if (READ_AT_START.has(slider.name))
-      restartRun();
+    if (!READ_AT_START.has(slider.name))
+      return;
+    pending = true;
+    clearTimeout(resting);
+    if (contract)
+      restartNow();
+    else
+      resting = setTimeout(restartNow, DRAG_REST_MS);
   });
+  $('sliders').addEventListener('change', restartNow);
 }
 
-// A run at w x h on the current picture; false (and said why) when it
-// cannot start, the run before it then goes on.
-function start(w, h) {
+// A run at w x h on the current picture (or the one just opened, fresh);
+// false (and said why) when it cannot start, the run before it then goes
+// on. A start overtaken by another while its picture was made gives way.
+let starting = 0;
+async function start(w, h, fresh = false) {
+  const token = ++starting;
   try {
-    saver.start(w, h, picture, settings);
+    let pixels = null;
+    if (picture) {
+      saver.checkPicture(w, h);
+      pixels = await pictures.render(w, h, fit, fresh);
+      if (token !== starting)
+        return false;
+    }
+    saver.start(w, h, pixels, settings);
   } catch (error) {
     fail(error.message);
     return false;
@@ -167,6 +237,13 @@ function start(w, h) {
   drawn = 0;
   succeeded();
   syncSliders();
+  if (!contract) {
+    // What the saver took of them (a link's values within the sliders'
+    // ranges) is what is kept.
+    for (const control of saver.controls())
+      settings[control.name] = control.value;
+    keepSettings(settings);
+  }
   return true;
 }
 
@@ -189,7 +266,7 @@ if (contract) {
     throw error;
   }
   settings = asked.settings;
-  if (start(asked.width, asked.height)) {
+  if (await start(asked.width, asked.height)) {
     const draw = async (count) => {
       const end = total + count;
       while (total < end) {
@@ -236,14 +313,16 @@ function runPage() {
   function resync() {
     origin = performance.now() - drawn * saver.tick();
   }
+  let firstFrameAt = 0;
   function begin() {
     origin = performance.now();
     drawFrame();
     saver.show(context);
+    firstFrameAt = firstFrameAt || performance.now();
   }
   afterRestart = begin;
-  function restart(w, h) {
-    if (!start(w, h))
+  async function restart(w, h, fresh) {
+    if (!(await start(w, h, fresh)))
       return false;
     begin();
     return true;
@@ -278,14 +357,15 @@ function runPage() {
   // The run is at the window's size in device pixels, so that a dense
   // display shows the wave's own pixels rather than the browser's scaling.
   let fitAfterClip = false;
-  function fitWindow() {
+  async function fitWindow(fresh = false) {
     if (document.body.classList.contains('recording')) {
       fitAfterClip = true;
       return false;
     }
     const ratio = devicePixelRatio || 1;
-    return restart(Math.round(innerWidth * ratio), Math.round(innerHeight * ratio));
+    return restart(Math.round(innerWidth * ratio), Math.round(innerHeight * ratio), fresh);
   }
+  pictures = pictureKeeper();
   fitWindow();
   requestAnimationFrame(animate);
   document.body.classList.remove('loading');
@@ -307,11 +387,40 @@ function runPage() {
     if (playing && message.className !== 'error')
       say('');
   });
+  if (shared.problems.length > 0)
+    fail(shared.problems.join(' '));
+
+  // --- the panel out of the way: it fades when idle, is one row on a
+  // phone, and the keyboard has its shortcuts
+  fadeWhenIdle(() => document.body.classList.contains('recording'));
+  sheetHandle();
+  listenForShortcuts(() => showPanel($('panel').hidden));
+  for (const shortcut of SHORTCUTS) {
+    const term = document.createElement('dt');
+    term.innerHTML = '<kbd></kbd>';
+    term.firstChild.textContent = shortcut.label;
+    const what = document.createElement('dd');
+    what.textContent = shortcut.what;
+    $('shortcuts').append(term, what);
+  }
+
+  // --- a link with these settings
+  $('copy-link').addEventListener('click', async () => {
+    const link = sharedLink(settings, fit);
+    try {
+      await navigator.clipboard.writeText(link);
+      say('Link copied: it opens the page with these settings.');
+    } catch {
+      fail(`This browser did not let the page copy the link; here it is to copy by hand: ${link}`);
+    }
+  });
 
   // What the tests look at: the frames drawn since the run started, and
   // what the saver keeps of a setting.
   window.quaver = {
     frames: () => drawn,
+    // When the first frame was shown, from the start of the page's loading.
+    firstFrameAt: () => firstFrameAt,
     elapsed: () => performance.now() - origin,
     tick: () => saver.tick(),
     saved: (name) => saver.saved(name),
@@ -340,32 +449,64 @@ function runPage() {
     for (const id of ['testcard', 'pick', 'snapshot'])
       $(id).setAttribute('aria-pressed', String(id === which));
   }
-  async function usePicture(source, which) {
-    const before = picture;
-    let bitmap;
-    try {
-      bitmap = await createImageBitmap(source);
-    } catch {
-      fail('that picture cannot be read (PNG or JPEG)');
+  // A picture decoded off the page's thread, said while it is; refused
+  // (not whole, not a picture, too large for the memory left) with its
+  // name, the run before it going on.
+  async function usePicture(source, which, name) {
+    say(`Reading ${name}…`);
+    setState('Reading');
+    document.body.classList.add('reading');
+    const opened = await pictures.open(source);
+    document.body.classList.remove('reading');
+    setState(playing ? 'Running' : 'Paused');
+    if (opened.refused) {
+      fail(opened.refused === 'cut short'
+        ? `${name} cannot be read whole: it may be cut short or damaged. Choose another picture.`
+        : `${name} cannot be read as a PNG or JPEG picture. Choose another one.`);
       return;
     }
-    picture = bitmap;
-    // Refused (too large for the memory left): the run before it goes on.
-    if (fitWindow())
+    const before = picture;
+    picture = opened;
+    if (await fitWindow(true)) {
+      await pictures.keep(true);
       choose(which);
-    else
+      if (message.className !== 'error')
+        say('');
+    } else {
+      await pictures.keep(false);
       picture = before;
+    }
+  }
+  function showFit() {
+    $('fill').setAttribute('aria-pressed', String(fit === 'fill'));
+    $('fit').setAttribute('aria-pressed', String(fit === 'fit'));
+  }
+  showFit();
+  for (const which of ['fill', 'fit']) {
+    $(which).addEventListener('click', async () => {
+      if (fit === which)
+        return;
+      const before = fit;
+      fit = which;
+      // The test card is made at the window's size: only a picture moves.
+      if (picture && !(await fitWindow())) {
+        fit = before;
+        return;
+      }
+      showFit();
+      keepFit(fit);
+    });
   }
   $('pick').addEventListener('click', () => $('file').click());
   $('file').addEventListener('change', () => {
     const file = $('file').files[0];
     if (file)
-      usePicture(file, 'pick');
+      usePicture(file, 'pick', file.name);
   });
-  $('testcard').addEventListener('click', () => {
+  $('testcard').addEventListener('click', async () => {
     const before = picture;
     picture = null;
-    if (fitWindow())
+    if (await fitWindow())
       choose('testcard');
     else
       picture = before;
@@ -380,26 +521,27 @@ function runPage() {
     document.body.classList.remove('dropping');
     const file = [...event.dataTransfer.files].find((f) => /^image\/(png|jpeg)$/.test(f.type));
     if (file)
-      usePicture(file, 'pick');
+      usePicture(file, 'pick', file.name);
     else
-      fail('drop a PNG or JPEG picture');
+      fail('Drop a PNG or JPEG picture on the page.');
   });
   if (navigator.mediaDevices && navigator.mediaDevices.getDisplayMedia) {
     $('snapshot').addEventListener('click', async () => {
-      say('Choose the screen to take, then wait a moment.');
+      say('Choose the screen to take in the browser\'s dialog; the page hides itself while it takes it.');
       let shot;
       try {
         shot = await takeSnapshot();
       } catch (error) {
-        fail('no snapshot: ' + (error.message || error));
+        console.error(error);
+        fail(snapshotRefusal(error));
         return;
       }
       say('');
-      await usePicture(shot, 'snapshot');
+      await usePicture(shot, 'snapshot', 'The screen');
     });
   } else {
     $('snapshot').disabled = true;
-    $('snapshot').title = 'This browser cannot share the screen';
+    $('picture-note').textContent = 'This browser cannot share the screen: use File… to pick a picture instead.';
   }
 
   // --- credits: the panel's own first page, in a dialog that Escape, its
@@ -543,6 +685,9 @@ function runPage() {
   document.addEventListener('fullscreenchange', () => {
     since = performance.now();
     from = null;
+    // Ended: the focus back on the button that started it.
+    if (!document.fullscreenElement)
+      $('fullscreen').focus();
   });
   function end() {
     if (document.fullscreenElement)
@@ -565,6 +710,23 @@ function runPage() {
       end();
   });
 
-  if ('serviceWorker' in navigator)
-    navigator.serviceWorker.register('offline.js', {updateViaCache: 'none'}).catch(() => {});
+  keepOffline({
+    ready: () => say('A new version of the page is ready: it shows when you reload the page.'),
+    busy: () => document.body.classList.contains('recording'),
+  });
+}
+
+// A snapshot refused, in the visitor's words: what happened and what to do.
+function snapshotRefusal(error) {
+  switch (error && error.name) {
+    case 'NotAllowedError':
+    case 'AbortError':
+      return 'The screen was not shared, so no snapshot was taken. Press Screen again and choose a screen to share.';
+    case 'NotFoundError':
+      return 'There is no screen this browser can share here. Use File… to pick a picture instead.';
+    case 'NotReadableError':
+      return 'The screen could not be read (another program may hold it). Try again, or use File… instead.';
+    default:
+      return 'No snapshot could be taken. Try again, or use File… to pick a picture instead.';
+  }
 }

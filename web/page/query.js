@@ -47,3 +47,43 @@ export function readContract(params) {
   }
   return {width, height, frames, settings};
 }
+
+// The normal page's own URL, as a link shares it: ?amplitude=A&frequency=F
+// &pause=P&picture=fill|fit, each checked as the test URL's are. Gives
+// {settings, fit, problems}: what it takes, and a sentence for each value
+// it leaves out.
+export const SHARED = ['amplitude', 'frequency', 'pause'];
+export function readShared(params) {
+  const settings = {}, problems = [];
+  let fit;
+  for (const name of SHARED) {
+    if (!params.has(name))
+      continue;
+    const value = int32(params.get(name));
+    if (value === null)
+      problems.push(`The link's ${name}=${params.get(name)} is not a whole number, so your own setting is used.`);
+    else
+      settings[name] = value;
+  }
+  if (params.has('picture')) {
+    const asked = params.get('picture');
+    if (asked === 'fill' || asked === 'fit')
+      fit = asked;
+    else
+      problems.push(`The link's picture=${asked} is neither fill nor fit, so your own choice is used.`);
+  }
+  return {settings, fit, problems};
+}
+
+// The page's address with these settings, for a link.
+export function sharedLink(settings, fit) {
+  const url = new URL(location.href);
+  url.search = '';
+  url.hash = '';
+  for (const name of SHARED) {
+    if (name in settings)
+      url.searchParams.set(name, String(settings[name]));
+  }
+  url.searchParams.set('picture', fit);
+  return url.href;
+}

@@ -32,27 +32,27 @@ export async function loadSaver() {
     get width() { return width; },
     get height() { return height; },
 
-    // Starts a run at w x h on the test card (picture null) or on an
-    // ImageBitmap scaled to fill it. A run refused (too large for the
-    // memory left) throws and leaves the one before it running.
-    start(w, h, picture, settings) {
+    // Whether a picture of w x h (and the run on it) fits in the memory
+    // left; throws the reason when not. Asked before the picture is made.
+    checkPicture(w, h) {
+      if (!module._qk_picture(w, h))
+        throw new Error(reason());
+    },
+
+    // Starts a run at w x h on the test card (pixels null) or on a picture
+    // of that size (RGBA bytes). A run refused (too large for the memory
+    // left) throws and leaves the one before it running.
+    start(w, h, pixels, settings) {
       w = Math.max(1, Math.min(16384, w | 0));
       h = Math.max(1, Math.min(16384, h | 0));
-      if (picture) {
-        const scratch = document.createElement('canvas');
-        scratch.width = w;
-        scratch.height = h;
-        const draw = scratch.getContext('2d');
-        const scale = Math.max(w / picture.width, h / picture.height);
-        const pw = picture.width * scale, ph = picture.height * scale;
-        draw.drawImage(picture, (w - pw) / 2, (h - ph) / 2, pw, ph);
+      if (pixels) {
         const at = module._qk_picture(w, h);
         if (!at)
           throw new Error(reason());
-        heap().set(draw.getImageData(0, 0, w, h).data, at);
+        heap().set(pixels, at);
       }
       const value = (name) => (name in settings ? settings[name] : ABSENT);
-      if (module._qk_start(picture ? 1 : 0, w, h, value('amplitude'), value('frequency'),
+      if (module._qk_start(pixels ? 1 : 0, w, h, value('amplitude'), value('frequency'),
         value('pause')) !== 0)
         throw new Error(reason());
       width = w;

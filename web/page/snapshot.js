@@ -37,8 +37,18 @@ function settled(video) {
 }
 
 // An ImageBitmap of the screen the visitor chose; throws when refused.
+// The page hides itself meanwhile (and asks the browser to leave its own
+// tab out of the choice), so that it never shows in its own snapshot.
 export async function takeSnapshot() {
-  const stream = await navigator.mediaDevices.getDisplayMedia({video: true, audio: false});
+  document.body.classList.add('capturing');
+  let stream;
+  try {
+    stream = await navigator.mediaDevices.getDisplayMedia({video: true, audio: false,
+      selfBrowserSurface: 'exclude', surfaceSwitching: 'exclude', monitorTypeSurfaces: 'include'});
+  } catch (error) {
+    document.body.classList.remove('capturing');
+    throw error;
+  }
   try {
     const video = document.createElement('video');
     video.muted = true;
@@ -49,5 +59,6 @@ export async function takeSnapshot() {
     return await createImageBitmap(video);
   } finally {
     stream.getTracks().forEach((track) => track.stop());
+    document.body.classList.remove('capturing');
   }
 }

@@ -82,14 +82,20 @@ async function main() {
       return;
     }
     if (o.titles) {
-      const titles = [];
+      const titles = [], shownOnPage = [];
       for (const query of o.queries) {
         await page.goto(`${base}?${query}`, {timeout: WAIT_MS});
         await page.waitForFunction(() => /^(done|error)/.test(document.title),
           {timeout: WAIT_MS, polling: 20});
         titles.push(await page.title());
+        // A refusal shows on the page too, in the same words.
+        shownOnPage.push(await page.evaluate(() => {
+          const refusal = document.getElementById('refusal');
+          return refusal.getClientRects().length > 0
+            && refusal.textContent === `This test address cannot be drawn: ${document.title.slice(7)}.`;
+        }));
       }
-      console.log(JSON.stringify({titles}));
+      console.log(JSON.stringify({titles, shownOnPage}));
       return;
     }
     o.query = o.queries[0];

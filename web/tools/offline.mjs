@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: MIT
-// The offline cache in headless Chromium, on a copy of the page that is
-// then updated as a new build would be, and prints one JSON line: whether
-// the first reload after the update has every new file, and whether the page
-// still comes (and how fast) from a server that accepts and never answers,
-// and with no server at all.
+// The offline copy in a headless browser, on a copy of the page that is then
+// updated as new builds would be, and prints one JSON line of what each load
+// showed: which build each of the page's two marked files came from (never
+// two builds in one page), and the offline caches there are.
 //
-//   node offline.mjs --dist DIR --template web/page/offline.js --work DIR
+//   node offline.mjs --dist DIR --worker BUNDLED-WORKER --work DIR [--browser chromium|firefox]
+//
+// The steps: a first visit; a new build deployed (the next load still the
+// old build, whole, saying a new one is ready; the one after the new build,
+// whole); every answer an error (502); a server that accepts and never
+// answers; no server; then a build whose module is missing (404) and one
+// whose script and style sheet are never answered (neither is installed,
+// and nothing of them is left in a cache); and a first visit in a fresh
+// browser to a server without the module: a sentence for the visitor.
 import {serve} from './serve.mjs';
-import {launchChromium} from './chromium.mjs';
+import {launchBrowser} from './browser.mjs';
 import {execFileSync} from 'node:child_process';
 import {cp, readFile, readdir, utimes, writeFile} from 'node:fs/promises';
 import {dirname, join, resolve} from 'node:path';
@@ -16,11 +23,10 @@ import {fileURLToPath} from 'node:url';
 const WAIT_MS = 30000;
 const here = dirname(fileURLToPath(import.meta.url));
 
-// What the page's build does last: the offline script with the files' hashes.
-async function writeManifest(site, template) {
-  const files = (await readdir(site)).filter((f) => f !== 'offline.js');
-  execFileSync('python3', [join(here, 'offline-manifest.py'), template, join(site, 'offline.js'),
-    site, ...files]);
+// What the page's build does last: the worker with the files' list.
+async function writeManifest(site, worker) {
+  const files = (await readdir(site)).filter((f) => f !== 'offline.js' && !/\.(gz|br)$/.test(f));
+  execFileSync('python3', [join(here, 'offline-manifest.py'), worker, join(site, 'offline.js'), site, ...files]);
 }
 
 async function age(site, seconds) {
@@ -29,75 +35,144 @@ async function age(site, seconds) {
     await utimes(join(site, file), when, when);
 }
 
+// A new build: the script and the page marked with its name.
+async function deploy(site, worker, name) {
+  const script = join(site, 'page.js'), html = join(site, 'index.html');
+  await writeFile(script, (await readFile(script, 'utf8')).replace(/\nwindow\.qkBuild = '\w+';\n$/, '')
+    + `\nwindow.qkBuild = '${name}';\n`);
+  await writeFile(html, (await readFile(html, 'utf8')).replace(/<meta name="qk-build" content="\w+">\n/, '')
+    .replace('<title>', `<meta name="qk-build" content="${name}">\n<title>`));
+  const style = join(site, 'style.css');
+  await writeFile(style, (await readFile(style, 'utf8')) + `\n/* ${name} */\n`);
+  await writeManifest(site, worker);
+}
+
 async function main() {
   const argv = process.argv.slice(2);
-  const o = {};
+  const o = {browser: 'chromium'};
   for (let i = 0; i < argv.length; i += 2)
     o[argv[i].replace(/^--/, '')] = argv[i + 1];
   const site = join(resolve(o.work), 'site');
   const deadline = setTimeout(() => {
     console.error('offline.mjs: timed out');
     process.exit(3);
-  }, 4 * WAIT_MS);
+  }, 8 * WAIT_MS);
   await cp(resolve(o.dist), site, {recursive: true});
+  const worker = resolve(o.worker);
   // Built a day ago: a browser's own cache, left to itself, would keep
   // these files for hours.
   await age(site, 86400);
   let server = await serve(site);
   const port = server.address().port;
-  const browser = await launchChromium([],
-    {timeout: WAIT_MS, protocolTimeout: WAIT_MS, defaultViewport: {width: 320, height: 200}});
+  let browser = await launchBrowser(o.browser, [],
+    {timeout: WAIT_MS, protocolTimeout: 4 * WAIT_MS, defaultViewport: {width: 320, height: 200}});
   const seen = {errors: []};
-  const build = () => page.evaluate(() => [window.qkBuild || 'one',
-    (document.querySelector('meta[name=qk-build]') || {content: 'one'}).content]);
   let page;
+  const url = `http://127.0.0.1:${port}/index.html`;
+  const shown = () => page.evaluate(async () => ({
+    // The script's, the page's and (as the page's worker answers it) the
+    // style sheet's build.
+    build: [window.qkBuild || 'one', (document.querySelector('meta[name=qk-build]') || {content: 'one'}).content,
+      (/\/\* (\w+) \*\/\s*$/.exec(await fetch('style.css').then((r) => r.text(), () => '')) || [])[1] || 'one'],
+    caches: (await caches.keys()).length,
+    said: document.getElementById('message').textContent}));
+  const running = () => page.waitForFunction(() => window.quaver && window.quaver.frames() > 0,
+    {timeout: WAIT_MS});
+  // The worker asked to look for a new build now, and its install, if one
+  // starts, over: installed (waiting) or given up.
+  const installed = async () => {
+    await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      await registration.update().catch(() => {});
+    });
+    await page.waitForFunction(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return !registration.installing;
+    }, {timeout: 3 * WAIT_MS, polling: 200});
+    return page.evaluate(async () => Boolean((await navigator.serviceWorker.getRegistration()).waiting));
+  };
+  const load = async () => {
+    const begun = Date.now();
+    await page.reload({timeout: WAIT_MS});
+    await running();
+    return {ms: Date.now() - begun, ...(await shown())};
+  };
   try {
     page = await browser.newPage();
     page.on('pageerror', (error) => seen.errors.push(String(error)));
-    const url = `http://127.0.0.1:${port}/index.html`;
     await page.goto(url, {timeout: WAIT_MS});
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null
       && window.quaver && window.quaver.frames() > 0, {timeout: WAIT_MS});
-    seen.first = await build();
+    seen.first = await shown();
 
-    // A new build: the script and the page both changed.
-    const script = join(site, 'page.js'), html = join(site, 'index.html');
-    await writeFile(script, (await readFile(script, 'utf8')) + "\nwindow.qkBuild = 'two';\n");
-    await writeFile(html, (await readFile(html, 'utf8')).replace('<title>',
-      '<meta name="qk-build" content="two">\n<title>'));
-    await writeManifest(site, resolve(o.template));
-    await page.reload({timeout: WAIT_MS});
-    await page.waitForFunction(() => window.quaver && window.quaver.frames() > 0,
+    await deploy(site, worker, 'two');
+    seen.updated = await load();
+    await page.waitForFunction(() => /new version/.test(document.getElementById('message').textContent),
       {timeout: WAIT_MS});
-    seen.afterUpdate = await build();
-    // The new copy replaces the old one, whole.
-    await page.waitForFunction(async () => {
-      const names = await caches.keys();
-      if (names.length !== 1)
-        return false;
-      const cache = await caches.open(names[0]);
-      const script = await cache.match('page.js');
-      return script && (await script.text()).includes("qkBuild = 'two'");
-    }, {timeout: WAIT_MS, polling: 200});
-    seen.cacheUpdated = true;
+    seen.updated.ready = (await shown()).said;
+    // The next start takes the new build and loads again from it.
+    await page.reload({timeout: WAIT_MS});
+    // The page loads itself again: asked until the new one answers.
+    for (const until = Date.now() + WAIT_MS; ;) {
+      const now = await page.evaluate(async () => window.qkBuild === 'two' && window.quaver
+        && window.quaver.frames() > 0 && (await caches.keys()).length === 1).catch(() => false);
+      if (now)
+        break;
+      if (Date.now() > until) {
+        throw new Error('the new build was not taken: ' + JSON.stringify(await page.evaluate(async () => {
+          const registration = await navigator.serviceWorker.getRegistration();
+          return {build: window.qkBuild || 'one', waiting: Boolean(registration.waiting),
+            installing: Boolean(registration.installing), caches: await caches.keys()};
+        }).catch((error) => String(error))));
+      }
+      await new Promise((done) => setTimeout(done, 200));
+    }
+    seen.taken = await shown();
 
-    // A server that accepts and never answers.
+    server.hold = () => 0;
+    server.answer = () => 502;
+    seen.errorStatus = await load();
+    server.answer = null;
     server.hold = () => Infinity;
-    let begun = Date.now();
-    await page.reload({timeout: WAIT_MS});
-    await page.waitForFunction(() => window.quaver && window.quaver.frames() > 0,
-      {timeout: WAIT_MS});
-    seen.stalled = {ms: Date.now() - begun, build: await build()};
-
-    // No server at all.
+    seen.stalled = await load();
+    server.hold = null;
     server.closeAllConnections();
     await new Promise((done) => server.close(done));
     server = null;
-    begun = Date.now();
-    await page.reload({timeout: WAIT_MS});
-    await page.waitForFunction(() => window.quaver && window.quaver.frames() > 0,
+    seen.noServer = await load();
+
+    // A build whose module is missing, and one whose files never come: not
+    // installed, and nothing of them kept.
+    server = await serve(site, port);
+    await deploy(site, worker, 'three');
+    server.answer = (request) => (request.url.startsWith('/quaver.wasm') ? 404 : 0);
+    seen.missing = await load();
+    seen.missing.installed = await installed();
+    seen.missing.after = await shown();
+    server.answer = null;
+    await deploy(site, worker, 'four');
+    server.hold = (request) => (/^\/(page\.js|style\.css)/.test(request.url) ? Infinity : 0);
+    seen.flaky = await load();
+    // The worker gives a stalled install up after its bound.
+    const begun = Date.now();
+    seen.flaky.installed = await installed();
+    seen.flaky.gaveUpMs = Date.now() - begun;
+    seen.flaky.after = await shown();
+    server.hold = null;
+    await browser.close();
+
+    // A first visit to a server without the module, in a fresh browser.
+    browser = await launchBrowser(o.browser, [],
+      {timeout: WAIT_MS, protocolTimeout: WAIT_MS, defaultViewport: {width: 320, height: 200}});
+    page = await browser.newPage();
+    server.answer = (request) => (request.url.startsWith('/quaver.wasm') ? 404 : 0);
+    await page.goto(url, {timeout: WAIT_MS});
+    await page.waitForFunction(() => document.getElementById('message').textContent !== '',
       {timeout: WAIT_MS});
-    seen.noServer = {ms: Date.now() - begun, build: await build()};
+    seen.firstVisitBroken = await page.evaluate(() => ({
+      said: document.getElementById('message').textContent,
+      state: document.getElementById('state').textContent,
+      page: document.body.innerText.includes('Aborted')}));
   } finally {
     clearTimeout(deadline);
     console.log(JSON.stringify(seen));

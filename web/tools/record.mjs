@@ -10,7 +10,7 @@
 //   node record.mjs --dist DIR --seconds N --out DIR [--browser chromium|firefox]
 import {serve} from './serve.mjs';
 import {launchBrowser} from './browser.mjs';
-import {readFile, readdir, rename} from 'node:fs/promises';
+import {readFile, readdir, rename, stat} from 'node:fs/promises';
 import {join, resolve} from 'node:path';
 
 const WAIT_MS = 60000;
@@ -18,12 +18,18 @@ const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 async function downloaded(dir, name, timeout) {
   const until = Date.now() + timeout;
+  let before = -1;
   while (Date.now() < until) {
     const files = await readdir(dir);
-    // Firefox writes a .part file first.
-    if (files.includes(name) && !files.some((f) => f.endsWith('.part')))
-      return readFile(join(dir, name));
-    await sleep(100);
+    // Both browsers write a partial file first (Chromium may put the name
+    // in place early, empty): whole once it is alone and its size holds.
+    if (files.includes(name) && !files.some((f) => /\.(part|crdownload)$/.test(f))) {
+      const size = (await stat(join(dir, name))).size;
+      if (size > 0 && size === before)
+        return readFile(join(dir, name));
+      before = size;
+    }
+    await sleep(150);
   }
   throw new Error(`no ${name} was downloaded`);
 }

@@ -7,6 +7,7 @@
 
 namespace kits {
 class BitmapMemory;
+class BitmapAccess;
 }
 
 enum {
@@ -34,6 +35,7 @@ public:
 	BRect Bounds() const;
 
 private:
+	friend class kits::BitmapAccess;
 	BBitmap(const BBitmap&) = delete;
 	BBitmap& operator=(const BBitmap&) = delete;
 

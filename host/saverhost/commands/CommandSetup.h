@@ -4,7 +4,7 @@
 
 #include "commands/CommonOptions.h"
 #include "commands/DisplayOptions.h"
-#include "core/AddonLoader.h"
+#include "addons/AddonLoader.h"
 
 #include <Bitmap.h>
 #include <Message.h>

@@ -2,10 +2,12 @@
 #include "commands/CommonOptions.h"
 
 #include "commands/OptionValues.h"
-#include "core/AddonLoader.h"
+#include "addons/AddonLoader.h"
 #include "core/Failure.h"
 #include "core/Quoting.h"
 #include "settings/SettingsStore.h"
+
+#include <CLI/CLI.hpp>
 
 namespace saverhost {
 
@@ -13,6 +15,18 @@ void RefuseEmptyValue(const std::string& name, const std::string& text)
 {
 	if (text.empty())
 		FailBadInput(name + ": the value is empty");
+}
+
+CLI::Option* AddTextOption(CLI::App& command, const std::string& name,
+	std::function<void(const std::string& text)> take, const std::string& help)
+{
+	return command.add_option_function<std::string>(
+		name,
+		[take = std::move(take), name](const std::string& text) {
+			RefuseEmptyValue(name, text);
+			take(text);
+		},
+		help);
 }
 
 void AddAddonArgument(CLI::App& command, CommonOptions& options)

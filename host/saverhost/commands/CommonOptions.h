@@ -2,13 +2,14 @@
 #ifndef SAVERHOST_COMMON_OPTIONS_H
 #define SAVERHOST_COMMON_OPTIONS_H
 
+#include "commands/CliForward.h"
 #include "core/Size.h"
 
 #include <Message.h>
 #include <SupportDefs.h>
 
-#include <CLI/CLI.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,17 +43,15 @@ void RefuseEmptyValue(const std::string& name, const std::string& text);
 
 // An option whose value goes through parse into target as the command line
 // is read.
+// An option whose value, refused when empty, goes to take as it is read.
+CLI::Option* AddTextOption(CLI::App& command, const std::string& name,
+	std::function<void(const std::string& text)> take, const std::string& help);
+
 template <typename Target, typename Parse>
 CLI::Option* AddParsedOption(CLI::App& command, const std::string& name, Target& target, Parse parse,
 	const std::string& help)
 {
-	return command.add_option_function<std::string>(
-		name,
-		[&target, parse, name](const std::string& text) {
-			RefuseEmptyValue(name, text);
-			target = parse(text);
-		},
-		help);
+	return AddTextOption(command, name, [&target, parse](const std::string& text) { target = parse(text); }, help);
 }
 
 // The add-on file to load: ADDON, or the default one.

@@ -3,16 +3,17 @@
 
 #include "commands/CommandSetup.h"
 #include "commands/OptionValues.h"
-#include "core/ConfigPanel.h"
-#include "core/AddonCalls.h"
+#include "panel/ConfigPanel.h"
+#include "addons/AddonCalls.h"
 #include "core/Failure.h"
 #include "core/Quoting.h"
-#include "outputs/display/Backends.h"
-#include "core/StopSignals.h"
-#include "outputs/display/PanelWindow.h"
-#include "x11/DisplayState.h"
+#include "backends/BackendRegistry.h"
+#include "signals/StopSignals.h"
+#include "display/PanelWindow.h"
 #include "settings/SettingsLock.h"
 #include "settings/SettingsStore.h"
+
+#include <CLI/CLI.hpp>
 
 #include <host/Fonts.h>
 #include <host/PanelLook.h>
@@ -66,10 +67,10 @@ bool ShowOnDisplay(ConfigPanel& panel, const CommandSetup& setup)
 	placement.title = plan.target.title;
 	placement.size = setup.ViewSize();
 	placement.fullScreen = plan.target.kind == DisplayTarget::kFullScreen;
-	std::unique_ptr<OwnWindow> window = OpenOwnWindow(placement);
+	std::unique_ptr<OwnWindow> window = ChosenBackend()->OpenWindow(placement);
 	const bool closed = ShowPanel(panel, *window);
 	if (DisplayLost())
-		FailDisplayLost();
+		FailDisplay(DisplayLossLine());
 	return closed;
 }
 
@@ -113,7 +114,7 @@ void Config(const ConfigOptions& options)
 	setup.ReadSettings(false, true);
 	std::string error;
 	if (!kits::CheckSystemFonts(&error))
-		FailAddon("cannot draw the panel's text: " + QuotedText(error));
+		FailSystem("cannot draw the panel's text: " + QuotedText(error));
 
 	BScreenSaver& saver = setup.LoadSaver();
 	// A signal ends the panel without storing what was moved.

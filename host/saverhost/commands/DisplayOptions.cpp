@@ -6,9 +6,12 @@
 #include "core/Environment.h"
 #include "core/Failure.h"
 #include "core/Quoting.h"
-#include "x11/DisplayState.h"
+#include "backends/BackendRegistry.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cstdlib>
+#include <optional>
 
 namespace saverhost {
 
@@ -21,10 +24,10 @@ unsigned long XScreenSaverWindow(const DisplayOptions& options, bool placed, Dis
 	const std::string variable = EnvValue("XSCREENSAVER_WINDOW");
 	if (variable.empty() || !(options.root || (!placed && defaultKind == DisplayTarget::kFullScreen)))
 		return 0;
-	unsigned long id = 0;
-	if (!ParseWindowId(variable, &id))
+	const std::optional<unsigned long> id = ParseWindowId(variable);
+	if (!id)
 		FailBadInput("XSCREENSAVER_WINDOW=" + QuotedText(variable) + ": not an X window id");
-	return id;
+	return *id;
 }
 
 void CheckPlacement(const DisplayOptions& options, bool haveOut)
@@ -88,26 +91,29 @@ DisplayPlan PlanDisplay(const DisplayOptions& options, bool haveOut, const std::
 
 	const unsigned long id = options.windowId ? *options.windowId : XScreenSaverWindow(options, placed, defaultKind);
 	if (id != 0 || options.root) {
-		if (!HaveX11Display())
+		DisplayBackend* backend = ChooseBackend({.existingWindow = true});
+		if (backend == nullptr)
 			FailBadInput(std::string(options.windowId ? "--window-id" : options.root ? "--root" : "XSCREENSAVER_WINDOW")
 				+ ": no X display (DISPLAY is not set)");
-		OpenDisplay();
+		backend->Open();
 		plan.show = true;
 		plan.target.kind = DisplayTarget::kExistingWindow;
 		plan.target.windowId = id;
 		return plan;
 	}
-	if (!HaveDisplay()) {
-		if (placed)
-			FailBadInput(std::string(options.window ? "--window" : "--fullscreen")
-				+ ": no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-		return plan;
-	}
-	OpenDisplay();
-	plan.show = true;
 	plan.target.kind = options.window ? DisplayTarget::kWindow
 		: options.fullScreen              ? DisplayTarget::kFullScreen
 										  : defaultKind;
+	DisplayBackend* backend = ChooseBackend({.fullScreen = plan.target.kind == DisplayTarget::kFullScreen});
+	if (backend == nullptr) {
+		if (placed)
+			FailBadInput(std::string(options.window ? "--window" : "--fullscreen")
+				+ ": no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+		plan.target.kind = DisplayTarget::kFullScreen;
+		return plan;
+	}
+	backend->Open();
+	plan.show = true;
 	return plan;
 }
 

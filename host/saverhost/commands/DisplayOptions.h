@@ -2,10 +2,10 @@
 #ifndef SAVERHOST_DISPLAY_OPTIONS_H
 #define SAVERHOST_DISPLAY_OPTIONS_H
 
+#include "commands/CliForward.h"
 #include "core/Size.h"
-#include "outputs/display/DisplayPlan.h"
+#include "display/DisplayPlan.h"
 
-#include <CLI/CLI.hpp>
 
 #include <optional>
 #include <string>

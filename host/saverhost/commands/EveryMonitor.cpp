@@ -3,7 +3,7 @@
 
 #include "core/Failure.h"
 #include "core/Quoting.h"
-#include "core/StopSignals.h"
+#include "signals/StopSignals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,7 +61,7 @@ pid_t Start(const std::string& program, const std::vector<std::string>& words)
 		// A run outlives no supervisor, however it ends.
 		prctl(PR_SET_PDEATHSIG, SIGTERM);
 		if (getppid() != parent)
-			_exit(kExitAddonFailed);
+			_exit(StatusOf(FailureKind::kSystem));
 		execv(program.c_str(), argv.data());
 		_exit(127);
 	}
@@ -114,7 +114,7 @@ std::vector<std::string> OwnCommandLine()
 	std::vector<std::string> words;
 	const int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
 	if (fd < 0)
-		FailAddon(std::string("cannot read this command's own line: ") + std::strerror(errno));
+		FailSystem(std::string("cannot read this command's own line: ") + std::strerror(errno));
 	std::string text;
 	char buffer[4096];
 	ssize_t got;
@@ -149,7 +149,7 @@ int RunOnEveryMonitor(const std::vector<std::string>& words, size_t monitors)
 		if (run.pid < 0) {
 			const int cause = errno;
 			EndAll(runs, SIGTERM);
-			FailAddon(std::string("cannot start the run on monitor ") + std::to_string(i) + ": "
+			FailSystem(std::string("cannot start the run on monitor ") + std::to_string(i) + ": "
 				+ std::strerror(cause));
 		}
 		runs.push_back(run);
@@ -174,10 +174,10 @@ int RunOnEveryMonitor(const std::vector<std::string>& words, size_t monitors)
 	const int status = *runs[*first].status;
 	const std::string which = "the run on monitor " + std::to_string(*first);
 	if (WIFSIGNALED(status))
-		FailAddon(which + " was killed by signal " + std::to_string(WTERMSIG(status)) + " ("
+		FailSystem(which + " was killed by signal " + std::to_string(WTERMSIG(status)) + " ("
 			+ strsignal(WTERMSIG(status)) + ")");
 	if (WEXITSTATUS(status) == 127)
-		FailAddon(which + " could not be started (" + QuotedName(words[0]) + " cannot run again)");
+		FailSystem(which + " could not be started (" + QuotedName(words[0]) + " cannot run again)");
 	return WEXITSTATUS(status);
 }
 

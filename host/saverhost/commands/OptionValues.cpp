@@ -57,25 +57,24 @@ Size ParseSize(const std::string& option, const std::string& text)
 	return size;
 }
 
-bool ParseWindowId(const std::string& text, unsigned long* id)
+std::optional<unsigned long> ParseWindowId(const std::string& text)
 {
 	if (text.empty() || text[0] == '-' || text[0] == '+')
-		return false;
+		return std::nullopt;
 	errno = 0;
 	char* end = nullptr;
 	unsigned long value = std::strtoul(text.c_str(), &end, 0);
 	if (errno != 0 || end == text.c_str() || *end != '\0' || value == 0 || value > 0xffffffffUL)
-		return false;
-	*id = value;
-	return true;
+		return std::nullopt;
+	return value;
 }
 
 unsigned long ParseWindowIdOption(const std::string& option, const std::string& text)
 {
-	unsigned long id = 0;
-	if (!ParseWindowId(text, &id))
+	const std::optional<unsigned long> id = ParseWindowId(text);
+	if (!id)
 		FailBadInput(option + " " + QuotedText(text) + ": expected an X window id such as 0x1e00004");
-	return id;
+	return *id;
 }
 
 color_space ParseColorSpace(const std::string& name)

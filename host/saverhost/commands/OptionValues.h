@@ -3,7 +3,7 @@
 #define SAVERHOST_OPTION_VALUES_H
 
 #include "core/Size.h"
-#include "outputs/files/FileSinks.h"
+#include "files/FileSinks.h"
 #include "sources/ScreenSource.h"
 
 #include <GraphicsDefs.h>
@@ -30,8 +30,8 @@ int32 ParsePositiveCount(const std::string& option, const std::string& text);
 Size ParseSize(const std::string& option, const std::string& text);
 
 // An X window id as xscreensaver and xwininfo write it: decimal or 0x-hex,
-// not 0; false when text is none.
-bool ParseWindowId(const std::string& text, unsigned long* id);
+// not 0; none when text is none.
+std::optional<unsigned long> ParseWindowId(const std::string& text);
 unsigned long ParseWindowIdOption(const std::string& option, const std::string& text);
 
 // --color-space NAME: rgb32, rgb16, rgb15, cmap8, rgb24 or gray8.

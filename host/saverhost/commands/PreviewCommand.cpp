@@ -3,11 +3,12 @@
 
 #include "commands/CommandSetup.h"
 #include "core/Failure.h"
-#include "core/PreviewDraw.h"
-#include "outputs/display/Backends.h"
-#include "core/StopSignals.h"
-#include "outputs/display/PreviewWindow.h"
-#include "x11/DisplayState.h"
+#include "addons/PreviewDraw.h"
+#include "backends/BackendRegistry.h"
+#include "signals/StopSignals.h"
+#include "display/PreviewWindow.h"
+
+#include <CLI/CLI.hpp>
 
 namespace saverhost {
 
@@ -42,11 +43,11 @@ void Preview(const PreviewOptions& options)
 
 	BScreenSaver& saver = setup.LoadSaver();
 	if (setup.Plan().show) {
-		std::unique_ptr<DisplaySink> sink = MakeDisplaySink(setup.Plan().target, setup.ViewSize());
+		std::unique_ptr<DisplaySink> sink = MakeDisplaySink(*ChosenBackend(), setup.Plan().target, setup.ViewSize());
 		ShowPreview(saver, *sink, setup.AddonName());
 		sink.reset();
 		if (DisplayLost())
-			FailDisplayLost();
+			FailDisplay(DisplayLossLine());
 		setup.Release();
 		return;
 	}

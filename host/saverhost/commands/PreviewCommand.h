@@ -2,10 +2,10 @@
 #ifndef SAVERHOST_PREVIEW_COMMAND_H
 #define SAVERHOST_PREVIEW_COMMAND_H
 
+#include "commands/CliForward.h"
 #include "commands/CommonOptions.h"
 #include "commands/DisplayOptions.h"
 
-#include <CLI/CLI.hpp>
 
 #include <string>
 

@@ -7,14 +7,14 @@
 #include "core/Environment.h"
 #include "core/Failure.h"
 #include "core/Quoting.h"
-#include "core/RateLine.h"
-#include "core/StopSignals.h"
+#include "frames/RateLine.h"
+#include "signals/StopSignals.h"
 #include "run/FpsFonts.h"
+#include "backends/BackendRegistry.h"
 #include "run/RunSession.h"
-#include "sdl/SdlLibrary.h"
-#include "sources/ImageChoices.h"
-#include "x11/DisplayState.h"
-#include "x11/MonitorList.h"
+#include "xscreensaver/ImageChoices.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <optional>
@@ -104,9 +104,13 @@ ScreenArea ChosenMonitor(const MonitorChoice& choice, const DisplayPlan& display
 {
 	if (display.show && display.target.kind == DisplayTarget::kExistingWindow && display.target.windowId != 0)
 		FailBadInput("--monitor: only for a run over the screen, in a window of its own or into the root window");
-	if (!HaveX11Display())
+	DisplayBackend* backend = ChooseBackend({});
+	if (backend == nullptr)
 		FailBadInput("--monitor: needs an X display (DISPLAY is not set)");
-	const std::vector<Monitor> monitors = ListDisplayMonitors();
+	backend->Open();
+	const std::vector<Monitor> monitors = backend->Monitors();
+	if (monitors.empty())
+		FailBadInput("--monitor: " + backend->WhyNoMonitors());
 	if (choice.primary)
 		return AreaOf(monitors[PrimaryMonitorIndex(monitors)]);
 	if (choice.number >= monitors.size())
@@ -129,10 +133,10 @@ void FitPictures(const RunOptions& options, const CommandSetup& setup, ScreenSha
 		return;
 	}
 	std::optional<ScreenArea> monitor = shape.monitor;
-	if (!monitor && HaveX11Display()) {
-		const std::vector<Monitor> monitors = ListDisplayMonitors();
+	DisplayBackend* backend = ChosenBackend();
+	const std::vector<Monitor> monitors = !monitor && backend ? backend->Monitors() : std::vector<Monitor>();
+	if (!monitors.empty())
 		monitor = AreaOf(monitors[PrimaryMonitorIndex(monitors)]);
-	}
 	if (monitor && display.target.kind != DisplayTarget::kExistingWindow)
 		shape.fitInto = Size{monitor->width, monitor->height};
 	shape.boundOnly = display.target.kind == DisplayTarget::kWindow;
@@ -142,7 +146,7 @@ void FitPictures(const RunOptions& options, const CommandSetup& setup, ScreenSha
 // picture from the folder or the test card, filling what it shows on.
 void ChooseHackScreen(RunPlan& plan)
 {
-	const std::optional<ScreenChoice> chosen = HackScreen(ReadImageChoices());
+	const std::optional<ScreenChoice> chosen = HackScreen(ReadImageChoices(ImageResources()));
 	if (!chosen)
 		return;
 	plan.screen = *chosen;
@@ -160,7 +164,7 @@ RunPlan PlanRun(const RunOptions& options, const CommandSetup& setup, bool hack,
 	plan.screenGiven = options.screen.has_value();
 	plan.screen = options.screen ? *options.screen
 		: display.show && display.target.kind == DisplayTarget::kWindow ? ScreenChoice{ScreenChoice::kTestCard, ""}
-		: HaveDisplay() ? ScreenChoice{ScreenChoice::kX11, ""}
+		: DisplayThere() ? ScreenChoice{ScreenChoice::kX11, ""}
 						: ScreenChoice{ScreenChoice::kTestCard, ""};
 	plan.colorSpace = options.colorSpace;
 	plan.display = display;
@@ -170,7 +174,8 @@ RunPlan PlanRun(const RunOptions& options, const CommandSetup& setup, bool hack,
 	plan.display.target.monitor = monitor;
 	plan.shape.testCardSize = setup.ViewSize();
 	plan.shape.monitor = monitor;
-	if (display.show && HaveX11Display())
+	plan.shape.display = ChooseBackend({});
+	if (display.show)
 		plan.shape.shownIn = display.target.kind == DisplayTarget::kExistingWindow ? display.target.windowId : 0;
 	FitPictures(options, setup, plan.shape);
 	if (hack && !options.screen)
@@ -192,17 +197,14 @@ RunPlan PlanRun(const RunOptions& options, const CommandSetup& setup, bool hack,
 bool RanOnEveryMonitor(const RunOptions& options, const DisplayPlan& display)
 {
 	const bool root = display.target.kind == DisplayTarget::kExistingWindow && display.target.windowId == 0;
-	if (options.monitor || !display.show || !HaveX11Display()
+	DisplayBackend* backend = ChosenBackend();
+	if (options.monitor || !display.show || backend == nullptr
 		|| (display.target.kind != DisplayTarget::kFullScreen && !root))
 		return false;
-	const std::vector<Monitor> monitors = ListDisplayMonitors();
+	const std::vector<Monitor> monitors = backend->Monitors();
 	if (monitors.size() < 2)
 		return false;
-	std::optional<UncoveredCover> cover;
-	if (root)
-		BlackenUncovered(monitors);
-	else
-		cover.emplace(monitors);
+	const std::unique_ptr<BackendHold> cover = backend->CoverUncovered(monitors, root);
 	const int status = RunOnEveryMonitor(OwnCommandLine(), monitors.size());
 	if (status != kExitSuccess)
 		FailSaid(status);
@@ -246,10 +248,10 @@ void Run(const RunOptions& options)
 	if (setup.Plan().show && plan.screen.kind == ScreenChoice::kFolder)
 		pace.duration = options.duration.value_or(kDefaultDuration);
 	FpsFonts fonts(pace.drawFps);
-	// A window of our own needs SDL only after the screen is read.
-	std::optional<SdlPreload> sdl;
+	// A window of our own is needed only after the screen is read.
+	std::unique_ptr<BackendHold> windows;
 	if (setup.Plan().show && setup.Plan().target.kind != DisplayTarget::kExistingWindow)
-		sdl.emplace();
+		windows = ChosenBackend()->PrepareWindows();
 	// A hack's command line is the whole truth: xscreensaver's dialog leaves
 	// out what is the default.
 	if (hack && !options.common.settings)
@@ -265,7 +267,7 @@ void Run(const RunOptions& options)
 	if (StopSignal() != 0)
 		return;
 	if (DisplayLost())
-		FailDisplayLost();
+		FailDisplay(DisplayLossLine());
 	fonts.Finish();
 	Report(plan, outByDefault, result);
 }

@@ -2,6 +2,7 @@
 #ifndef SAVERHOST_RUN_COMMAND_H
 #define SAVERHOST_RUN_COMMAND_H
 
+#include "commands/CliForward.h"
 #include "commands/CommonOptions.h"
 #include "commands/DisplayOptions.h"
 #include "commands/OptionValues.h"
@@ -10,7 +11,6 @@
 #include <GraphicsDefs.h>
 #include <SupportDefs.h>
 
-#include <CLI/CLI.hpp>
 
 #include <optional>
 

@@ -2,11 +2,13 @@
 #include "commands/SettingSwitches.h"
 
 #include "commands/CommonOptions.h"
-#include "core/AddonLoader.h"
-#include "core/AddonCalls.h"
+#include "addons/AddonLoader.h"
+#include "addons/AddonCalls.h"
 #include "core/Failure.h"
 #include "core/Quoting.h"
 #include "settings/SettingsStore.h"
+
+#include <CLI/CLI.hpp>
 
 #include <Message.h>
 #include <TypeConstants.h>

@@ -2,9 +2,9 @@
 #ifndef SAVERHOST_SETTING_SWITCHES_H
 #define SAVERHOST_SETTING_SWITCHES_H
 
+#include "commands/CliForward.h"
 #include <SupportDefs.h>
 
-#include <CLI/CLI.hpp>
 
 #include <string>
 #include <utility>

@@ -20,17 +20,6 @@ inline bool EnvSet(const char* name)
 	return !EnvValue(name).empty();
 }
 
-// Whether windows can be shown: an X display, or Wayland (through SDL).
-inline bool HaveX11Display()
-{
-	return EnvSet("DISPLAY");
-}
-
-inline bool HaveDisplay()
-{
-	return HaveX11Display() || EnvSet("WAYLAND_DISPLAY");
-}
-
 }  // namespace saverhost
 
 #endif

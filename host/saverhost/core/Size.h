@@ -17,6 +17,11 @@ struct Size {
 	int32 height;
 };
 
+// A point of the screen, such as where the pointer is.
+struct ScreenPoint {
+	int32 x = 0, y = 0;
+};
+
 // A part of the screen, such as one monitor's.
 struct ScreenArea {
 	int32 x = 0, y = 0;

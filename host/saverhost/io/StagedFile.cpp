@@ -3,8 +3,8 @@
 
 #include "core/Failure.h"
 #include "core/Quoting.h"
-#include "core/StopSignals.h"
 #include "io/SharedFolders.h"
+#include "signals/StopSignals.h"
 
 #include <algorithm>
 #include <cerrno>

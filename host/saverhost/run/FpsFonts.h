@@ -2,7 +2,7 @@
 #ifndef SAVERHOST_FPS_FONTS_H
 #define SAVERHOST_FPS_FONTS_H
 
-#include "core/FontCheck.h"
+#include "panel/FontCheck.h"
 
 #include <optional>
 

@@ -4,18 +4,20 @@
 #include "core/Failure.h"
 #include "core/Quoting.h"
 #include "core/OutOfMemory.h"
-#include "core/SaverStop.h"
+#include "addons/SaverStop.h"
 #include "core/Size.h"
 #include "core/ScreenFit.h"
-#include "core/StopSignals.h"
-#include "outputs/display/Backends.h"
-#include "outputs/display/FpsOverlay.h"
+#include "signals/StopSignals.h"
+#include "backends/BackendRegistry.h"
+#include "display/FpsOverlay.h"
 
 #include <host/MainScreen.h>
+#include <host/ShownFrame.h>
 #include <host/ViewTarget.h>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace saverhost {
 
@@ -42,7 +44,7 @@ void RunSession::Open(const RunPlan& plan)
 {
 	const DisplayPlan& display = plan.display;
 	if (display.show && display.target.kind == DisplayTarget::kExistingWindow) {
-		fDisplay = MakeDisplaySink(display.target, {0, 0});
+		fDisplay = MakeDisplaySink(*ChosenBackend(), display.target, {0, 0});
 		// A window named on the command line (a preview pane) shows the
 		// screen under it; xscreensaver's own window is left as it is.
 		ScreenShape shape = plan.shape;
@@ -54,7 +56,7 @@ void RunSession::Open(const RunPlan& plan)
 			fPicture = MakeRunScreen(plan.screenGiven ? plan.screen : ScreenChoice{ScreenChoice::kX11, ""}, shape,
 				plan.colorSpace);
 		else
-			fPicture = MakeWindowScreen(display.target.windowId, plan.colorSpace, plan.uncover, &fKept);
+			fPicture = MakeWindowScreen(*ChosenBackend(), display.target.windowId, plan.colorSpace, plan.uncover, &fKept);
 		fHolding = fKept ? Holding::kOnServer : Holding::kHeld;
 	} else {
 		fPicture = MakeRunScreen(plan.screen, plan.shape, plan.colorSpace);
@@ -64,7 +66,7 @@ void RunSession::Open(const RunPlan& plan)
 				? display.windowSize : pictureSize;
 			// Over the whole screen the view takes the picture's memory once
 			// the saver has its snapshot.
-			fDisplay = MakeDisplaySink(display.target, screenSize, fPicture.origin,
+			fDisplay = MakeDisplaySink(*ChosenBackend(), display.target, screenSize, fPicture.origin,
 				SameSize(screenSize, pictureSize) ? fPicture.memory : nullptr);
 			if (display.target.kind == DisplayTarget::kFullScreen)
 				fHolding = Holding::kLetGo;
@@ -115,7 +117,7 @@ void RunSession::ReadAgain(Size viewSize, bool anotherPicture)
 		fPicture = MakeRunScreen(fPlan.screen, shape, fPlan.colorSpace);
 	} else if (fPlan.uncover && !fPlan.screenGiven) {
 		fKept.reset();
-		fPicture = MakeWindowScreen(fPlan.display.target.windowId, fPlan.colorSpace, true, &fKept);
+		fPicture = MakeWindowScreen(*ChosenBackend(), fPlan.display.target.windowId, fPlan.colorSpace, true, &fKept);
 		fHolding = fKept ? Holding::kOnServer : Holding::kHeld;
 	} else {
 		return;
@@ -199,6 +201,10 @@ void RunSession::Start(BScreenSaver& saver, const View& view, const BBitmap* sho
 	DrawGuard guard(overPicture ? view.raster.get() : nullptr,
 		[this, viewSize]() { fScreen.Set(FitScreen(*kits::MainScreenPixels(), viewSize)); });
 	ForgetShortfall();
+	// On a display, the saver's frame may be the image the server reads.
+	std::optional<kits::ShownFrameOffer> offer;
+	if (fDisplay)
+		offer.emplace(view.raster.get());
 	if (CallAddon("StartSaver", [&] { return saver.StartSaver(view.view.get(), false); }) == B_OK)
 		return;
 	// Whatever a failed start allocated is released by the stop.
@@ -206,7 +212,7 @@ void RunSession::Start(BScreenSaver& saver, const View& view, const BBitmap* sho
 	// A start that failed for want of memory is not the add-on refusing.
 	const std::string shortfall = TakeMemoryShortfall();
 	if (!shortfall.empty())
-		FailAddon("out of memory: " + QuotedName(addonName) + " could not start on " + fPicture.description + " of "
+		FailOutOfMemory("out of memory: " + QuotedName(addonName) + " could not start on " + fPicture.description + " of "
 			+ SizeText(viewSize) + ": a bitmap of " + shortfall + " was asked for");
 	FailAddon(QuotedName(addonName) + " refused to start on " + fPicture.description + " (StartSaver returned an error)");
 }

@@ -2,13 +2,13 @@
 #ifndef SAVERHOST_RUN_SESSION_H
 #define SAVERHOST_RUN_SESSION_H
 
-#include "core/FrameLoop.h"
-#include "core/FrameSink.h"
+#include "frames/FrameLoop.h"
+#include "frames/FrameSink.h"
 #include "core/RunScreen.h"
 #include "core/Size.h"
-#include "outputs/display/DisplayPlan.h"
-#include "outputs/display/DisplaySink.h"
-#include "outputs/files/FileSinks.h"
+#include "display/DisplayPlan.h"
+#include "display/DisplaySink.h"
+#include "files/FileSinks.h"
 #include "run/FpsFonts.h"
 #include "run/MainScreenScope.h"
 #include "sources/ScreenSource.h"

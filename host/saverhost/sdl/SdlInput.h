@@ -2,7 +2,7 @@
 #ifndef SAVERHOST_SDL_INPUT_H
 #define SAVERHOST_SDL_INPUT_H
 
-#include "outputs/display/WindowEvent.h"
+#include "display/WindowEvent.h"
 
 #include <SDL2/SDL.h>
 

@@ -67,7 +67,7 @@ const Library& Sdl()
 {
 	const Library& library = Loaded();
 	if (!library.error.empty())
-		FailBadInput("cannot load SDL (" + QuotedText(library.error) + ")");
+		FailDisplay("cannot load SDL (" + QuotedText(library.error) + ")");
 	return library;
 }
 

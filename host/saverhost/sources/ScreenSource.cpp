@@ -7,12 +7,10 @@
 #include "core/Quoting.h"
 #include "core/OutOfMemory.h"
 #include "core/ScreenFit.h"
-#include "core/StopSignals.h"
+#include "signals/StopSignals.h"
 #include "sources/PictureFile.h"
 #include "sources/PictureFit.h"
 #include "sources/PictureFolder.h"
-#include "x11/DisplayState.h"
-#include "x11/X11Screens.h"
 
 #include <shared/TestCard.h>
 
@@ -86,20 +84,22 @@ RunScreen PictureScreen(const ScreenChoice& choice, const ScreenShape& shape, co
 	return screen;
 }
 
-// The X display's screen, or the test card when the display will not hand
+// The display's screen, or the test card when the display will not hand
 // out its pixels (said on standard error); a display that cannot be opened
 // ends the command.
 RunScreen DisplayScreen(const ScreenShape& shape, std::optional<color_space> space)
 {
-	std::string why = EnvSet("WAYLAND_DISPLAY") ? "Wayland lets no program read the screen"
-		: "there is no X display (DISPLAY is not set)";
-	if (EnvSet("DISPLAY")) {
-		OpenDisplay();
+	std::string why = "there is no X display (DISPLAY is not set)";
+	const std::optional<std::string> unreadable = shape.display ? shape.display->ScreenUnreadable() : std::nullopt;
+	if (unreadable)
+		why = *unreadable;
+	if (shape.display != nullptr && !unreadable) {
+		shape.display->Open();
 		try {
-			return CaptureMainScreen(space, shape.monitor);
+			return shape.display->ReadScreen(space, shape.monitor);
 		} catch (const Failure& failure) {
 			if (DisplayLost())
-				FailDisplayLost();
+				FailDisplay(shape.display->LossLine());
 			why = failure.what();
 		}
 	}
@@ -128,7 +128,7 @@ RunScreen MakeRunScreen(const ScreenChoice& choice, const ScreenShape& shape, st
 	if (choice.kind == ScreenChoice::kX11)
 		return DisplayScreen(shape, space);
 	const color_space in = space ? *space
-		: shape.shownIn ? ShownColorSpace(*shape.shownIn).value_or(B_RGB32) : B_RGB32;
+		: shape.shownIn && shape.display ? shape.display->ShownColorSpace(*shape.shownIn).value_or(B_RGB32) : B_RGB32;
 	RunScreen screen;
 	if (choice.kind == ScreenChoice::kTestCard) {
 		screen = TestCardScreen(shape.testCardSize, in);
@@ -148,10 +148,10 @@ RunScreen MakeRunScreen(const ScreenChoice& choice, const ScreenShape& shape, st
 	return screen;
 }
 
-RunScreen MakeWindowScreen(unsigned long windowId, std::optional<color_space> space, bool uncover,
-	std::unique_ptr<KeptScreen>* kept)
+RunScreen MakeWindowScreen(DisplayBackend& display, unsigned long windowId, std::optional<color_space> space,
+	bool uncover, std::unique_ptr<KeptScreen>* kept)
 {
-	return ReadWindowScreen(windowId, space, uncover, kept);
+	return display.ReadWindowScreen(windowId, space, uncover, kept);
 }
 
 }  // namespace saverhost

@@ -4,6 +4,7 @@
 
 #include "core/RunScreen.h"
 #include "core/Size.h"
+#include "display/DisplayBackend.h"
 
 #include <GraphicsDefs.h>
 
@@ -38,15 +39,18 @@ struct ScreenShape {
 	bool boundOnly = false;
 	// x11: the monitor to read; none: the primary one.
 	std::optional<ScreenArea> monitor;
+	// The display the screen is read from, and the window shown in is on;
+	// null without one.
+	DisplayBackend* display = nullptr;
 	// The X window the picture is shown in (0: the screen), whose own
 	// colour space a test card or picture is made in when none is given.
 	std::optional<unsigned long> shownIn;
 };
 
-// The main screen of a run. x11: the X display's monitor with the cursor,
-// in the display's own colour space or converted into space; under Wayland,
-// or when the capture fails, a warning on standard error and the test card
-// instead. The test card, a picture file and a picture chosen at random from
+// The main screen of a run. x11: the display's monitor with the cursor,
+// in the display's own colour space or converted into space; without a
+// display, or when the display will not hand out its pixels, a warning on
+// standard error and the test card instead. The test card, a picture file and a picture chosen at random from
 // a folder come in space; when none is given, in the colour space of the
 // window shown in where it is a 15- or 16-bit one, else rgb32. They can be
 // made again for a view of another size (RunScreen::remake). A picture that cannot be
@@ -54,12 +58,12 @@ struct ScreenShape {
 // test card.
 RunScreen MakeRunScreen(const ScreenChoice& choice, const ScreenShape& shape, std::optional<color_space> space);
 
-// What lies under an existing X window (0: the root), at its size, in the
-// display's own colour space or converted into space: see ReadWindowScreen
-// (x11/X11Screens.h). With kept, the picture is put aside on the X server
-// where it can be, and *kept set to read it again.
-RunScreen MakeWindowScreen(unsigned long windowId, std::optional<color_space> space, bool uncover,
-	std::unique_ptr<KeptScreen>* kept);
+// What lies under an existing window (0: the root), at its size, in the
+// display's own colour space or converted into space: see
+// DisplayBackend::ReadWindowScreen. With kept, the picture is put aside on
+// the display's server where it can be, and *kept set to read it again.
+RunScreen MakeWindowScreen(DisplayBackend& display, unsigned long windowId, std::optional<color_space> space,
+	bool uncover, std::unique_ptr<KeptScreen>* kept);
 
 }  // namespace saverhost
 

@@ -6,8 +6,9 @@
 #include "x11/DisplayConnection.h"
 
 #include "core/Environment.h"
-#include "core/StopSignals.h"
+#include "signals/StopSignals.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -37,7 +39,6 @@ std::string gName;
 Display* gDisplay = nullptr;
 bool gOpened = false;
 std::atomic<bool> gLossReported{false};
-std::atomic<int> gEndOnLoss{0};
 
 std::string LossLine()
 {
@@ -52,15 +53,15 @@ void ReportLossAtExit()
 		SayLine(LossLine());
 }
 
-int NoteIoError(Display*)
+// The connections watched (WatchDisplay): their loss ends the run through its
+// ordinary path.
+std::mutex gWatchedLock;
+std::vector<Display*> gWatched;
+
+bool Watched(Display* display)
 {
-	NoteDisplayLost();
-#if !QK_HAVE_X_IO_ERROR_EXIT_HANDLER
-	// Xlib ends the process once this returns: a stop that cut the
-	// connection ends it by the signal instead.
-	EndByNotedSignalNow();
-#endif
-	return 0;
+	std::lock_guard<std::mutex> hold(gWatchedLock);
+	return std::find(gWatched.begin(), gWatched.end(), display) != gWatched.end();
 }
 
 // The process's end where the ordinary path will not be reached.
@@ -69,7 +70,19 @@ int NoteIoError(Display*)
 	EndByNotedSignalNow();
 	ReportLossAtExit();
 	std::fflush(stderr);
-	std::_Exit(kExitBadInput);
+	std::_Exit(StatusOf(FailureKind::kDisplay));
+}
+
+int NoteIoError(Display* display)
+{
+	NoteDisplayLost();
+	// Xlib ends the process once this returns, with status 1, unless the
+	// connection goes on (a watched one): end it here, by a stop that cut the
+	// connection, else as the display's loss (SDL's own connection, lost
+	// while SDL opens it).
+	if (!QK_HAVE_X_IO_ERROR_EXIT_HANDLER || !Watched(display))
+		EndForLoss();
+	return 0;
 }
 
 #if QK_HAVE_X_IO_ERROR_EXIT_HANDLER
@@ -79,7 +92,7 @@ int NoteIoError(Display*)
 void KeepGoing(Display*, void*)
 {
 	NoteDisplayLost();
-	if (gEndOnLoss.load() > 0)
+	if (EndOnDisplayLossNow())
 		EndForLoss();
 }
 #endif
@@ -114,30 +127,6 @@ Display* OpenX(const std::string& name, bool* answered)
 	return attempt->finished ? attempt->display : nullptr;
 }
 
-// A Wayland compositor is there when its socket takes a connection.
-bool WaylandThere(const std::string& name)
-{
-	std::string path = name;
-	if (path.empty() || path[0] != '/') {
-		const std::string runtime = EnvValue("XDG_RUNTIME_DIR");
-		if (runtime.empty())
-			return false;
-		path = runtime + "/" + path;
-	}
-	sockaddr_un address = {};
-	if (path.size() >= sizeof(address.sun_path))
-		return false;
-	address.sun_family = AF_UNIX;
-	std::memcpy(address.sun_path, path.c_str(), path.size());
-	const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-	if (fd < 0)
-		return false;
-	const bool there = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
-		|| errno == EAGAIN || errno == EINPROGRESS;
-	close(fd);
-	return there;
-}
-
 }  // namespace
 
 Display* RequireDisplay()
@@ -145,16 +134,7 @@ Display* RequireDisplay()
 	if (gOpened)
 		return gDisplay;
 	const std::string x = EnvValue("DISPLAY");
-	gName = x.empty() ? EnvValue("WAYLAND_DISPLAY") : x;
-	// Through the environment, so that SDL is not loaded for runs that never
-	// open a window of their own; the user's own SDL_VIDEODRIVER still wins.
-	setenv("SDL_VIDEODRIVER", x.empty() ? "wayland" : "x11", 0);
-	if (x.empty()) {
-		if (gName.empty() || !WaylandThere(gName))
-			FailBadInput("cannot open display " + Quoted(gName));
-		gOpened = true;
-		return nullptr;
-	}
+	gName = x;
 	static const bool handlersSet = [] {
 		XSetIOErrorHandler(NoteIoError);
 		return std::atexit(ReportLossAtExit) == 0;
@@ -169,24 +149,23 @@ Display* RequireDisplay()
 		DieByNotedSignal();
 		SayLine("cannot open display " + Quoted(x));
 		std::fflush(stderr);
-		std::_Exit(kExitBadInput);
+		std::_Exit(StatusOf(FailureKind::kDisplay));
 	}
 	if (gDisplay == nullptr)
-		FailBadInput("cannot open display " + Quoted(x));
+		FailDisplay("cannot open display " + Quoted(x));
 	WatchDisplay(gDisplay);
 	gOpened = true;
 	return gDisplay;
-}
-
-void OpenDisplay()
-{
-	RequireDisplay();
 }
 
 void WatchDisplay(Display* display, bool cutOnStop)
 {
 	if (display == nullptr)
 		return;
+	{
+		std::lock_guard<std::mutex> hold(gWatchedLock);
+		gWatched.push_back(display);
+	}
 	if (cutOnStop)
 		WatchConnection(ConnectionNumber(display));
 #if QK_HAVE_X_IO_ERROR_EXIT_HANDLER
@@ -194,28 +173,35 @@ void WatchDisplay(Display* display, bool cutOnStop)
 #endif
 }
 
-EndOnDisplayLoss::EndOnDisplayLoss()
-{
-	gEndOnLoss++;
-}
-
-EndOnDisplayLoss::~EndOnDisplayLoss()
-{
-	gEndOnLoss--;
-}
-
 void ForgetDisplay(Display* display)
 {
-	if (display != nullptr)
-		ForgetConnection(ConnectionNumber(display));
+	if (display == nullptr)
+		return;
+	ForgetConnection(ConnectionNumber(display));
+	std::lock_guard<std::mutex> hold(gWatchedLock);
+	gWatched.erase(std::remove(gWatched.begin(), gWatched.end(), display), gWatched.end());
+}
+
+void ForgetClosedDisplay(Display* display)
+{
+	std::lock_guard<std::mutex> hold(gWatchedLock);
+	gWatched.erase(std::remove(gWatched.begin(), gWatched.end(), display), gWatched.end());
+}
+
+void CloseOwnConnection(Display** display)
+{
+	ForgetDisplay(*display);
+	if (*display != nullptr)
+		XCloseDisplay(*display);
+	*display = nullptr;
 }
 
 void FailDisplayLost()
 {
-	FailBadInput(DisplayLossLine());
+	FailDisplay(X11LossLine());
 }
 
-std::string DisplayLossLine()
+std::string X11LossLine()
 {
 	gLossReported = true;
 	return LossLine();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "x11/ErrorTrap.h"
 
-#include "core/StopSignals.h"
+#include "signals/StopSignals.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "core/Failure.h"
 
-#include "outputs/display/Backends.h"
+#include "x11/ExistingWindowSink.h"
 
-#include "core/RunEnding.h"
-#include "core/StopSignals.h"
-#include "outputs/display/TickWait.h"
+#include "frames/RunEnding.h"
+#include "signals/StopSignals.h"
+#include "display/TickWait.h"
 #include "x11/DisplayConnection.h"
 #include "x11/ErrorTrap.h"
-#include "x11/PixelFormats.h"
+#include "x11/ScreenFormat.h"
 #include "x11/ShmSegment.h"
 #include "x11/X11Presenter.h"
 
@@ -77,10 +77,8 @@ ExistingWindowSink::ExistingWindowSink(unsigned long windowId, std::optional<Scr
 	// Its depth and visual say nothing: it has no pixels.
 	if (attributes.c_class == InputOnly)
 		FailBadInput("window " + std::to_string(fWindow) + " is an InputOnly window: nothing can be drawn in it");
-	const int bitsPerPixel = BitsPerPixelOfDepth(fDisplay, attributes.depth);
-	if (std::optional<std::string> why
-		= X11Presenter::CannotDrawOn(attributes.visual, attributes.depth, bitsPerPixel))
-		FailAddon("cannot show the run here: " + *why);
+	if (std::optional<std::string> why = X11Presenter::CannotDrawOn(FormatOf(fDisplay, attributes)))
+		FailDisplay("cannot show the run here: " + *why);
 }
 
 ExistingWindowSink::~ExistingWindowSink()

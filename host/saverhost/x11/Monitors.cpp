@@ -119,29 +119,10 @@ std::vector<Monitor> ListMonitors(Display* display)
 	return Finish(monitors, screen);
 }
 
-std::vector<Monitor> ListDisplayMonitors()
-{
-	return ListMonitors(RequireDisplay());
-}
-
-size_t PrimaryMonitorIndex(const std::vector<Monitor>& monitors)
-{
-	for (size_t i = 0; i < monitors.size(); i++) {
-		if (monitors[i].primary)
-			return i;
-	}
-	return 0;
-}
-
 XRectangle RectangleOf(const Monitor& monitor)
 {
 	return {static_cast<short>(monitor.x), static_cast<short>(monitor.y), static_cast<unsigned short>(monitor.width),
 		static_cast<unsigned short>(monitor.height)};
-}
-
-ScreenArea AreaOf(const Monitor& monitor)
-{
-	return {monitor.x, monitor.y, monitor.width, monitor.height};
 }
 
 Monitor MonitorAtPointer(Display* display)

@@ -2,7 +2,7 @@
 #ifndef SAVERHOST_X11_MONITORS_H
 #define SAVERHOST_X11_MONITORS_H
 
-#include "x11/MonitorList.h"
+#include "display/Monitor.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -111,22 +111,10 @@ uint32 ChannelMask::Put(uint8 value) const
 	return wide << shift;
 }
 
-int BitsPerPixelOfDepth(Display* display, int depth)
+color_space ColorSpaceOfFormat(const ScreenFormat& format)
 {
-	int count = 0;
-	XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
-	int bpp = 0;
-	for (int i = 0; i < count; i++) {
-		if (formats[i].depth == depth)
-			bpp = formats[i].bits_per_pixel;
-	}
-	if (formats != nullptr)
-		XFree(formats);
-	return bpp;
-}
-
-color_space ColorSpaceForVisual(const Visual* visual, int depth, int bitsPerPixel)
-{
+	const Visual* visual = format.visual;
+	const int depth = format.depth, bitsPerPixel = format.bitsPerPixel;
 	if (visual->c_class == PseudoColor && depth == 8)
 		return B_CMAP8;
 	if (visual->c_class == TrueColor && bitsPerPixel == 16 && depth == 15)
@@ -140,9 +128,9 @@ color_space ColorSpaceForVisual(const Visual* visual, int depth, int bitsPerPixe
 	return B_RGB24;
 }
 
-std::string DescribeVisual(const Visual* visual, int depth)
+std::string DescribeFormat(const ScreenFormat& format)
 {
-	return std::to_string(depth) + "-bit " + ClassName(visual->c_class);
+	return std::to_string(format.depth) + "-bit " + ClassName(format.visual->c_class);
 }
 
 namespace {
@@ -176,18 +164,17 @@ void CopyRows(const XImage* image, BBitmap* bitmap, int32 dx, int32 dy)
 
 // What each pixel of an indexed visual of up to 8 bits becomes in the
 // colour space, packed; empty for other visuals.
-std::vector<uint8> PackedColormap(Display* display, const Visual* visual, int depth, Colormap colormap,
-	color_space space)
+std::vector<uint8> PackedColormap(Display* display, const ScreenFormat& format, color_space space)
 {
 	std::vector<uint8> packed;
-	if (!IsIndexed(visual->c_class) || depth > 8)
+	if (!IsIndexed(format.visual->c_class) || format.depth > 8)
 		return packed;
 	const size_t bpp = bytes_per_pixel_of(space);
-	const int count = 1 << depth;
+	const int count = 1 << format.depth;
 	std::vector<XColor> cells(count);
 	for (int i = 0; i < count; i++)
 		cells[i].pixel = static_cast<unsigned long>(i);
-	XQueryColors(display, colormap, cells.data(), count);
+	XQueryColors(display, format.colormap, cells.data(), count);
 	packed.resize(count * bpp);
 	for (int i = 0; i < count; i++) {
 		const rgb_color color = {static_cast<uint8>(cells[i].red >> 8), static_cast<uint8>(cells[i].green >> 8),
@@ -199,10 +186,11 @@ std::vector<uint8> PackedColormap(Display* display, const Visual* visual, int de
 
 }  // namespace
 
-void StoreImage(Display* display, const XImage* image, Visual* visual, int depth, Colormap colormap,
-	BBitmap* bitmap, int32 dx, int32 dy)
+void StoreImage(Display* display, const XImage* image, const ScreenFormat& format, BBitmap* bitmap, int32 dx,
+	int32 dy)
 {
 	const color_space space = bitmap->ColorSpace();
+	const Visual* visual = format.visual;
 	if (visual->c_class == TrueColor
 		&& SameLayout(visual->red_mask, visual->green_mask, visual->blue_mask, image->bits_per_pixel,
 			image->byte_order == LSBFirst, space)) {
@@ -210,7 +198,7 @@ void StoreImage(Display* display, const XImage* image, Visual* visual, int depth
 		return;
 	}
 	const size_t bpp = bytes_per_pixel_of(space);
-	const std::vector<uint8> packed = PackedColormap(display, visual, depth, colormap, space);
+	const std::vector<uint8> packed = PackedColormap(display, format, space);
 	const size_t colors = packed.size() / bpp;
 	const ChannelMask red(visual->red_mask), green(visual->green_mask), blue(visual->blue_mask);
 	for (int y = 0; y < image->height; y++) {

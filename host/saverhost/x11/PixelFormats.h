@@ -2,6 +2,8 @@
 #ifndef SAVERHOST_X11_PIXEL_FORMATS_H
 #define SAVERHOST_X11_PIXEL_FORMATS_H
 
+#include "x11/ScreenFormat.h"
+
 #include <Bitmap.h>
 #include <GraphicsDefs.h>
 
@@ -11,15 +13,12 @@
 
 namespace saverhost {
 
-// The colour space that shows a visual's pixels unchanged: 8-bit PseudoColor
+// The colour space that shows a format's pixels unchanged: 8-bit PseudoColor
 // B_CMAP8 (the colour map mapped to the system palette), 15-bit TrueColor
 // B_RGB15, 16-bit B_RGB16, 24-bit at 32 bits per pixel B_RGB32. Every other
-// visual has no such space; its pictures come as B_GRAY8 (grey visuals) or
+// format has no such space; its pictures come as B_GRAY8 (grey visuals) or
 // B_RGB24, which a saver may refuse.
-color_space ColorSpaceForVisual(const Visual* visual, int depth, int bitsPerPixel);
-
-// The bits per pixel of images of a depth on the display; 0 for none.
-int BitsPerPixelOfDepth(Display* display, int depth);
+color_space ColorSpaceOfFormat(const ScreenFormat& format);
 
 // One channel of a TrueColor pixel, by its mask: read out as 8 bits (a
 // narrower channel widened by repeating its bits, as the kits widen 5- and
@@ -41,14 +40,13 @@ bool SameLayout(unsigned long redMask, unsigned long greenMask, unsigned long bl
 	int bitsPerPixel, bool lsbFirst, color_space space);
 
 // "8-bit PseudoColor", "30-bit TrueColor", ...
-std::string DescribeVisual(const Visual* visual, int depth);
+std::string DescribeFormat(const ScreenFormat& format);
 
-// Copies an image of a drawable with this visual, depth and colour map into
-// the bitmap at (dx, dy): raw rows where the layouts agree, else pixel by
-// pixel through the visual's colours. Screens are opaque: B_RGB32's alpha is
-// set.
-void StoreImage(Display* display, const XImage* image, Visual* visual, int depth, Colormap colormap,
-	BBitmap* bitmap, int32 dx, int32 dy);
+// Copies an image of a drawable of this format into the bitmap at (dx, dy):
+// raw rows where the layouts agree, else pixel by pixel through the visual's
+// colours. Screens are opaque: B_RGB32's alpha is set.
+void StoreImage(Display* display, const XImage* image, const ScreenFormat& format, BBitmap* bitmap, int32 dx,
+	int32 dy);
 
 }  // namespace saverhost
 

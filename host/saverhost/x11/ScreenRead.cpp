@@ -24,11 +24,11 @@ namespace saverhost {
 
 namespace {
 
-X11Picture PictureOf(std::unique_ptr<BBitmap> bitmap, const Visual* visual, int depth)
+X11Picture PictureOf(std::unique_ptr<BBitmap> bitmap, const ScreenFormat& format)
 {
 	X11Picture picture;
 	picture.pixels = std::move(bitmap);
-	picture.visual = DescribeVisual(visual, depth);
+	picture.visual = DescribeFormat(format);
 	return picture;
 }
 
@@ -37,19 +37,16 @@ X11Picture PictureOf(std::unique_ptr<BBitmap> bitmap, const Visual* visual, int 
 // Any refusal leaves the plain read to the caller.
 class ShmScreenRead {
 public:
-	~ShmScreenRead()
-	{
-		Detach();
-		DestroyShmImage(&fImage);
-	}
+	~ShmScreenRead() { Detach(); }
 
-	bool Read(Display* display, Drawable drawable, Visual* visual, int depth, int x, int y, int width,
+	bool Read(Display* display, Drawable drawable, const ScreenFormat& format, int x, int y, int width,
 		int height)
 	{
 		fDisplay = display;
 		// Its pages are faulted in while the server writes them: far cheaper
 		// than the server faulting them one by one.
-		fAttached = AttachShmImage(display, visual, depth, width, height, nullptr, &fImage);
+		fImage = AttachShmImage(display, format, width, height, nullptr);
+		fAttached = fImage.has_value();
 		if (!fAttached)
 			return false;
 		bool read;
@@ -57,13 +54,14 @@ public:
 			// A refusal here is no error of the caller's: the plain read comes
 			// next.
 			ErrorTrap trap(display);
-			read = XShmGetImage(display, drawable, fImage.image, x, y, AllPlanes) && !trap.Caught();
+			read = XShmGetImage(display, drawable, fImage->image, x, y, AllPlanes) && !trap.Caught();
 		}
 		Detach();
 		return read;
 	}
 
-	const ShmImage& Image() const { return fImage; }
+	// Only after a read that made it.
+	const ShmImage& Image() const { return *fImage; }
 
 private:
 	// The server is done with the segment once the read is.
@@ -72,18 +70,18 @@ private:
 		if (!fAttached)
 			return;
 		ErrorTrap trap(fDisplay);
-		XShmDetach(fDisplay, &fImage.info);
+		XShmDetach(fDisplay, fImage->info.get());
 		fAttached = false;
 	}
 
 	Display* fDisplay = nullptr;
-	ShmImage fImage;
+	std::optional<ShmImage> fImage;
 	bool fAttached = false;
 };
 
 // The picture left where the server read it, when the image's layout is
 // the kits' one for the space; null otherwise.
-std::unique_ptr<BBitmap> PictureInPlace(const ShmImage& shared, Visual* visual, color_space space)
+std::unique_ptr<BBitmap> PictureInPlace(const ShmImage& shared, const Visual* visual, color_space space)
 {
 	if (visual->c_class != TrueColor)
 		return nullptr;
@@ -126,7 +124,7 @@ Inside PartInside(const XRectangle& area, unsigned int width, unsigned int heigh
 std::unique_ptr<BBitmap> PictureBitmap(const XRectangle& area, color_space space, bool whole)
 {
 	if (!WithinSizeLimits(area.width, area.height))
-		FailBadInput("a screen of " + std::to_string(area.width) + "x" + std::to_string(area.height)
+		FailDisplay("a screen of " + std::to_string(area.width) + "x" + std::to_string(area.height)
 			+ ": too many pixels (" + SizeLimitsText() + ")");
 	std::unique_ptr<BBitmap> bitmap;
 	{
@@ -149,8 +147,7 @@ std::unique_ptr<BBitmap> PictureBitmap(const XRectangle& area, color_space space
 
 }  // namespace
 
-X11Picture ReadDrawable(Display* display, Drawable drawable, const XRectangle& area, Visual* visual,
-	int depth, Colormap colormap)
+X11Picture ReadDrawable(Display* display, Drawable drawable, const XRectangle& area, const ScreenFormat& format)
 {
 	Window root;
 	int x, y;
@@ -158,19 +155,19 @@ X11Picture ReadDrawable(Display* display, Drawable drawable, const XRectangle& a
 	ErrorTrap trap(display);
 	if (!XGetGeometry(display, drawable, &root, &x, &y, &width, &height, &border, &drawableDepth)
 		|| trap.Caught())
-		FailBadInput("the X drawable to read is gone");
+		FailDisplay("the X drawable to read is gone");
 	if (area.width == 0 || area.height == 0)
-		FailBadInput("nothing to read: the area is empty");
+		FailDisplay("nothing to read: the area is empty");
 
-	const color_space space = ColorSpaceForVisual(visual, depth, BitsPerPixelOfDepth(display, depth));
+	const color_space space = ColorSpaceOfFormat(format);
 	const Inside part = PartInside(area, width, height);
 	const int partWidth = part.right - part.left, partHeight = part.bottom - part.top;
 	ShmScreenRead shared;
 	const bool readShared
-		= !part.Empty() && shared.Read(display, drawable, visual, depth, part.left, part.top, partWidth, partHeight);
+		= !part.Empty() && shared.Read(display, drawable, format, part.left, part.top, partWidth, partHeight);
 	if (readShared && part.whole) {
-		if (std::unique_ptr<BBitmap> inPlace = PictureInPlace(shared.Image(), visual, space)) {
-			X11Picture picture = PictureOf(std::move(inPlace), visual, depth);
+		if (std::unique_ptr<BBitmap> inPlace = PictureInPlace(shared.Image(), format.visual, space)) {
+			X11Picture picture = PictureOf(std::move(inPlace), format);
 			picture.segment = shared.Image().memory;
 			return picture;
 		}
@@ -179,26 +176,24 @@ X11Picture ReadDrawable(Display* display, Drawable drawable, const XRectangle& a
 	std::unique_ptr<BBitmap> bitmap = PictureBitmap(area, space, part.whole);
 	const int32 dx = part.left - area.x, dy = part.top - area.y;
 	if (readShared) {
-		StoreImage(display, shared.Image().image, visual, depth, colormap, bitmap.get(), dx, dy);
+		StoreImage(display, shared.Image().image, format, bitmap.get(), dx, dy);
 	} else if (!part.Empty()) {
 		XImage* image = XGetImage(display, drawable, part.left, part.top, partWidth, partHeight, AllPlanes,
 			ZPixmap);
 		if (image == nullptr || trap.Caught()) {
 			if (image != nullptr)
 				XDestroyImage(image);
-			FailBadInput("the X server would not hand out the screen's pixels");
+			FailDisplay("the X server would not hand out the screen's pixels");
 		}
-		StoreImage(display, image, visual, depth, colormap, bitmap.get(), dx, dy);
+		StoreImage(display, image, format, bitmap.get(), dx, dy);
 		XDestroyImage(image);
 	}
-	return PictureOf(std::move(bitmap), visual, depth);
+	return PictureOf(std::move(bitmap), format);
 }
 
 X11Picture CaptureArea(Display* display, const XRectangle& area)
 {
-	const int screen = DefaultScreen(display);
-	return ReadDrawable(display, RootWindow(display, screen), area, DefaultVisual(display, screen),
-		DefaultDepth(display, screen), DefaultColormap(display, screen));
+	return ReadDrawable(display, DefaultRootWindow(display), area, DefaultScreenFormat(display));
 }
 
 X11Picture CaptureScreen(Display* display)

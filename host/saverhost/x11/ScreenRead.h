@@ -2,6 +2,7 @@
 #ifndef SAVERHOST_X11_SCREEN_READ_H
 #define SAVERHOST_X11_SCREEN_READ_H
 
+#include "x11/ScreenFormat.h"
 #include "x11/ShmSegment.h"
 
 #include <Bitmap.h>
@@ -25,12 +26,11 @@ struct X11Picture {
 	std::shared_ptr<ShmSegment> segment;
 };
 
-// Reads the area of a drawable that has the given visual, depth and colour
-// map, through shared memory (MIT-SHM) when the server lets it, else through
-// the socket. Parts of the area outside the drawable stay black. A Failure
-// with the reason when the drawable is gone or its pixels are refused.
-X11Picture ReadDrawable(Display* display, Drawable drawable, const XRectangle& area, Visual* visual,
-	int depth, Colormap colormap);
+// Reads the area of a drawable of the given format, through shared memory
+// (MIT-SHM) when the server lets it, else through the socket. Parts of the
+// area outside the drawable stay black. A Failure with the reason when the
+// drawable is gone or its pixels are refused.
+X11Picture ReadDrawable(Display* display, Drawable drawable, const XRectangle& area, const ScreenFormat& format);
 
 // An area of the default screen, as it shows now, without the cursor.
 X11Picture CaptureArea(Display* display, const XRectangle& area);

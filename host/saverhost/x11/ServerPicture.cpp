@@ -3,7 +3,7 @@
 
 #include "x11/ServerPicture.h"
 
-#include "core/StopSignals.h"
+#include "signals/StopSignals.h"
 #include "x11/ErrorTrap.h"
 
 namespace saverhost {
@@ -16,10 +16,9 @@ ServerPicture::~ServerPicture()
 	}
 }
 
-bool ServerPicture::Keep(Display* display, Drawable source, const XRectangle& area, Visual* visual,
-	int depth, Colormap colormap)
+bool ServerPicture::Keep(Display* display, Drawable source, const XRectangle& area, const ScreenFormat& format)
 {
-	if (fPixmap != None || visual == nullptr || visual->c_class != TrueColor || area.width == 0
+	if (fPixmap != None || format.visual == nullptr || format.visual->c_class != TrueColor || area.width == 0
 		|| area.height == 0)
 		return false;
 	ErrorTrap trap(display);
@@ -32,7 +31,7 @@ bool ServerPicture::Keep(Display* display, Drawable source, const XRectangle& ar
 							 &sourceDepth)
 		&& source == root && area.x >= 0 && area.y >= 0 && area.x + area.width <= static_cast<int>(width)
 		&& area.y + area.height <= static_cast<int>(height);
-	Pixmap pixmap = XCreatePixmap(display, source, area.width, area.height, depth);
+	Pixmap pixmap = XCreatePixmap(display, source, area.width, area.height, format.depth);
 	XGCValues values;
 	values.foreground = 0;
 	// The root's picture includes what its children show.
@@ -50,15 +49,13 @@ bool ServerPicture::Keep(Display* display, Drawable source, const XRectangle& ar
 	fDisplay = display;
 	fPixmap = pixmap;
 	fSize = {0, 0, area.width, area.height};
-	fVisual = visual;
-	fDepth = depth;
-	fColormap = colormap;
+	fFormat = format;
 	return true;
 }
 
 X11Picture ServerPicture::Read() const
 {
-	return ReadDrawable(fDisplay, fPixmap, fSize, fVisual, fDepth, fColormap);
+	return ReadDrawable(fDisplay, fPixmap, fSize, fFormat);
 }
 
 }  // namespace saverhost

@@ -19,11 +19,10 @@ public:
 	~ServerPicture();
 
 	bool Kept() const { return fPixmap != None; }
-	// Copies the area of a drawable with the given visual, depth and colour
-	// map into the pixmap on the server (black where the drawable does not
-	// reach). Only TrueColor visuals, whose black is pixel 0; false for others.
-	bool Keep(Display* display, Drawable source, const XRectangle& area, Visual* visual, int depth,
-		Colormap colormap);
+	// Copies the area of a drawable of the given format into the pixmap on
+	// the server (black where the drawable does not reach). Only TrueColor
+	// visuals, whose black is pixel 0; false for others.
+	bool Keep(Display* display, Drawable source, const XRectangle& area, const ScreenFormat& format);
 	// What was kept, read back; a Failure as ReadDrawable's.
 	X11Picture Read() const;
 
@@ -31,9 +30,7 @@ private:
 	Display* fDisplay = nullptr;
 	Pixmap fPixmap = None;
 	XRectangle fSize = {0, 0, 0, 0};
-	Visual* fVisual = nullptr;
-	int fDepth = 0;
-	Colormap fColormap = None;
+	ScreenFormat fFormat;
 };
 
 }  // namespace saverhost

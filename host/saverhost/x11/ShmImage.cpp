@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace saverhost {
 
@@ -26,6 +27,8 @@ public:
 	void Release(void*) override { delete this; }
 	// Whoever writes into the image writes it whole.
 	bool NeedsZeroing() const override { return false; }
+	// A saver's frame over the view's image holds the segment too.
+	kits::BitmapMemory* Share() override { return new SegmentPixels(fSegment); }
 
 private:
 	std::shared_ptr<ShmSegment> fSegment;
@@ -33,48 +36,59 @@ private:
 
 }  // namespace
 
-bool AttachShmImage(Display* display, Visual* visual, int depth, int width, int height,
-	std::shared_ptr<ShmSegment> reuse, ShmImage* shared)
+ShmImage::ShmImage(ShmImage&& other) noexcept
+	: image(std::exchange(other.image, nullptr)), info(std::move(other.info)), memory(std::move(other.memory)),
+	  bytes(std::exchange(other.bytes, 0))
 {
-	DestroyShmImage(shared);
+}
+
+ShmImage& ShmImage::operator=(ShmImage&& other) noexcept
+{
+	ShmImage taken(std::move(other));
+	std::swap(image, taken.image);
+	std::swap(info, taken.info);
+	std::swap(memory, taken.memory);
+	std::swap(bytes, taken.bytes);
+	return *this;
+}
+
+ShmImage::~ShmImage()
+{
+	if (image != nullptr) {
+		image->data = nullptr;
+		XDestroyImage(image);
+	}
+}
+
+std::optional<ShmImage> AttachShmImage(Display* display, const ScreenFormat& format, int width, int height,
+	std::shared_ptr<ShmSegment> reuse)
+{
 	int major, minor;
 	Bool pixmaps;
 	const char* noShm = std::getenv("SAVERHOST_NO_XSHM");
 	if ((noShm != nullptr && noShm[0] != '\0') || !XShmQueryVersion(display, &major, &minor, &pixmaps))
-		return false;
-	shared->image = XShmCreateImage(display, visual, depth, ZPixmap, nullptr, &shared->info, width, height);
-	if (shared->image == nullptr)
-		return false;
-	shared->bytes = (static_cast<size_t>(shared->image->bytes_per_line) * height + 63) & ~size_t(63);
+		return std::nullopt;
+	ShmImage shared;
+	shared.info = std::make_unique<XShmSegmentInfo>();
+	shared.image = XShmCreateImage(display, format.visual, format.depth, ZPixmap, nullptr, shared.info.get(),
+		width, height);
+	if (shared.image == nullptr)
+		return std::nullopt;
+	shared.bytes = (static_cast<size_t>(shared.image->bytes_per_line) * height + 63) & ~size_t(63);
 	// Memory already touched is much cheaper to write than a fresh segment,
 	// whose every page faults on first write.
-	shared->memory = reuse && reuse->Size() >= shared->bytes ? std::move(reuse)
-		: ShmSegment::Make(shared->bytes, true);
-	bool attached = false;
-	if (shared->memory) {
-		shared->info.shmid = shared->memory->Id();
-		shared->info.shmaddr = shared->memory->Address();
-		shared->info.readOnly = False;
-		shared->image->data = shared->info.shmaddr;
-		// A refusal is no error of the caller's.
-		ErrorTrap trap(display);
-		attached = XShmAttach(display, &shared->info) && !trap.Caught();
-	}
-	if (!attached)
-		DestroyShmImage(shared);
-	return attached;
-}
-
-void DestroyShmImage(ShmImage* shared)
-{
-	if (shared->image != nullptr) {
-		shared->image->data = nullptr;
-		XDestroyImage(shared->image);
-	}
-	shared->image = nullptr;
-	shared->info = XShmSegmentInfo();
-	shared->memory.reset();
-	shared->bytes = 0;
+	shared.memory = reuse && reuse->Size() >= shared.bytes ? std::move(reuse) : ShmSegment::Make(shared.bytes, true);
+	if (!shared.memory)
+		return std::nullopt;
+	shared.info->shmid = shared.memory->Id();
+	shared.info->shmaddr = shared.memory->Address();
+	shared.info->readOnly = False;
+	shared.image->data = shared.info->shmaddr;
+	// A refusal is no error of the caller's.
+	ErrorTrap trap(display);
+	if (!XShmAttach(display, shared.info.get()) || trap.Caught())
+		return std::nullopt;
+	return shared;
 }
 
 std::unique_ptr<BBitmap> BitmapOverShmImage(const ShmImage& shared, unsigned long redMask,

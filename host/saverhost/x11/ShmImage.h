@@ -2,6 +2,7 @@
 #ifndef SAVERHOST_X11_SHM_IMAGE_H
 #define SAVERHOST_X11_SHM_IMAGE_H
 
+#include "x11/ScreenFormat.h"
 #include "x11/ShmSegment.h"
 
 #include <Bitmap.h>
@@ -12,19 +13,23 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 namespace saverhost {
 
 // An image whose pixels are a shared segment the X server has attached
-// (MIT-SHM), for reads and puts that skip the socket. It stays where it
-// was made: the image points at its info.
+// (MIT-SHM), for reads and puts that skip the socket. Its info stays where
+// it was made, which the image points at, however the image moves. Going,
+// it takes the image but not its pixels, which go with the segment's last
+// holder; detaching it is its user's (the server may still be reading).
 struct ShmImage {
 	ShmImage() = default;
-	ShmImage(const ShmImage&) = delete;
-	ShmImage& operator=(const ShmImage&) = delete;
+	ShmImage(ShmImage&& other) noexcept;
+	ShmImage& operator=(ShmImage&& other) noexcept;
+	~ShmImage();
 
 	XImage* image = nullptr;  // its data is the segment's
-	XShmSegmentInfo info = {};
+	std::unique_ptr<XShmSegmentInfo> info;
 	std::shared_ptr<ShmSegment> memory;
 	size_t bytes = 0;  // the image's rows, in whole 64-byte blocks
 };
@@ -32,14 +37,11 @@ struct ShmImage {
 // Makes and attaches one of width x height, in a segment of whole 64-byte
 // blocks (so that the kits can take it as a bitmap's buffer); reuse is taken
 // when it is large enough, else a fresh segment has its pages faulted in on
-// another thread. False, with nothing left behind, when the server has no
+// another thread. None, with nothing left behind, when the server has no
 // shared memory (or SAVERHOST_NO_XSHM is set) or refuses it; the refusal
 // goes to a handler of its own, not to the caller's.
-bool AttachShmImage(Display* display, Visual* visual, int depth, int width, int height,
-	std::shared_ptr<ShmSegment> reuse, ShmImage* shared);
-
-// The image without its pixels, which go with the segment's last holder.
-void DestroyShmImage(ShmImage* shared);
+std::optional<ShmImage> AttachShmImage(Display* display, const ScreenFormat& format, int width, int height,
+	std::shared_ptr<ShmSegment> reuse);
 
 // A bitmap in space whose buffer is the image's pixels (it holds the segment
 // while it lives), when those are the kits' pixels of space for TrueColor

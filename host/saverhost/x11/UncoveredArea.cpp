@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "x11/UncoveredArea.h"
 
-#include "core/StopSignals.h"
+#include "signals/StopSignals.h"
 #include "x11/ErrorTrap.h"
 
 #include <X11/extensions/Xdamage.h>

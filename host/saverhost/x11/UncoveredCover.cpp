@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "x11/MonitorList.h"
+#include "x11/UncoveredCover.h"
 
-#include "core/StopSignals.h"
+#include "signals/StopSignals.h"
 #include "x11/DisplayConnection.h"
 #include "x11/ErrorTrap.h"
 #include "x11/Monitors.h"
@@ -19,7 +19,18 @@ RegionPointer ScreenUncovered(Display* display, const std::vector<Monitor>& moni
 	return UncoveredRegion(DisplayWidth(display, screen), DisplayHeight(display, screen), monitors);
 }
 
-}  // namespace
+class UncoveredCover : public BackendHold {
+public:
+	explicit UncoveredCover(const std::vector<Monitor>& monitors);
+	~UncoveredCover() override;
+	UncoveredCover(const UncoveredCover&) = delete;
+	UncoveredCover& operator=(const UncoveredCover&) = delete;
+
+	bool Shown() const { return fWindow != 0; }
+
+private:
+	Window fWindow = 0;
+};
 
 UncoveredCover::UncoveredCover(const std::vector<Monitor>& monitors)
 {
@@ -50,6 +61,16 @@ UncoveredCover::~UncoveredCover()
 	Display* display = RequireDisplay();
 	ErrorTrap trap(display);
 	XDestroyWindow(display, fWindow);
+}
+
+}  // namespace
+
+std::unique_ptr<BackendHold> MakeUncoveredCover(const std::vector<Monitor>& monitors)
+{
+	auto cover = std::make_unique<UncoveredCover>(monitors);
+	if (!cover->Shown())
+		return nullptr;
+	return cover;
 }
 
 void BlackenUncovered(const std::vector<Monitor>& monitors)

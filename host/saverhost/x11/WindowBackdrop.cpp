@@ -4,6 +4,7 @@
 #include "x11/WindowBackdrop.h"
 
 #include "x11/ErrorTrap.h"
+#include "x11/ScreenFormat.h"
 #include "x11/Screenshot.h"
 #include "x11/UncoveredArea.h"
 
@@ -21,24 +22,20 @@ const auto kUncoverSettle = std::chrono::milliseconds(150);
 struct Backdrop {
 	Drawable drawable;
 	XRectangle area;
-	Visual* visual;
-	int depth;
-	Colormap colormap;
+	ScreenFormat format;
 };
 
 // Reads an area, from the server's copy when one can be kept.
 X11Picture ReadKeeping(Display* display, const Backdrop& from, ServerPicture* kept)
 {
-	if (kept != nullptr && kept->Keep(display, from.drawable, from.area, from.visual, from.depth, from.colormap))
+	if (kept != nullptr && kept->Keep(display, from.drawable, from.area, from.format))
 		return kept->Read();
-	return ReadDrawable(display, from.drawable, from.area, from.visual, from.depth, from.colormap);
+	return ReadDrawable(display, from.drawable, from.area, from.format);
 }
 
 Backdrop ScreenArea(Display* display, const XRectangle& area)
 {
-	const int screen = DefaultScreen(display);
-	return {RootWindow(display, screen), area, DefaultVisual(display, screen), DefaultDepth(display, screen),
-		DefaultColormap(display, screen)};
+	return {DefaultRootWindow(display), area, DefaultScreenFormat(display)};
 }
 
 // The part of the screenshot left on the window that lies under it, when
@@ -66,7 +63,7 @@ bool ScreenshotArea(Display* display, Window window, const XWindowAttributes& at
 	if (!ownSize && !holdsWindow)
 		return false;
 	const XRectangle area = ownSize ? XRectangle{0, 0, onScreen.width, onScreen.height} : onScreen;
-	*backdrop = {screenshot, area, attributes.visual, attributes.depth, attributes.colormap};
+	*backdrop = {screenshot, area, FormatOf(display, attributes)};
 	return true;
 }
 
@@ -78,7 +75,7 @@ X11Picture ReadWindowBackdrop(Display* display, Window window, bool uncover, Ser
 	ErrorTrap trap(display);
 	XWindowAttributes attributes;
 	if (!XGetWindowAttributes(display, window, &attributes) || trap.Caught())
-		FailBadInput("the X window is gone");
+		FailDisplay("the X window is gone");
 	// Where the window is on the screen; what lies outside the screen stays
 	// black.
 	Window child;

@@ -3,7 +3,7 @@
 
 #include "x11/X11Presenter.h"
 
-#include "core/StopSignals.h"
+#include "signals/StopSignals.h"
 #include "x11/PixelFormats.h"
 
 #include <InterfaceDefs.h>
@@ -40,11 +40,12 @@ X11Presenter::~X11Presenter()
 	Close();
 }
 
-std::optional<std::string> X11Presenter::CannotDrawOn(const Visual* visual, int depth, int bitsPerPixel)
+std::optional<std::string> X11Presenter::CannotDrawOn(const ScreenFormat& format)
 {
-	if (visual->c_class == TrueColor && (bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32))
+	const int bitsPerPixel = format.bitsPerPixel;
+	if (format.visual->c_class == TrueColor && (bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32))
 		return std::nullopt;
-	return "cannot draw on this display's " + DescribeVisual(visual, depth)
+	return "cannot draw on this display's " + DescribeFormat(format)
 		+ " visual (only TrueColor of 15 to 32 bits)";
 }
 
@@ -56,11 +57,11 @@ void X11Presenter::Open(Display* display, Window window, int width, int height,
 	{
 		ErrorTrap trap(display);
 		if (!XGetWindowAttributes(display, window, &attributes) || trap.Caught())
-			FailBadInput("the X window to draw in is gone");
+			FailDisplay("the X window to draw in is gone");
 	}
-	const int bitsPerPixel = BitsPerPixelOfDepth(display, attributes.depth);
-	if (std::optional<std::string> why = CannotDrawOn(attributes.visual, attributes.depth, bitsPerPixel))
-		FailBadInput(*why);
+	const ScreenFormat format = FormatOf(display, attributes);
+	if (std::optional<std::string> why = CannotDrawOn(format))
+		FailDisplay(*why);
 
 	fDisplay = display;
 	fWindow = window;
@@ -74,10 +75,10 @@ void X11Presenter::Open(Display* display, Window window, int width, int height,
 
 	// Shared memory only works with a server on this machine, and may be
 	// refused; the plain image is the fallback either way.
-	fUsesShm = AttachShmImage(display, attributes.visual, attributes.depth, width, height,
-		std::move(reuse), &fShmImage);
+	fShmImage = AttachShmImage(display, format, width, height, std::move(reuse));
+	fUsesShm = fShmImage.has_value();
 	if (fUsesShm)
-		fImage = fShmImage.image;
+		fImage = fShmImage->image;
 	if (fImage == nullptr) {
 		fImage = XCreateImage(display, attributes.visual, attributes.depth, ZPixmap, 0, nullptr,
 			width, height, 32, 0);
@@ -91,7 +92,7 @@ void X11Presenter::Open(Display* display, Window window, int width, int height,
 	}
 	if (fImage == nullptr) {
 		Close();
-		FailBadInput("cannot make an image for the X window");
+		FailDisplay("cannot make an image for the X window");
 	}
 
 	fBands = 1;
@@ -110,9 +111,9 @@ void X11Presenter::DestroyImage()
 		return;
 	if (fUsesShm) {
 		AwaitImage();
-		XShmDetach(fDisplay, &fShmImage.info);
+		XShmDetach(fDisplay, fShmImage->info.get());
 		XSync(fDisplay, False);
-		DestroyShmImage(&fShmImage);
+		fShmImage.reset();
 	} else {
 		XDestroyImage(fImage);  // frees the plain image's data too
 	}
@@ -146,7 +147,7 @@ std::unique_ptr<BBitmap> X11Presenter::MakeSharedRaster(color_space space)
 {
 	if (!fUsesShm)
 		return nullptr;
-	return BitmapOverShmImage(fShmImage, fRedMask, fGreenMask, fBlueMask, space);
+	return BitmapOverShmImage(*fShmImage, fRedMask, fGreenMask, fBlueMask, space);
 }
 
 void X11Presenter::Convert(const BBitmap& raster)

@@ -52,9 +52,9 @@ public:
 	int Width() const { return fImage != nullptr ? fImage->width : 0; }
 	int Height() const { return fImage != nullptr ? fImage->height : 0; }
 
-	// Why the window's visual is none this class draws on; nothing when it
+	// Why the window's format is none this class draws on; nothing when it
 	// is one.
-	static std::optional<std::string> CannotDrawOn(const Visual* visual, int depth, int bitsPerPixel);
+	static std::optional<std::string> CannotDrawOn(const ScreenFormat& format);
 
 	// A bitmap of the image's size whose pixels are the shared image itself,
 	// when its layout is the kits' for the colour space: what is drawn into
@@ -90,7 +90,7 @@ private:
 	Window fWindow = 0;
 	GC fGC = nullptr;
 	XImage* fImage = nullptr;
-	ShmImage fShmImage;
+	std::optional<ShmImage> fShmImage;  // fImage's, when it is shared
 	bool fUsesShm = false;
 	int fCompletionType = 0;
 	int fBands = 1;          // puts an image takes

@@ -6,7 +6,7 @@
 #include "core/ColorSpaceNames.h"
 #include "core/Environment.h"
 #include "core/ScreenFit.h"
-#include "core/StopSignals.h"
+#include "signals/StopSignals.h"
 #include "x11/DisplayConnection.h"
 #include "x11/Monitors.h"
 #include "x11/ErrorTrap.h"
@@ -48,7 +48,7 @@ public:
 		} catch (const Failure& failure) {
 			if (DisplayLost())
 				FailDisplayLost();
-			FailAddon("cannot read the screen under window " + std::to_string(fWindow) + " again: "
+			FailDisplay("cannot read the screen under window " + std::to_string(fWindow) + " again: "
 				+ failure.what());
 		}
 		return FromDisplay(std::move(picture), fSpace);
@@ -85,7 +85,7 @@ RunScreen ReadWindowScreen(unsigned long windowId, std::optional<color_space> sp
 	try {
 		picture = ReadWindowBackdrop(display, window, uncover, server ? &server->fPicture : nullptr);
 	} catch (const Failure& failure) {
-		FailAddon("cannot read the screen under window " + std::to_string(window) + ": " + failure.what());
+		FailDisplay("cannot read the screen under window " + std::to_string(window) + ": " + failure.what());
 	}
 	if (server && server->fPicture.Kept())
 		*kept = std::move(server);
@@ -94,8 +94,6 @@ RunScreen ReadWindowScreen(unsigned long windowId, std::optional<color_space> sp
 
 std::optional<color_space> ShownColorSpace(unsigned long windowId)
 {
-	if (!HaveX11Display())
-		return std::nullopt;
 	Display* display = nullptr;
 	try {
 		display = RequireDisplay();
@@ -107,11 +105,11 @@ std::optional<color_space> ShownColorSpace(unsigned long windowId)
 	const Window window = windowId != 0 ? windowId : DefaultRootWindow(display);
 	if (!XGetWindowAttributes(display, window, &attributes) || trap.Caught() || attributes.visual == nullptr)
 		return std::nullopt;
-	const Visual* visual = attributes.visual;
-	const int bpp = BitsPerPixelOfDepth(display, attributes.depth);
-	const color_space space = ColorSpaceForVisual(visual, attributes.depth, bpp);
+	const ScreenFormat format = FormatOf(display, attributes);
+	const Visual* visual = format.visual;
+	const color_space space = ColorSpaceOfFormat(format);
 	if ((space != B_RGB15 && space != B_RGB16)
-		|| !SameLayout(visual->red_mask, visual->green_mask, visual->blue_mask, bpp,
+		|| !SameLayout(visual->red_mask, visual->green_mask, visual->blue_mask, format.bitsPerPixel,
 			ImageByteOrder(display) == LSBFirst, space))
 		return std::nullopt;
 	return space;

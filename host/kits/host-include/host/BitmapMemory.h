@@ -23,6 +23,13 @@ public:
 	// memory), or whose bitmaps are written whole before anything reads them:
 	// the kits then leave the block as it is.
 	virtual bool NeedsZeroing() const { return true; }
+
+	// Another holder of the block handed out last, for a second bitmap over
+	// the same pixels (a saver's frame that is the view's raster itself: see
+	// host/ShownFrame.h), or NULL where the block cannot be shared. The new
+	// holder's Allocate gives the same block, and its Release lets go of it
+	// for that bitmap alone.
+	virtual BitmapMemory* Share() { return nullptr; }
 };
 
 // While it lives, bitmaps that this thread creates take their buffers from

@@ -22,6 +22,11 @@ public:
 	// The size from which copies stream: a sixth of the last-level cache,
 	// or KITS_STREAM_BYTES when set (0: never), to measure either way.
 	static size_t Threshold();
+	// The same for rows written straight into a frame that a display reads
+	// as it is drawn: every size streams (measured faster with streamed
+	// stores from 320x200 to 7680x4320, the display's read coming from
+	// memory either way), or KITS_STREAM_BYTES when set.
+	static size_t ShownThreshold();
 
 private:
 	// Read only where streamed stores exist.

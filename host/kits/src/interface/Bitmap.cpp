@@ -4,6 +4,7 @@
 #include <host/BitmapMemory.h>
 
 #include "BitmapPages.h"
+#include "ShownFrame.h"
 
 #include <atomic>
 #include <cmath>
@@ -100,6 +101,18 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
 	if (length > static_cast<size_t>(std::numeric_limits<int32>::max()))
 		return;
 	size_t allocated = (length + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
+	// A saver's frame that the view shows as it is: the view's own pixels,
+	// as they are.
+	void* shown = NULL;
+	kits::BitmapMemory* shownMemory = NULL;
+	if (kits::TakeShownPixels(this, bounds, space, rowBytes, length, &shownMemory, &shown)) {
+		fMemory = shownMemory;
+		fBlock = shown;
+		fBits = static_cast<uint8*>(shown);
+		fLength = length;
+		fBytesPerRow = static_cast<int32>(rowBytes);
+		return;
+	}
 	kits::BitmapMemory* memory = tScoped != NULL ? tScoped : gMemory.load();
 	const bool plain = memory == NULL || memory == kits::UnzeroedBitmapMemory();
 	void* block = NULL;
@@ -130,6 +143,7 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
 
 BBitmap::~BBitmap()
 {
+	kits::ForgetShownFrame(this);
 	if (fMapped)
 		kits::UnmapBitmapBlock(fBlock, (fLength + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment);
 	else if (fMemory != NULL)

@@ -14,14 +14,25 @@ namespace kits {
 
 namespace {
 
-size_t ReadThreshold()
+// KITS_STREAM_BYTES, when it is set to a number.
+bool ReadGiven(size_t* threshold)
 {
 	if (const char* given = std::getenv("KITS_STREAM_BYTES")) {
 		char* end = nullptr;
 		unsigned long long value = std::strtoull(given, &end, 10);
-		if (end != given && *end == '\0')
-			return value == 0 ? SIZE_MAX : static_cast<size_t>(value);
+		if (end != given && *end == '\0' && given[0] != '-') {
+			*threshold = value == 0 ? SIZE_MAX : static_cast<size_t>(value);
+			return true;
+		}
 	}
+	return false;
+}
+
+size_t ReadThreshold()
+{
+	size_t threshold;
+	if (ReadGiven(&threshold))
+		return threshold;
 	size_t cache = LastLevelCacheBytes();
 	if (cache == 0)
 		cache = size_t(32) << 20;  // unknown: the cache of a common desktop processor
@@ -62,6 +73,15 @@ void StreamCopy(uint8_t* dst, const uint8_t* src, size_t bytes)
 size_t BlockCopy::Threshold()
 {
 	static const size_t threshold = ReadThreshold();
+	return threshold;
+}
+
+size_t BlockCopy::ShownThreshold()
+{
+	static const size_t threshold = [] {
+		size_t given;
+		return ReadGiven(&given) ? given : 1;
+	}();
 	return threshold;
 }
 

@@ -6,6 +6,8 @@
 #include <host/Pixels.h>
 #include <host/WorkerPool.h>
 
+#include "ShownFrame.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -149,7 +151,9 @@ status_t BScreen::ReadBitmap(BBitmap* bitmap, bool drawCursor, BRect* bounds)
 					+ static_cast<size_t>(top + y) * source.BytesPerRow() + left * bpp;
 				uint8* dst = static_cast<uint8*>(bitmap->Bits())
 					+ static_cast<size_t>(y) * bitmap->BytesPerRow();
-				std::memcpy(dst, src, width * bpp);
+				// A bitmap over the screen's own pixels holds them already.
+				if (dst != src)
+					std::memcpy(dst, src, width * bpp);
 				continue;
 			}
 			for (int32 x = 0; x < width; x++)
@@ -158,5 +162,6 @@ status_t BScreen::ReadBitmap(BBitmap* bitmap, bool drawCursor, BRect* bounds)
 	});
 	if (drawCursor && screen.cursor)
 		DrawCursor(*screen.cursor, bitmap, BPoint(left, top));
+	kits::NoteMainScreenRead();
 	return B_OK;
 }

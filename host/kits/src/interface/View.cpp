@@ -9,9 +9,11 @@
 #include <host/BlockCopy.h>
 #include <host/WorkerPool.h>
 #include "FontRenderer.h"
+#include "RasterWaits.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -35,45 +37,6 @@ void SetViewTarget(BView* view, BBitmap* raster)
 BBitmap* ViewTarget(const BView* view)
 {
 	return ViewAccess::Target(view);
-}
-
-namespace {
-
-std::mutex gWaitsLock;
-std::vector<std::pair<const BBitmap*, RowsWait>> gWaits;
-
-// The wait set for raster, if any, taken out so that it runs once.
-RowsWait TakeWait(const BBitmap* raster)
-{
-	std::lock_guard<std::mutex> hold(gWaitsLock);
-	for (auto it = gWaits.begin(); it != gWaits.end(); ++it) {
-		if (it->first == raster) {
-			RowsWait wait = std::move(it->second);
-			gWaits.erase(it);
-			return wait;
-		}
-	}
-	return {};
-}
-
-}  // namespace
-
-void BeforeNextDrawIntoRows(const BBitmap* raster, RowsWait waitRows)
-{
-	TakeWait(raster);
-	if (!waitRows)
-		return;
-	std::lock_guard<std::mutex> hold(gWaitsLock);
-	gWaits.emplace_back(raster, std::move(waitRows));
-}
-
-void BeforeNextDrawInto(const BBitmap* raster, std::function<void()> wait)
-{
-	if (!wait) {
-		BeforeNextDrawIntoRows(raster, {});
-		return;
-	}
-	BeforeNextDrawIntoRows(raster, [wait = std::move(wait)](int32) { wait(); });
 }
 
 }  // namespace kits
@@ -614,6 +577,30 @@ static void CopyWholeRows(uint8* dst, const uint8* src, size_t rows, size_t stri
 	}
 }
 
+// Whether rows rows of rowBytes each, stride bytes apart, share memory.
+static bool Overlapping(const uint8* a, size_t aStride, const uint8* b, size_t bStride, size_t rows,
+	size_t rowBytes)
+{
+	const uintptr_t aFirst = reinterpret_cast<uintptr_t>(a), bFirst = reinterpret_cast<uintptr_t>(b);
+	const uintptr_t aEnd = aFirst + (rows - 1) * aStride + rowBytes;
+	const uintptr_t bEnd = bFirst + (rows - 1) * bStride + rowBytes;
+	return aFirst < bEnd && bFirst < aEnd;
+}
+
+// A bitmap drawn onto the pixels it lies over, elsewhere than where it lies:
+// rows moved in the order that reads each before it is written over.
+static void MoveRows(uint8* dst, size_t dstStride, const uint8* src, size_t srcStride, size_t rows,
+	size_t rowBytes)
+{
+	if (dst <= src) {
+		for (size_t y = 0; y < rows; y++)
+			std::memmove(dst + y * dstStride, src + y * srcStride, rowBytes);
+	} else {
+		for (size_t y = rows; y-- > 0;)
+			std::memmove(dst + y * dstStride, src + y * srcStride, rowBytes);
+	}
+}
+
 void BView::DrawBitmap(const BBitmap* bitmap, BPoint where)
 {
 	kits::RowsWait wait;
@@ -653,6 +640,17 @@ void BView::DrawBitmap(const BBitmap* bitmap, BPoint where)
 	const uint8* const srcTop = srcBits + (top - y0) * srcStride + (left - x0) * srcBpp;
 	const size_t rows = static_cast<size_t>(bottom - top + 1);
 	const size_t rowBytes = static_cast<size_t>(right - left + 1) * dstBpp;
+	if (plainCopy && srcTop == dstTop && srcStride == dstStride) {
+		// A bitmap over the raster's own pixels (a saver's frame the view
+		// shows as it is), drawn where it lies: they are there already.
+		waitForAll();
+		return;
+	}
+	if (plainCopy && Overlapping(srcTop, srcStride, dstTop, dstStride, rows, rowBytes)) {
+		waitForAll();
+		MoveRows(dstTop, dstStride, srcTop, srcStride, rows, rowBytes);
+		return;
+	}
 	if (plainCopy && left == 0 && right == width - 1 && x0 == 0 && srcStride == dstStride
 		&& right == raster->Bounds().IntegerWidth()) {
 		// The bitmap covers whole raster rows: block copies.
