@@ -7,6 +7,7 @@
 // put on it and read back from it as raw X pixel values.
 
 #include "SaverhostProcess.h"
+#include "TestRules.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -62,11 +63,12 @@ inline int RunTool(const std::vector<std::string>& argv, const std::map<std::str
 
 // An Xvfb server for one test: -noreset, its own display number (Xvfb
 // picks a free one and tells it through -displayfd, unless extra names one
-// as ":N"), one screen.
+// as ":N"), one screen. Only a test of a Display suite starts one.
 class XvfbServer {
 public:
 	XvfbServer(int width, int height, int depth, std::vector<std::string> extra = {})
 	{
+		ExpectDisplaySuite("an X server");
 		if (!HaveProgram("Xvfb")) {
 			fError = "Xvfb is not installed (bash scripts/setup tests)";
 			fMissing = true;
@@ -197,7 +199,7 @@ private:
 #define QK_START_XVFB(server, ...)                 \
 	XvfbServer server(__VA_ARGS__);                \
 	if (server.Missing())                          \
-		GTEST_SKIP() << server.Error();            \
+		QK_NEED(server.Error());                   \
 	ASSERT_TRUE(server.Ok()) << server.Error()
 
 // X pixel values of an area, row by row.

@@ -113,8 +113,8 @@ TEST_P(DisplayEveryMonitor, EachMonitorWavesWithItsOwnPicture)
 	SetMonitors(server.X(), layout.monitors);
 	for (const bool root : {false, true}) {
 		SCOPED_TRACE(root ? "--root" : "full screen");
-		if (!root && !HaveProgram("xdotool"))
-			GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+		if (!root)
+			QK_NEED(HaveProgram("xdotool") ? "" : "xdotool is not installed (bash scripts/setup tests)");
 		const PixelGrid desktop = PaintDesktop(server, layout.width, layout.height);
 		ScratchFolder scratch;
 		BackgroundProcess run(RunArgs(root ? std::vector<std::string>{"--root"} : std::vector<std::string>{}, scratch),

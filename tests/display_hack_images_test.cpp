@@ -104,8 +104,7 @@ TEST_P(DisplayHackImages, ShowsTheDesktopOnlyWhenTheUserAllowsIt)
 {
 	const HackCase& c = GetParam();
 	const std::string hack = c.hack[0] != '\0' ? c.hack : "qk-quaver";
-	if (!HaveXScreenSaver(c.hack))
-		GTEST_FAIL() << "xscreensaver or " << hack << " is not installed (scripts/setup installs them)";
+	QK_NEED(HaveXScreenSaver(c.hack) ? "" : "xscreensaver or " + hack + " is not installed (bash scripts/setup tests)");
 	QK_START_XVFB(server, kWidth, kHeight, 24);
 	const Window desktop = PaintDesktop(server.X(), kWidth, kHeight);
 

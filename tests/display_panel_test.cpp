@@ -30,8 +30,7 @@ std::string Number(float v)
 // key ends it.
 TEST(DisplayPreview, ShowsThePreviewInAWindowUntilAKey)
 {
-	if (!HaveProgram("xdotool"))
-		GTEST_SKIP() << "xdotool is not installed";
+	QK_NEED(HaveProgram("xdotool") ? "" : "xdotool is not installed (bash scripts/setup tests)");
 	QK_START_XVFB(server, 320, 240, 24);
 	Display* display = server.X();
 	ScratchFolder scratch;
@@ -94,8 +93,7 @@ void CloseWindow(Display* display, Window window)
 // closed the settings file holds every move, and only those.
 TEST(DisplayPanel, MouseAndKeysMoveTheSlidersAndClosingStoresThem)
 {
-	if (!HaveProgram("xdotool"))
-		GTEST_SKIP() << "xdotool is not installed";
+	QK_NEED(HaveProgram("xdotool") ? "" : "xdotool is not installed (bash scripts/setup tests)");
 	QK_START_XVFB(server, 640, 480, 24);
 	Display* display = server.X();
 	ScratchFolder scratch;

@@ -92,9 +92,7 @@ int Xdotool(const XvfbServer& server, std::vector<std::string> args)
 	return RunTool(args, server.Env());
 }
 
-#define QK_NEED_XDOTOOL()              \
-	if (!HaveProgram("xdotool"))       \
-		GTEST_SKIP() << "xdotool is not installed (bash scripts/setup tests)"
+#define QK_NEED_XDOTOOL() QK_NEED(HaveProgram("xdotool") ? "" : "xdotool is not installed (bash scripts/setup tests)")
 
 // ---- Full screen ----
 

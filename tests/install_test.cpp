@@ -7,9 +7,11 @@
 // bytes when built again in a folder of another name.
 
 #include "SaverhostProcess.h"
+#include "TestRules.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -61,13 +63,56 @@ std::vector<std::string> InstalledFiles(const std::string& libDir)
 	};
 }
 
-// Configures and builds a packaging tree of that name in the build folder;
-// the lock keeps parallel tests from building one tree at the same time.
+fs::path Tree()
+{
+	return fs::path(QK_BINARY_DIR) / "package-tree";
+}
+
+fs::path TreeInAnotherFolder()
+{
+	return fs::path(QK_BINARY_DIR) / "package-tree-in-another-folder";
+}
+
+// Under ctest the trees are built once, by the tests of InstalledTreeSetup,
+// a fixture that the tests of InstalledTree require (tests/CMakeLists.txt),
+// which then say so through QK_PACKAGE_TREES_BUILT; a test run otherwise
+// builds what it needs itself.
+bool TreesBuiltByFixture()
+{
+	const char* built = std::getenv("QK_PACKAGE_TREES_BUILT");
+	return built != nullptr && built[0] != '\0';
+}
+
+// Who builds in a tree, for as long as this lives: make in one tree at a
+// time (a build, cpack's run of the preinstall target).
+class TreeLock {
+public:
+	explicit TreeLock(const fs::path& tree)
+		: fFd(open((tree.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644))
+	{
+		fHeld = fFd >= 0 && flock(fFd, LOCK_EX) == 0;
+	}
+	~TreeLock()
+	{
+		if (fFd >= 0)
+			close(fFd);  // and with it the lock
+	}
+	TreeLock(const TreeLock&) = delete;
+	TreeLock& operator=(const TreeLock&) = delete;
+
+	bool Held() const { return fHeld; }
+
+private:
+	int fFd;
+	bool fHeld = false;
+};
+
+// Configures and builds a packaging tree of that name in the build folder.
 // Empty when it built, else what went wrong.
 std::string BuildPackagingTree(const fs::path& tree)
 {
-	int lock = open((tree.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
-	if (lock < 0 || flock(lock, LOCK_EX) != 0)
+	TreeLock lock(tree);
+	if (!lock.Held())
 		return "cannot lock " + tree.string();
 	qktest::ScratchFolder logs;
 	ProcessResult step = RunProgram(QK_CMAKE_COMMAND,
@@ -78,8 +123,6 @@ std::string BuildPackagingTree(const fs::path& tree)
 	if (step.status == 0)
 		step = RunProgram(QK_CMAKE_COMMAND, {"--build", tree, "-j4", "--target", "saverhost"}, logs.Path(), {},
 			false, kBuildTimeout);
-	flock(lock, LOCK_UN);
-	close(lock);
 	return step.status == 0 ? "" : step.out + step.err;
 }
 
@@ -98,8 +141,14 @@ fs::path MakePackage(const fs::path& tree, const qktest::ScratchFolder& out)
 	std::map<std::string, std::string> env = {{"SOURCE_DATE_EPOCH", ""}};
 	if (CommitTime(out.Path()) < 0)
 		env["SOURCE_DATE_EPOCH"] = "1767225600";
-	ProcessResult packed = RunProgram(QK_CPACK_COMMAND,
-		{"-G", "DEB", "--config", tree / "CPackConfig.cmake", "-B", out.Path()}, out.Path(), env);
+	ProcessResult packed;
+	{
+		// cpack builds the tree's preinstall target first.
+		TreeLock lock(tree);
+		EXPECT_TRUE(lock.Held()) << "cannot lock " << tree;
+		packed = RunProgram(QK_CPACK_COMMAND,
+			{"-G", "DEB", "--config", tree / "CPackConfig.cmake", "-B", out.Path()}, out.Path(), env);
+	}
 	EXPECT_EQ(packed.status, 0) << packed.out << packed.err;
 	// CMake's warnings are for the project's developers: none may show.
 	EXPECT_EQ((packed.out + packed.err).find("CMake Warning"), std::string::npos) << packed.out << packed.err;
@@ -135,18 +184,38 @@ std::vector<fs::path> ElfFilesUnder(const fs::path& root)
 	return found;
 }
 
+// The fixture's set-up, one test a tree: under ctest -j the trees are built
+// while the other tests run, instead of each installed tree's test waiting
+// its turn to configure and build again.
+TEST(InstalledTreeSetup, BuildsThePackagingTree)
+{
+	const std::string failure = BuildPackagingTree(Tree());
+	EXPECT_TRUE(failure.empty()) << failure;
+}
+
+TEST(InstalledTreeSetup, BuildsThePackagingTreeInAnotherFolder)
+{
+	const std::string failure = BuildPackagingTree(TreeInAnotherFolder());
+	EXPECT_TRUE(failure.empty()) << failure;
+}
+
 class InstalledTree : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() { sFailure = BuildPackagingTree(Tree()); }
+	static void SetUpTestSuite()
+	{
+		if (!TreesBuiltByFixture())
+			sFailure = BuildPackagingTree(Tree());
+	}
 	void SetUp() override { ASSERT_TRUE(sFailure.empty()) << sFailure; }
-
-	static fs::path Tree() { return fs::path(QK_BINARY_DIR) / "package-tree"; }
 
 	static ProcessResult Install(const std::string& cwd, const std::vector<std::string>& extra,
 		const std::map<std::string, std::string>& env = {})
 	{
 		std::vector<std::string> args = {"--install", Tree()};
 		args.insert(args.end(), extra.begin(), extra.end());
+		// It writes its manifest into the tree.
+		TreeLock lock(Tree());
+		EXPECT_TRUE(lock.Held()) << "cannot lock " << Tree();
 		return RunProgram(QK_CMAKE_COMMAND, args, cwd, env);
 	}
 
@@ -263,7 +332,7 @@ TEST_F(InstalledTree, DebianPackageHoldsEveryPieceAndItsDependencies)
 // hints show in the output when something else fails.
 TEST_F(InstalledTree, DebianPackageIsLintianClean)
 {
-	ASSERT_TRUE(fs::exists("/usr/bin/lintian")) << "lintian is not installed (bash scripts/setup tests)";
+	QK_NEED(fs::exists("/usr/bin/lintian") ? "" : "lintian is not installed (bash scripts/setup tests)");
 	qktest::ScratchFolder out;
 	const fs::path deb = MakePackage(Tree(), out);
 	ASSERT_FALSE(deb.empty());
@@ -281,8 +350,8 @@ TEST_F(InstalledTree, DebianPackageIsLintianClean)
 // out of every program there: the instructions are what can be seen).
 TEST_F(InstalledTree, DebianPackageBinariesAreHardened)
 {
-	ASSERT_TRUE(fs::exists("/usr/bin/hardening-check"))
-		<< "hardening-check is not installed (devscripts: bash scripts/setup tests)";
+	QK_NEED(fs::exists("/usr/bin/hardening-check") ? ""
+		: "hardening-check is not installed (devscripts: bash scripts/setup tests)");
 	qktest::ScratchFolder out;
 	const fs::path deb = MakePackage(Tree(), out);
 	ASSERT_FALSE(deb.empty());
@@ -303,8 +372,8 @@ TEST_F(InstalledTree, DebianPackageBinariesAreHardened)
 // file times from the last commit, no build path in any file.
 TEST_F(InstalledTree, DebianPackageIsTheSameBytesFromAnotherFolder)
 {
-	const fs::path again = fs::path(QK_BINARY_DIR) / "package-tree-in-another-folder";
-	const std::string failure = BuildPackagingTree(again);
+	const fs::path again = TreeInAnotherFolder();
+	const std::string failure = TreesBuiltByFixture() ? "" : BuildPackagingTree(again);
 	ASSERT_TRUE(failure.empty()) << failure;
 	qktest::ScratchFolder first, second;
 	const fs::path one = MakePackage(Tree(), first);

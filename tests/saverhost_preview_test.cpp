@@ -5,6 +5,7 @@
 #include "io/PngFile.h"
 #include "PreviewPicture.h"
 #include "SaverhostProcess.h"
+#include "TestRules.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ TEST(SaverhostPreview, FilesWithoutIconOrTypeShowNoPreview)
 {
 	qktest::ScratchFolder scratch;
 	if (!CopyWithoutResources(scratch / "QK_Quaver"))
-		GTEST_SKIP() << "objcopy is not available";
+		QK_NEED("objcopy is not installed (binutils)");
 	qktest::WriteAll(scratch / "notes.txt", "not a program\n");
 	struct Case {
 		const char* addon;

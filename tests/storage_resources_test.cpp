@@ -5,6 +5,7 @@
 #include "ChildProcess.h"
 #include "PreviewPicture.h"
 #include "SaverFixture.h"
+#include "TestRules.h"
 #include "image_test_support.h"
 
 #include <Bitmap.h>
@@ -257,7 +258,7 @@ TEST(AddonResources, TypeSurvivesCopyAndStrip)
 	EXPECT_EQ(TrackerIconOf(copy, &bits), B_OK);
 	EXPECT_EQ(bits, TypeIconBits());
 	if (qktest::RunProgram("strip", {"--strip-all", copy}, dir.Path()).status != 0)
-		GTEST_SKIP() << "strip is not available";
+		QK_NEED("strip is not installed (binutils)");
 	EXPECT_EQ(TrackerIconOf(copy, &bits), B_OK);
 	EXPECT_EQ(bits, TypeIconBits());
 }

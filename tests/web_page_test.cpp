@@ -8,6 +8,7 @@
 #include "QK_Quaver.h"
 #include "SaverFixture.h"
 #include "SaverhostFrames.h"
+#include "TestRules.h"
 #include "Settings.h"
 #include "panel/ConfigPanel.h"
 #include "io/PngFile.h"
@@ -134,8 +135,7 @@ class WebPage : public ::testing::TestWithParam<PageCase> {};
 TEST_P(WebPage, LastFrameIsSaverhostsLastFrame)
 {
 	const PageCase& c = GetParam();
-	const std::string missing = MissingForThePage(c.browser);
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage(c.browser));
 	qktest::ScratchFolder dir;
 	const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
 	std::vector<std::string> args = {"run", QK_ADDON_PATH, "--screen", "testcard", "--size", size,
@@ -194,8 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Firefox, WebPage,
 // messages and the same stop and start.
 TEST(WebPageSlider, AChangeMidRunTakesEffectAsThePanelsDoes)
 {
-	const std::string missing = MissingForThePage();
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage());
 	const int32 width = 150, height = 90, before = 9, between = 4;
 	for (int32 after : {1, 14}) {
 		SCOPED_TRACE(std::to_string(after) + " frames after the restarts");
@@ -287,8 +286,7 @@ class WebPageInUse : public ::testing::TestWithParam<std::string> {};
 TEST_P(WebPageInUse, ThePageAsAPersonUsesIt)
 {
 	const std::string browser = GetParam();
-	const std::string missing = MissingForThePage(browser);
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage(browser));
 	qktest::ScratchFolder dir;
 	BBitmap solid(BRect(0, 0, 63, 47), B_RGB32);
 	for (int32 y = 0; y < 48; y++) {
@@ -441,9 +439,8 @@ class WebPageRecord : public ::testing::TestWithParam<std::string> {};
 TEST_P(WebPageRecord, AClipHasEveryFrameAtItsTimeAndSeeks)
 {
 	const std::string browser = GetParam();
-	const std::string missing = MissingForThePage(browser);
-	ASSERT_TRUE(missing.empty()) << missing;
-	ASSERT_TRUE(std::filesystem::exists("/usr/bin/ffprobe")) << "ffprobe is not installed (bash scripts/setup bench)";
+	QK_NEED(MissingForThePage(browser));
+	QK_NEED(std::filesystem::exists("/usr/bin/ffprobe") ? "" : "ffprobe is not installed (bash scripts/setup bench)");
 	qktest::ScratchFolder dir;
 	std::filesystem::create_directories(dir / "downloads");
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
@@ -509,8 +506,7 @@ TEST_P(WebPageRecord, AClipHasEveryFrameAtItsTimeAndSeeks)
 TEST_P(WebPageRecord, WithoutWebCodecsTheRecorderOfTheCanvasGivesASeekableClip)
 {
 	const std::string browser = GetParam();
-	const std::string missing = MissingForThePage(browser);
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage(browser));
 	qktest::ScratchFolder dir;
 	std::filesystem::create_directories(dir / "downloads");
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
@@ -555,10 +551,9 @@ class WebPageOffline : public ::testing::TestWithParam<std::string> {};
 TEST_P(WebPageOffline, NeverMixesBuildsAndAnyFailedAnswerGivesTheCopy)
 {
 	const std::string browser = GetParam();
-	const std::string missing = MissingForThePage(browser);
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage(browser));
 	const std::string worker = kDist + "/../web/offline-bundled.js";
-	ASSERT_TRUE(std::filesystem::exists(worker)) << worker << " is not built (bash scripts/web --no-serve)";
+	QK_NEED(std::filesystem::exists(worker) ? "" : worker + " is not built (bash scripts/web --no-serve)");
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
 		{kWeb + "/tools/offline.mjs", "--dist", kDist, "--worker", worker, "--work", dir.Path(), "--browser",
@@ -631,8 +626,7 @@ INSTANTIATE_TEST_SUITE_P(Browsers, WebPagePictures, ::testing::Values(kChromium,
 // frame shows within a second and its bytes stay within 110 KB.
 TEST(WebPageFirstVisit, OverASlowNetworkTheFirstFrameComesWithinASecond)
 {
-	const std::string missing = MissingForThePage();
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage());
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
 		{kWeb + "/tools/firstvisit.mjs", "--dist", kDist, "--kbit", "1600", "--latency", "150"}, dir.Path());
@@ -653,8 +647,7 @@ TEST(WebPageFirstVisit, OverASlowNetworkTheFirstFrameComesWithinASecond)
 // refuses in saverhost's own words.
 TEST(WebPageContract, BadQueriesSayWhatIsWrong)
 {
-	const std::string missing = MissingForThePage();
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage());
 	struct Case {
 		const char* query;
 		std::vector<std::string> saverhost;  // the same values, as saverhost takes them
@@ -733,8 +726,7 @@ TEST(WebPageContract, BadQueriesSayWhatIsWrong)
 // slices: the tab still answers at once.
 TEST(WebPageContract, AHugeCountOfFramesLeavesThePageAnswering)
 {
-	const std::string missing = MissingForThePage();
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingForThePage());
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
 		{kWeb + "/tools/drive.mjs", "--dist", kDist, "--query",

@@ -4,6 +4,7 @@
 // server gives way to a free port only when asked to.
 
 #include "SaverhostProcess.h"
+#include "TestRules.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,7 @@ std::string MissingNode()
 // just that.
 TEST(WebTools, AChromiumWithoutItsSandboxFailsWithOneLineSayingWhatToDo)
 {
-	const std::string missing = MissingNode();
-	ASSERT_TRUE(missing.empty()) << missing;
+	QK_NEED(MissingNode());
 	qktest::ScratchFolder dir;
 	const std::string chromium = dir / "chromium";
 	qktest::WriteAll(chromium,
@@ -60,7 +60,7 @@ TEST(WebTools, AChromiumWithoutItsSandboxFailsWithOneLineSayingWhatToDo)
 
 TEST(WebTools, ABusyPortGivesWayToAFreeOneOnlyWhenAllowed)
 {
-	ASSERT_FALSE(std::string(QK_NODE).empty()) << "node is not installed (bash scripts/setup web)";
+	QK_NEED(std::string(QK_NODE).empty() ? "node is not installed (bash scripts/setup web)" : "");
 	int busy = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	ASSERT_GE(busy, 0);
 	sockaddr_in address = {};
@@ -102,7 +102,7 @@ TEST(WebTools, ABusyPortGivesWayToAFreeOneOnlyWhenAllowed)
 // that form and the copy is not older than the file, else the file itself.
 TEST(WebTools, TheServerSendsTheCompressedFormTheBrowserAccepts)
 {
-	ASSERT_FALSE(std::string(QK_NODE).empty()) << "node is not installed (bash scripts/setup web)";
+	QK_NEED(std::string(QK_NODE).empty() ? "node is not installed (bash scripts/setup web)" : "");
 	qktest::ScratchFolder dir;
 	fs::create_directories(dir / "site");
 	qktest::WriteAll(dir / "site/a.js", "plain");

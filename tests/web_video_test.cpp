@@ -5,6 +5,7 @@
 // first frame in the colours of the run's PNG frame.
 
 #include "SaverhostProcess.h"
+#include "TestRules.h"
 #include "io/PngFile.h"
 
 #include <host/Pixels.h>
@@ -21,6 +22,18 @@
 namespace {
 
 const std::string kWeb = QK_SOURCE_DIR "/web";
+
+// Why a browser cannot play the files here, or empty.
+std::string MissingForTheBrowser(const std::string& program)
+{
+	if (std::string(QK_NODE).empty() || !std::filesystem::exists(QK_NODE))
+		return "node is not installed (bash scripts/setup browser)";
+	if (!std::filesystem::exists(kWeb + "/node_modules/puppeteer-core"))
+		return "puppeteer-core is not installed (npm ci in web/, or bash scripts/setup browser)";
+	if (!std::filesystem::exists(program))
+		return program + " is not installed (bash scripts/setup browser)";
+	return "";
+}
 
 // Centres of flat areas of the drawn frame (all of their 9x9 neighbours
 // alike), spread over it: away from edges, where 4:2:0 blurs the colour.
@@ -55,10 +68,7 @@ TEST_P(WebVideo, PlaysInTheBrowserInTheRunsColours)
 {
 	const std::string browser = GetParam();
 	const std::string program = browser == "firefox" ? "/usr/bin/firefox-esr" : "/usr/bin/chromium";
-	ASSERT_TRUE(!std::string(QK_NODE).empty() && std::filesystem::exists(QK_NODE)) << "node is not installed";
-	ASSERT_TRUE(std::filesystem::exists(kWeb + "/node_modules/puppeteer-core"))
-		<< "puppeteer-core is not installed (npm ci in web/, or scripts/setup)";
-	ASSERT_TRUE(std::filesystem::exists(program)) << program << " is not installed (scripts/setup)";
+	QK_NEED(MissingForTheBrowser(program));
 
 	qktest::ScratchFolder dir;
 	const std::vector<std::string> run = {"run", "--size", "320x180", "--frames", "30", "--settings",

@@ -8,10 +8,13 @@
 
 #include <Bitmap.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace saverhost {
 
@@ -60,6 +63,15 @@ public:
 	// Hands every waiting event to handle; waits up to timeoutMs for the
 	// first one when there is none yet.
 	virtual void PollEvents(const std::function<void(const WindowEvent&)>& handle, int timeoutMs = 0) = 0;
+
+	// Waits until an event may be waiting (true: PollEvents hands it on) or
+	// until the time given (false), between the frames. A back-end that can
+	// wait on its connections does so in one wait; this one looks every 5 ms.
+	virtual bool WaitForEvent(std::chrono::steady_clock::time_point until)
+	{
+		std::this_thread::sleep_until(std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)));
+		return true;
+	}
 };
 
 }  // namespace saverhost

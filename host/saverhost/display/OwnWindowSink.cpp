@@ -62,7 +62,10 @@ bool OwnWindowSink::EndRequested()
 
 void OwnWindowSink::WaitUntil(std::chrono::steady_clock::time_point deadline)
 {
-	WaitWithEvents(deadline, fEnding, [this]() { Pump(); });
+	// The frame's one look at the events is EndRequested's, before Draw;
+	// meanwhile only an event wakes the wait.
+	WaitWithEvents(
+		deadline, fEnding, [this](auto until) { return fWindow->WaitForEvent(until); }, [this]() { Pump(); });
 }
 
 void OwnWindowSink::Pump()

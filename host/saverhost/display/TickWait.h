@@ -3,27 +3,29 @@
 #define SAVERHOST_TICK_WAIT_H
 
 #include "frames/RunEnding.h"
+#include "signals/StopSignals.h"
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace saverhost {
 
-// Waits until the deadline, looking at a window's events every few
-// milliseconds through pump, and returns early once the run is to end.
-template <typename Pump>
-void WaitWithEvents(std::chrono::steady_clock::time_point deadline, const RunEnding& ending, Pump pump)
+// Waits until the deadline in wait(until), which returns true once an event
+// may be waiting, and hands the events on through pump as they come; returns
+// early once the run is to end. A stop is looked at every 50 ms however long
+// the tick.
+template <typename Wait, typename Pump>
+void WaitWithEvents(std::chrono::steady_clock::time_point deadline, const RunEnding& ending, Wait wait, Pump pump)
 {
-	const auto slice = std::chrono::milliseconds(5);
+	const auto slice = std::chrono::milliseconds(50);
 	for (;;) {
-		pump();
-		if (ending.Ended())
+		if (ending.Ended() || StopRequested())
 			return;
 		const auto now = std::chrono::steady_clock::now();
 		if (now >= deadline)
 			return;
-		std::this_thread::sleep_until(std::min(deadline, now + slice));
+		if (wait(std::min(deadline, now + slice)))
+			pump();
 	}
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/Failure.h"
 #include "core/Quoting.h"
+#include "core/TextLines.h"
 
 #include "io/FileKind.h"
 #include "io/SharedFolders.h"
@@ -314,14 +315,10 @@ void ParseSettings(const std::string& text, const std::string& fileName, BMessag
 {
 	archive->MakeEmpty();
 	// Editors on some systems start a UTF-8 file with a byte-order mark.
-	size_t start = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
+	const size_t start = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
 	int lineNumber = 0;
-	while (start < text.size()) {
-		size_t end = text.find('\n', start);
-		if (end == std::string::npos)
-			end = text.size();
-		std::string line = text.substr(start, end - start);
-		start = end + 1;
+	for (std::string_view piece : SplitLines(std::string_view(text).substr(start))) {
+		std::string line(piece);
 		lineNumber++;
 
 		const std::string where = QuotedName(fileName) + ":" + std::to_string(lineNumber) + ": ";
@@ -390,16 +387,8 @@ void ReadSettingsFile(const std::string& path, BMessage* archive)
 std::string FormatSettings(const BMessage& archive, const std::string& heading, const std::string& fileName)
 {
 	std::string out;
-	if (!heading.empty()) {
-		size_t start = 0;
-		while (start <= heading.size()) {
-			size_t end = heading.find('\n', start);
-			if (end == std::string::npos)
-				end = heading.size();
-			out += "# " + heading.substr(start, end - start) + "\n";
-			start = end + 1;
-		}
-	}
+	for (std::string_view line : SplitLines(heading))
+		out += "# " + std::string(line) + "\n";
 	char* name;
 	type_code type;
 	int32 count;

@@ -6,6 +6,7 @@
 #include "frames/RunEnding.h"
 #include "signals/StopSignals.h"
 #include "display/TickWait.h"
+#include "x11/ConnectionWait.h"
 #include "x11/DisplayConnection.h"
 #include "x11/ErrorTrap.h"
 #include "x11/ScreenFormat.h"
@@ -129,7 +130,15 @@ bool ExistingWindowSink::EndRequested()
 
 void ExistingWindowSink::WaitUntil(std::chrono::steady_clock::time_point deadline)
 {
-	WaitWithEvents(deadline, fEnding, [this]() { Pump(); });
+	// One poll until the tick or an event; the presenter's completions are
+	// taken as they come, anything else is pumped.
+	WaitWithEvents(
+		deadline, fEnding,
+		[this](auto until) {
+			return WaitForConnections(
+				fDisplay, [this](const XEvent& event) { return fPresenter.TakeEvent(event); }, nullptr, until);
+		},
+		[this]() { Pump(); });
 }
 
 bool ExistingWindowSink::WindowGone()

@@ -8,6 +8,7 @@
 #include "core/Quoting.h"
 #include "sdl/SdlWindowCore.h"
 #include "signals/StopSignals.h"
+#include "x11/ConnectionWait.h"
 #include "x11/DisplayConnection.h"
 #include "x11/ErrorTrap.h"
 #include "x11/Monitors.h"
@@ -17,6 +18,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +50,7 @@ public:
 	void AwaitPicture(int32 endRow) override;
 	std::optional<ScreenPoint> PointerOnScreen() override { return fWindow->PointerOnScreen(); }
 	void PollEvents(const std::function<void(const WindowEvent&)>& handle, int timeoutMs = 0) override;
+	bool WaitForEvent(std::chrono::steady_clock::time_point until) override;
 
 private:
 	void Open(const WindowPlacement& placement);
@@ -238,6 +241,28 @@ void X11Window::PollEvents(const std::function<void(const WindowEvent&)>& handle
 		closed.kind = WindowEvent::kClosed;
 		handle(closed);
 	}
+}
+
+// One poll on SDL's connection and ours: SDL's events are its pump's, ours
+// the presenter's completions (taken as they come) or our window's end.
+bool X11Window::WaitForEvent(std::chrono::steady_clock::time_point until)
+{
+	if (fSdlDisplay == nullptr)
+		return OwnWindow::WaitForEvent(until);
+	return WaitForConnections(
+		fDisplay,
+		[this](const XEvent& event) {
+			if (fPresenter.TakeEvent(event))
+				return true;
+			// Nothing but our window's own events is read here: any other
+			// (a keyboard mapping's change, sent to every client) goes.
+			const bool ours = event.xany.window == fXWindow
+				&& (event.type == DestroyNotify || event.type == UnmapNotify || event.type == MapNotify
+					|| event.type == ConfigureNotify || event.type == ReparentNotify || event.type == GravityNotify
+					|| event.type == CirculateNotify);
+			return !ours;
+		},
+		fSdlDisplay, until);
 }
 
 bool X11Window::Gone()

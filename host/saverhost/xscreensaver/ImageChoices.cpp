@@ -2,6 +2,7 @@
 #include "xscreensaver/ImageChoices.h"
 
 #include "core/Quoting.h"
+#include "core/TextLines.h"
 #include "io/FileKind.h"
 
 #include <fcntl.h>
@@ -47,13 +48,8 @@ std::map<std::string, std::string> ParsePreferences(const std::string& text)
 {
 	std::map<std::string, std::string> values;
 	std::string line;
-	size_t at = 0;
-	while (at < text.size()) {
-		size_t end = text.find('\n', at);
-		if (end == std::string::npos)
-			end = text.size();
-		std::string piece = text.substr(at, end - at);
-		at = end + 1;
+	for (std::string_view view : SplitLines(text)) {
+		std::string piece(view);
 		if (!piece.empty() && piece.back() == '\r')
 			piece.pop_back();
 		if (!piece.empty() && piece.back() == '\\') {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <Slider.h>
 
+#include "ControlColors.h"
+
 #include <AppDefs.h>
 #include <Message.h>
 
@@ -12,14 +14,6 @@ namespace {
 const float kTriangleHalf = 6;
 const float kBlockHalf = 5;
 const float kLabelGap = 3;
-const rgb_color kLabelColor = {0, 0, 0, 255};
-const rgb_color kDisabledColor = {140, 140, 140, 255};
-const rgb_color kShadowColor = {128, 128, 128, 255};
-const rgb_color kDarkColor = {72, 72, 72, 255};
-const rgb_color kLightColor = {255, 255, 255, 255};
-const rgb_color kThumbColor = {236, 236, 236, 255};
-const rgb_color kFocusColor = {0, 0, 229, 255};
-const rgb_color kDefaultBarColor = {184, 184, 184, 255};
 
 int32 Clamp(int64 value, int32 minimum, int32 maximum)
 {
@@ -40,8 +34,8 @@ BSlider::BSlider(BRect frame, const char* name, const char* label, BMessage* mes
 	  fHashMarks(B_HASH_MARKS_NONE),
 	  fHashMarkCount(0),
 	  fStyle(thumbType),
-	  fBarColor(kDefaultBarColor),
-	  fFillColor(kDefaultBarColor),
+	  fBarColor(kits::colors::kSliderBar),
+	  fFillColor(kits::colors::kSliderBar),
 	  fUseFillColor(false),
 	  fBarThickness(6),
 	  fTracking(false),
@@ -264,14 +258,14 @@ void BSlider::Draw(BRect)
 	font_height height;
 	GetFontHeight(&height);
 	float baseline = std::ceil(height.ascent);
-	rgb_color text = IsEnabled() ? kLabelColor : kDisabledColor;
+	rgb_color text = IsEnabled() ? kits::colors::kText : kits::colors::kDisabledText;
 
 	if (const char* label = Label()) {
 		SetHighColor(text);
 		DrawString(label, BPoint(bar.left - 1, baseline));
 		if (IsFocus()) {
 			// The keyboard focus: a line under the label.
-			SetHighColor(kFocusColor);
+			SetHighColor(kits::colors::kKeyboardFocus);
 			StrokeLine(BPoint(bar.left - 1, baseline + 2),
 				BPoint(bar.left - 1 + StringWidth(label), baseline + 2));
 		}
@@ -285,15 +279,15 @@ void BSlider::Draw(BRect)
 		SetHighColor(fFillColor);
 		FillRect(BRect(bar.left, bar.top, thumbX, bar.bottom));
 	}
-	SetHighColor(kShadowColor);
+	SetHighColor(kits::colors::kSliderShadow);
 	StrokeLine(BPoint(bar.left - 1, bar.top - 1), BPoint(bar.right, bar.top - 1));
 	StrokeLine(BPoint(bar.left - 1, bar.top - 1), BPoint(bar.left - 1, bar.bottom));
-	SetHighColor(kLightColor);
+	SetHighColor(kits::colors::kLitEdge);
 	StrokeLine(BPoint(bar.left - 1, bar.bottom + 1), BPoint(bar.right + 1, bar.bottom + 1));
 	StrokeLine(BPoint(bar.right + 1, bar.top - 1), BPoint(bar.right + 1, bar.bottom + 1));
 
 	if (fHashMarks != B_HASH_MARKS_NONE && fHashMarkCount >= 2) {
-		SetHighColor(kShadowColor);
+		SetHighColor(kits::colors::kSliderShadow);
 		for (int32 i = 0; i < fHashMarkCount; i++) {
 			float x = std::round(bar.left + (bar.right - bar.left) * i / (fHashMarkCount - 1));
 			if (fHashMarks & B_HASH_MARKS_TOP)
@@ -317,21 +311,21 @@ void BSlider::Draw(BRect)
 	BRect thumb = ThumbFrame();
 	if (fStyle == B_TRIANGLE_THUMB) {
 		BPoint tip(thumbX, thumb.top), left(thumb.left, thumb.bottom), right(thumb.right, thumb.bottom);
-		SetHighColor(kThumbColor);
+		SetHighColor(kits::colors::kSliderThumb);
 		FillTriangle(tip, left, right);
-		SetHighColor(kLightColor);
+		SetHighColor(kits::colors::kLitEdge);
 		StrokeLine(BPoint(tip.x, tip.y + 1), BPoint(left.x + 1, left.y - 1));
-		SetHighColor(kDarkColor);
+		SetHighColor(kits::colors::kSliderDark);
 		StrokeLine(tip, left);
 		StrokeLine(tip, right);
 		StrokeLine(left, right);
 	} else {
-		SetHighColor(kThumbColor);
+		SetHighColor(kits::colors::kSliderThumb);
 		FillRect(thumb);
-		SetHighColor(kLightColor);
+		SetHighColor(kits::colors::kLitEdge);
 		StrokeLine(BPoint(thumb.left + 1, thumb.top + 1), BPoint(thumb.right - 1, thumb.top + 1));
 		StrokeLine(BPoint(thumb.left + 1, thumb.top + 1), BPoint(thumb.left + 1, thumb.bottom - 1));
-		SetHighColor(kDarkColor);
+		SetHighColor(kits::colors::kSliderDark);
 		StrokeRect(thumb);
 		StrokeLine(BPoint(thumbX, thumb.top + 3), BPoint(thumbX, thumb.bottom - 3));
 	}

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <TabView.h>
 
+#include "ControlColors.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,13 +12,6 @@ const float kStripInset = 6;
 const float kLabelPadding = 24;
 const float kUsualTabWidth = 90;
 const float kUnselectedDrop = 3;
-const rgb_color kTextColor = {0, 0, 0, 255};
-const rgb_color kDisabledColor = {140, 140, 140, 255};
-const rgb_color kLightColor = {255, 255, 255, 255};
-const rgb_color kShadowColor = {152, 152, 152, 255};
-const rgb_color kDarkColor = {96, 96, 96, 255};
-const rgb_color kUnselectedColor = {200, 200, 200, 255};
-const rgb_color kFocusColor = {0, 0, 229, 255};
 
 }  // namespace
 
@@ -114,7 +109,7 @@ void BTab::DrawFocusMark(BView* owner, BRect frame)
 	owner->GetFontHeight(&height);
 	float x = std::round(frame.left + (frame.Width() - width) / 2);
 	float y = std::round(frame.top + (frame.Height() + height.ascent + height.descent) / 2) + 1;
-	owner->SetHighColor(kFocusColor);
+	owner->SetHighColor(kits::colors::kKeyboardFocus);
 	owner->StrokeLine(BPoint(x, y), BPoint(x + width, y));
 }
 
@@ -127,24 +122,24 @@ void BTab::DrawLabel(BView* owner, BRect frame)
 	float x = std::round(frame.left + (frame.Width() - width) / 2);
 	float baseline
 		= std::round(frame.top + (frame.Height() - height.ascent - height.descent) / 2 + height.ascent);
-	owner->SetHighColor(fEnabled ? kTextColor : kDisabledColor);
+	owner->SetHighColor(fEnabled ? kits::colors::kText : kits::colors::kDisabledText);
 	owner->DrawString(label, BPoint(x, baseline));
 }
 
 void BTab::DrawTab(BView* owner, BRect frame, tab_position, bool)
 {
 	float l = frame.left, t = frame.top, r = frame.right, b = frame.bottom;
-	owner->SetHighColor(fSelected ? owner->ViewColor() : kUnselectedColor);
+	owner->SetHighColor(fSelected ? owner->ViewColor() : kits::colors::kTabUnselected);
 	owner->FillRect(BRect(l + 1, t + 1, r - 1, b));
 	// Raised: light on the left and top, shadow on the right, corners cut.
-	owner->SetHighColor(kLightColor);
+	owner->SetHighColor(kits::colors::kLitEdge);
 	owner->StrokeLine(BPoint(l, b), BPoint(l, t + 2));
 	owner->StrokeLine(BPoint(l + 1, t + 1), BPoint(l + 1, t + 1));
 	owner->StrokeLine(BPoint(l + 2, t), BPoint(r - 2, t));
-	owner->SetHighColor(kDarkColor);
+	owner->SetHighColor(kits::colors::kTabDark);
 	owner->StrokeLine(BPoint(r - 1, t + 1), BPoint(r - 1, t + 1));
 	owner->StrokeLine(BPoint(r, t + 2), BPoint(r, b));
-	owner->SetHighColor(kShadowColor);
+	owner->SetHighColor(kits::colors::kTabShadow);
 	owner->StrokeLine(BPoint(r - 1, t + 2), BPoint(r - 1, b));
 	DrawLabel(owner, BRect(l, t, r, fSelected ? b - 1 : b));
 }
@@ -316,17 +311,17 @@ BRect BTabView::DrawBox(BRect selected)
 	BRect box = Bounds();
 	box.top = fTabHeight;
 	float l = box.left, t = box.top, r = box.right, b = box.bottom;
-	SetHighColor(kLightColor);
+	SetHighColor(kits::colors::kLitEdge);
 	if (selected.IsValid()) {
 		StrokeLine(BPoint(l, t), BPoint(selected.left, t));
 		StrokeLine(BPoint(selected.right, t), BPoint(r - 1, t));
 	} else
 		StrokeLine(BPoint(l, t), BPoint(r - 1, t));
 	StrokeLine(BPoint(l, t), BPoint(l, b - 1));
-	SetHighColor(kDarkColor);
+	SetHighColor(kits::colors::kTabDark);
 	StrokeLine(BPoint(l, b), BPoint(r, b));
 	StrokeLine(BPoint(r, t), BPoint(r, b));
-	SetHighColor(kShadowColor);
+	SetHighColor(kits::colors::kTabShadow);
 	StrokeLine(BPoint(l + 1, b - 1), BPoint(r - 1, b - 1));
 	StrokeLine(BPoint(r - 1, t + 1), BPoint(r - 1, b - 1));
 	return box;

@@ -1,17 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include <TextView.h>
 
+#include "ControlColors.h"
 #include "FontRenderer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
-
-namespace {
-
-const rgb_color kTextColor = {0, 0, 0, 255};
-
-}  // namespace
 
 BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
 	uint32 flags)
@@ -30,7 +25,7 @@ BTextView::BTextView(BRect frame, const char* name, BRect textRect, const BFont*
 void BTextView::_Init(BRect textRect, const BFont* font, const rgb_color* color)
 {
 	fInsertStyle.font = font != NULL ? *font : *be_plain_font;
-	fInsertStyle.color = color != NULL ? *color : kTextColor;
+	fInsertStyle.color = color != NULL ? *color : kits::colors::kText;
 	fSelStart = fSelEnd = 0;
 	fTextRect = textRect;
 	fAlignment = B_ALIGN_LEFT;
