@@ -7,6 +7,7 @@
 
 #include "ChildProcess.h"
 #include "TestFiles.h"
+#include "TestRules.h"
 #include "XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -57,8 +58,7 @@ void Git(const std::string& folder, const std::vector<std::string>& args)
 
 TEST(PackageTimes, ComeFromTheCommitElseTheNewestChangelogDate)
 {
-	if (!HaveProgram("git"))
-		GTEST_SKIP() << "git is not installed";
+	QK_NEED(HaveProgram("git") ? "" : "git is not installed (apt-get install git)");
 	ScratchFolder scratch;
 	const std::string changelog = "# Changelog\n\nText.\n\n## 2.1 (2028-02-29)\n\nNewest.\n\n## 2.0 (2027-01-04)\n";
 	// A tarball's sources: no checkout anywhere above them.

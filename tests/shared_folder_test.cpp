@@ -6,6 +6,7 @@
 
 #include "OtherUsers.h"
 #include "SaverhostProcess.h"
+#include "TestRules.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,7 @@ void NotesKept(const std::string&, const std::string& home)
 TEST(SharedFolder, AnotherUsersLinkOrFileNeverTakesTheWrite)
 {
 	TestUsers users(2);
-	if (!users.Why().empty())
-		GTEST_SKIP() << users.Why();
+	QK_NEED(users.Why());
 	const TestUser& a = users[0];
 	const TestUser& b = users[1];
 	const std::vector<std::string> gif = {"run", "--frames", "2", "--size", "32x24", "--out"};
