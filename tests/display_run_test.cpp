@@ -25,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <poll.h>
 #include <sys/prctl.h>
@@ -318,6 +319,30 @@ TEST(DisplayRun, FpsWithoutFontsSaysSoOnceAndStillCounts)
 // SDL is loaded only for a window of saverhost's own: with a broken SDL
 // found first, a run into the root window still runs, and one in a window
 // says in one line that SDL cannot be loaded.
+// qk-quaver run by hand opens a window of 1280x720, as xscreensaver's stock
+// hacks do run from a terminal; --fullscreen still covers the screen.
+TEST(DisplayRun, TheHackRunByHandOpensAWindow)
+{
+	QK_START_XVFB(server, 1920, 1080, 24);
+	for (const auto& [args, width, height] : {std::tuple{std::vector<std::string>{}, 1280, 720},
+			 std::tuple{std::vector<std::string>{"--fullscreen"}, 1920, 1080}}) {
+		SCOPED_TRACE(args.empty() ? "by hand" : args[0]);
+		ScratchFolder scratch;
+		std::vector<std::string> argv = {QK_HACK_PATH};
+		argv.insert(argv.end(), args.begin(), args.end());
+		BackgroundProcess hack(argv, server.Env({{"HOME", GrabbingHome(scratch)}}), scratch / "out.txt",
+			scratch / "err.txt");
+		const Window window = WaitForWindow(server.X(), "QK_Quaver");
+		ASSERT_NE(window, 0u) << ReadAll(scratch / "err.txt");
+		XWindowAttributes attributes;
+		ASSERT_TRUE(XGetWindowAttributes(server.X(), window, &attributes));
+		EXPECT_EQ(attributes.width, width);
+		EXPECT_EQ(attributes.height, height);
+		hack.Signal(SIGTERM);
+		EXPECT_TRUE(hack.WaitExit(10s));
+	}
+}
+
 TEST(DisplayRun, SdlIsLoadedOnlyForAWindowOfItsOwn)
 {
 	ScratchFolder scratch;

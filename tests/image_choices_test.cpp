@@ -93,6 +93,52 @@ TEST(ImageChoices, TakesEachChoiceFromThePreferencesThenTheResourcesThenTheDefau
 	}
 }
 
+// What a hack shows, by the choices and the roll of 0 to 99: as xscreensaver's
+// own image loader weighs them, the folder's picture nine times in ten when
+// grabbing and random images are both on.
+TEST(ImageChoices, AHackShowsTheFolderNineTimesInTenWhenBothAreOn)
+{
+	using saverhost::HackScreen;
+	using saverhost::ScreenChoice;
+	struct Case {
+		bool grab, random;
+		const char* folder;
+		int roll;
+		std::optional<ScreenChoice::Kind> shows;  // none: the desktop
+	};
+	const Case cases[] = {
+		{true, true, "/srv/pics", 0, std::nullopt},
+		{true, true, "/srv/pics", 9, std::nullopt},
+		{true, true, "/srv/pics", 10, ScreenChoice::kFolder},
+		{true, true, "/srv/pics", 99, ScreenChoice::kFolder},
+		{true, true, "", 50, std::nullopt},  // no folder: the desktop
+		{true, false, "/srv/pics", 50, std::nullopt},
+		{false, true, "/srv/pics", 5, ScreenChoice::kFolder},
+		{false, true, "", 5, ScreenChoice::kTestCard},
+		{false, false, "/srv/pics", 50, ScreenChoice::kTestCard},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string(c.grab ? "grab " : "") + (c.random ? "random " : "") + c.folder + " roll "
+			+ std::to_string(c.roll));
+		ImageChoices choices;
+		choices.grabDesktop = c.grab, choices.randomImages = c.random, choices.imageDirectory = c.folder;
+		const std::optional<ScreenChoice> shown = HackScreen(choices, c.roll);
+		ASSERT_EQ(shown.has_value(), c.shows.has_value());
+		if (shown) {
+			EXPECT_EQ(shown->kind, *c.shows);
+		}
+	}
+	// The rolls come out even: about 10 in 100 below 10.
+	int low = 0;
+	for (int i = 0; i < 2000; i++) {
+		const int roll = saverhost::ImageRoll();
+		ASSERT_TRUE(roll >= 0 && roll < 100) << roll;
+		low += roll < 10 ? 1 : 0;
+	}
+	EXPECT_GT(low, 120);
+	EXPECT_LT(low, 290);
+}
+
 TEST(ImageChoices, ReadsTheUsersFileWithoutWaitingOnWhatIsNoRegularFile)
 {
 	ScratchFolder home, fifoHome, none;

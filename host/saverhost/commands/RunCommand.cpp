@@ -25,6 +25,8 @@ namespace saverhost {
 namespace {
 
 const Size kDefaultScreenSize = {1280, 720};
+// The window a stock hack opens when it is run from a terminal.
+const Size kHackWindowSize = {1280, 720};
 const int32 kDefaultFileFrames = 240;
 
 std::string QualityHelp()
@@ -99,6 +101,20 @@ bool IsHack(const RunOptions& options, const DisplayPlan& display)
 		|| (display.show && display.target.kind == DisplayTarget::kExistingWindow && display.target.windowId != 0);
 }
 
+// Where a run shows: a hack run by hand (no --root, --fullscreen, window or
+// xscreensaver's window) opens a window of 1280x720, as the stock hacks do.
+DisplayOptions HackPlacement(const RunOptions& options)
+{
+	DisplayOptions display = options.display;
+	const bool placed = display.window || display.fullScreen || display.windowId || display.root;
+	if (options.hack && !placed && !options.common.out && DisplayThere() && !EnvSet("XSCREENSAVER_WINDOW")) {
+		display.window = true;
+		if (!display.windowSize)
+			display.windowSize = kHackWindowSize;
+	}
+	return display;
+}
+
 // The part of the screen --monitor names.
 ScreenArea ChosenMonitor(const MonitorChoice& choice, const DisplayPlan& display)
 {
@@ -146,7 +162,7 @@ void FitPictures(const RunOptions& options, const CommandSetup& setup, ScreenSha
 // picture from the folder or the test card, filling what it shows on.
 void ChooseHackScreen(RunPlan& plan)
 {
-	const std::optional<ScreenChoice> chosen = HackScreen(ReadImageChoices(ImageResources()));
+	const std::optional<ScreenChoice> chosen = HackScreen(ReadImageChoices(ImageResources()), ImageRoll());
 	if (!chosen)
 		return;
 	plan.screen = *chosen;
@@ -231,7 +247,8 @@ void Run(const RunOptions& options)
 	if (options.common.size && options.screen && options.screen->kind == ScreenChoice::kX11)
 		FailBadInput("--size " + SizeText(*options.common.size) + ": sets the size of the test card or of a "
 			"picture; --screen x11 has the screen's size");
-	CommandSetup setup(options.common, options.display, "run", "", DisplayTarget::kFullScreen, kDefaultScreenSize);
+	CommandSetup setup(options.common, HackPlacement(options), "run", "", DisplayTarget::kFullScreen,
+		kDefaultScreenSize);
 	if (RanOnEveryMonitor(options, setup.Plan()))
 		return;
 	// --fps's line ends every run, one a stop signal ends too.

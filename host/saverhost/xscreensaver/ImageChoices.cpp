@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace saverhost {
@@ -155,12 +156,17 @@ ImageChoices ReadImageChoices(const ResourceLookup& resources)
 		[](const std::string&) { return std::optional<std::string>(); }), home);
 }
 
-std::optional<ScreenChoice> HackScreen(const ImageChoices& choices)
+// xscreensaver's loader shows files more often than the desktop when both
+// are allowed: the desktop on a roll below this, of 100.
+const int kDesktopOfAHundred = 10;
+
+std::optional<ScreenChoice> HackScreen(const ImageChoices& choices, int roll)
 {
-	if (choices.grabDesktop)
-		return std::nullopt;
 	const std::string& folder = choices.imageDirectory;
-	if (!choices.randomImages || folder.empty())
+	const bool pictures = choices.randomImages && !folder.empty();
+	if (choices.grabDesktop && (!pictures || roll < kDesktopOfAHundred))
+		return std::nullopt;
+	if (!pictures)
 		return ScreenChoice{ScreenChoice::kTestCard, "", false};
 	if (folder.find("://") != std::string::npos) {
 		Warn("imageDirectory " + QuotedName(folder) + ": a feed's address, which saverhost does not fetch; "
@@ -168,6 +174,12 @@ std::optional<ScreenChoice> HackScreen(const ImageChoices& choices)
 		return ScreenChoice{ScreenChoice::kTestCard, "", false};
 	}
 	return ScreenChoice{ScreenChoice::kFolder, folder, true};
+}
+
+int ImageRoll()
+{
+	std::random_device source;
+	return int(std::uniform_int_distribution<int>(0, 99)(source));
 }
 
 }  // namespace saverhost

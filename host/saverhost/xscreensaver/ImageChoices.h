@@ -49,12 +49,18 @@ std::string HomeFolder();
 // command's display, over its app-defaults file), then its defaults.
 ImageChoices ReadImageChoices(const ResourceLookup& resources);
 
-// What a hack shows by the choices: none when it may show the desktop (the
-// screen, or what lies under its window); else a picture chosen at random
-// from the folder, falling back on the test card, or the test card. A folder
-// that is a feed's address (xscreensaver takes RSS and Atom feeds there) is
-// not fetched: a warning, and the test card.
-std::optional<ScreenChoice> HackScreen(const ImageChoices& choices);
+// What a hack shows by the choices, as xscreensaver's own image loader
+// chooses: with grabbing and random images both on, the desktop for a roll
+// below 10 of 0 to 99 (a tenth of the time) and a picture from the folder
+// otherwise; none (the desktop: the screen, or what lies under its window)
+// when only grabbing is on; a picture chosen at random from the folder,
+// falling back on the test card, when only random images are; else the test
+// card. A folder that is a feed's address (xscreensaver takes RSS and Atom
+// feeds there) is not fetched: a warning, and the test card.
+std::optional<ScreenChoice> HackScreen(const ImageChoices& choices, int roll);
+
+// A roll for HackScreen, 0 to 99 at random.
+int ImageRoll();
 
 }  // namespace saverhost
 
