@@ -121,6 +121,7 @@ struct PageCase {
 	int32 frames;
 	std::vector<std::pair<std::string, int32>> settings;
 	std::string browser = kChromium;
+	std::string view = "2d";  // how the page draws its frames: "2d", or "webgl2"
 };
 
 void PrintTo(const PageCase& c, std::ostream* os)
@@ -142,7 +143,7 @@ TEST_P(WebPage, LastFrameIsSaverhostsLastFrame)
 		"--frames", std::to_string(c.frames), "--settings", dir / "none.settings", "--out",
 		dir / "frames/"};
 	std::string query = "screen=testcard&size=" + size + "&frames=" + std::to_string(c.frames)
-		+ "&bare=1";
+		+ "&bare=1&draw=" + (c.view == "webgl2" ? "webgl" : "2d");
 	for (const auto& [name, value] : c.settings) {
 		args.push_back("--set");
 		args.push_back(name + "=" + std::to_string(value));
@@ -164,6 +165,7 @@ TEST_P(WebPage, LastFrameIsSaverhostsLastFrame)
 		+ ",\"height\":" + std::to_string(c.height) + ",\"cssWidth\":" + std::to_string(c.width)
 		+ ",\"cssHeight\":" + std::to_string(c.height) + ",\"others\":[],\"errors\":[]"),
 		std::string::npos) << shot.report;
+	EXPECT_NE(shot.report.find("\"view\":\"" + c.view + "\""), std::string::npos) << shot.report;
 	EXPECT_TRUE(SamePixels(*expected, shot.rgba));
 }
 
@@ -177,6 +179,15 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WebPage,
 		PageCase{"Limits", 64, 48, 36, {{"amplitude", 30}, {"frequency", 1}, {"pause", 20}}},
 		PageCase{"OutOfRange", 97, 31, 20, {{"amplitude", 99}, {"frequency", 0}, {"pause", 2}}},
 		PageCase{"Wide", 1920, 8, 30, {{"amplitude", 7}, {"frequency", 13}, {"pause", 3}}}),
+	[](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+// The same contract with the frames drawn by WebGL2 from the module's memory
+// (in Chromium: Firefox has no WebGL2 when headless here).
+INSTANTIATE_TEST_SUITE_P(WebGL, WebPage,
+	::testing::Values(PageCase{"OnePixel", 1, 1, 5, {}, kChromium, "webgl2"},
+		PageCase{"OddSize", 641, 359, 40, {}, kChromium, "webgl2"},
+		PageCase{"Limits", 64, 48, 36, {{"amplitude", 30}, {"frequency", 1}, {"pause", 20}}, kChromium, "webgl2"},
+		PageCase{"Wide", 1920, 8, 30, {{"amplitude", 7}, {"frequency", 13}, {"pause", 3}}, kChromium, "webgl2"}),
 	[](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
 // The same contract in Firefox: an odd size, the limits, a wide row.
@@ -564,8 +575,17 @@ TEST_P(WebPageOffline, NeverMixesBuildsAndAnyFailedAnswerGivesTheCopy)
 	const std::string one = "\"build\":[\"one\",\"one\",\"one\"],\"caches\":1";
 	const std::string two = "\"build\":[\"two\",\"two\",\"two\"],\"caches\":1";
 	EXPECT_NE(seen.find("\"errors\":[],\"first\":{" + one + ",\"said\":\"\"}"), std::string::npos) << seen;
-	EXPECT_NE(seen.find(one + ",\"said\":\"\",\"ready\":\"A new version of the page is ready: it shows when you "
-		"reload the page.\"},\"taken\":{" + two + ",\"said\":\"\"}"), std::string::npos) << seen;
+	// The load after the deploy: the old build whole (or, where the new one
+	// was installed as it started, already the new one), then the new one.
+	const size_t updated = seen.find("\"updated\":{");
+	ASSERT_NE(updated, std::string::npos) << seen;
+	const size_t build = seen.find("\"build\":", updated);
+	EXPECT_TRUE(seen.compare(build - 1, one.size() + 1, "," + one) == 0
+		|| seen.compare(build - 1, two.size() + 1, "," + two) == 0) << seen;
+	EXPECT_TRUE(seen.find("\"then\":\"A new version of the page is ready: it shows when you reload the page.\"},"
+		"\"taken\":{" + two + ",\"said\":\"\"}", updated) != std::string::npos
+		|| seen.find("\"then\":\"taken\"},\"taken\":{" + two + ",\"said\":\"\"}", updated) != std::string::npos)
+		<< seen;
 	for (const char* step : {"errorStatus", "stalled", "noServer", "missing", "flaky"}) {
 		SCOPED_TRACE(step);
 		const size_t at = seen.find(std::string("\"") + step + "\":{\"ms\":");
@@ -623,13 +643,15 @@ INSTANTIATE_TEST_SUITE_P(Browsers, WebPagePictures, ::testing::Values(kChromium,
 // A first visit at 1.6 Mbit/s with 150 ms of latency (Chromium's network
 // throttling; Firefox's remote protocol has none): every file the first
 // frame needs is asked for at once and comes compressed, so that the first
-// frame shows within a second and its bytes stay within 110 KB.
+// frame shows within a second and its bytes stay within 110 KB (the median
+// of three visits, each in a new browser).
 TEST(WebPageFirstVisit, OverASlowNetworkTheFirstFrameComesWithinASecond)
 {
 	QK_NEED(MissingForThePage());
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
-		{kWeb + "/tools/firstvisit.mjs", "--dist", kDist, "--kbit", "1600", "--latency", "150"}, dir.Path());
+		{kWeb + "/tools/firstvisit.mjs", "--dist", kDist, "--kbit", "1600", "--latency", "150", "--runs", "3"},
+		dir.Path());
 	ASSERT_EQ(result.status, 0) << result.err << result.out;
 	int ms = 0, bytes = 0;
 	ASSERT_EQ(std::sscanf(result.out.c_str(), "{\"firstFrameMs\":%d,\"bytes\":%d", &ms, &bytes), 2) << result.out;

@@ -168,7 +168,10 @@ EMSCRIPTEN_KEEPALIVE int32 qk_draw()
 // The last frame's RGBA bytes, width x height of them.
 EMSCRIPTEN_KEEPALIVE const uint8* qk_rgba()
 {
-	return sRun != nullptr && !sRun->Rgba().empty() ? sRun->Rgba().data() : nullptr;
+	if (sRun == nullptr || sRun->Width() < 1)
+		return nullptr;
+	const std::vector<uint8>& rgba = sRun->Rgba();
+	return rgba.empty() ? nullptr : rgba.data();
 }
 
 // The last frame's own pixels (blue, green, red, alpha in memory) and the

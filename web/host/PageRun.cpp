@@ -104,8 +104,16 @@ int32 PageRun::DrawNext()
 	kits::DeliverLooperMessages();
 	const int32 frame = fFrame++;
 	fSaver->Draw(fView.get(), frame);
-	shared::ToRgba(*fRaster, &fRgba);
 	return frame;
+}
+
+const std::vector<uint8>& PageRun::Rgba()
+{
+	if (fRgbaFrame != fFrame) {
+		shared::ToRgba(*fRaster, &fRgba);
+		fRgbaFrame = fFrame;
+	}
+	return fRgba;
 }
 
 bool PageRun::Restart()
@@ -114,6 +122,7 @@ bool PageRun::Restart()
 	kits::DeliverLooperMessages();
 	fSaver->StopSaver();
 	fFrame = 0;
+	fRgbaFrame = -1;
 	// A failed start is stopped too, by the destructor.
 	return fSaver->StartSaver(fView.get(), false) == B_OK;
 }

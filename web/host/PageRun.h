@@ -30,14 +30,16 @@ public:
 	static std::unique_ptr<PageRun> Start(std::unique_ptr<BBitmap> screen, BMessage* settings,
 		std::string* error);
 
-	// Delivers what the panel posted, draws the next frame and converts the
-	// view's pixels to RGBA bytes (Rgba()). The frame's number.
+	// Delivers what the panel posted and draws the next frame. The frame's
+	// number.
 	int32 DrawNext();
 	// Stops the saver and starts it again on the same screen and view, as a
 	// host does between two runs: what the panel changed counts from here,
 	// and the frames count from 0 again.
 	bool Restart();
-	const std::vector<uint8>& Rgba() const { return fRgba; }
+	// The last frame as RGBA bytes, converted when first asked for: a page
+	// that shows the view's own pixels (Frame()) never pays for it.
+	const std::vector<uint8>& Rgba();
 	// The view's own pixels (B_RGB32: blue, green, red, alpha in memory), as
 	// the last Draw left them, and the bytes from one row to the next.
 	const uint8* Frame() const { return static_cast<const uint8*>(fRaster->Bits()); }
@@ -86,6 +88,7 @@ private:
 	int32 fFrame = 0;
 	bool fStarted = false;
 	std::vector<uint8> fRgba;
+	int32 fRgbaFrame = -1;
 };
 
 }  // namespace web

@@ -43,7 +43,9 @@ self.addEventListener('install', (event) => {
 // in use yet), or by itself once no page of the old one is open.
 self.addEventListener('message', (event) => {
   if (event.data === 'take-new-build')
-    self.skipWaiting();
+    event.waitUntil(self.skipWaiting());
+  else if (event.data === 'which-build?')
+    event.source.postMessage({build: MANIFEST.version});
 });
 
 self.addEventListener('activate', (event) => {

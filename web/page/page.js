@@ -9,13 +9,16 @@ import {readContract, readShared, sharedLink} from './query.js';
 import {SHORTCUTS, fadeWhenIdle, listenForShortcuts, sheetHandle} from './panel.js';
 import {takeSnapshot} from './snapshot.js';
 import {pictureKeeper} from './picture.js';
+import {frameView} from './present.js';
 import {clipFormats, progressLabel, recordClip} from './record.js';
 
 const params = new URLSearchParams(location.search);
 const contract = params.has('frames');
 const $ = (id) => document.getElementById(id);
 const canvas = $('wave');
-const context = canvas.getContext('2d');
+// How frames reach the canvas: draw=webgl or draw=2d asks for one, else
+// WebGL2 where a graphics processor draws it (see present.js).
+const view = frameView(canvas, params.get('draw') || 'auto');
 const message = $('message');
 const STORE = 'qk-quaver-settings';
 const FIT_STORE = 'qk-quaver-fit';
@@ -276,11 +279,14 @@ if (contract) {
         if (total < end)
           await new Promise((done) => setTimeout(done, 0));
       }
-      saver.show(context);
+      view.show(saver);
       document.title = 'done ' + total;
     };
     window.quaver = {
       draw,
+      // What the canvas shows as RGBA bytes, and how it is drawn.
+      pixels: () => view.pixels(saver),
+      view: view.kind,
       // For the benchmark: milliseconds per Draw, the median of the
       // blocks; and per whole frame of the page (Draw, the pixels to RGBA,
       // the canvas), over as many frames.
@@ -289,10 +295,33 @@ if (contract) {
         const begun = performance.now();
         for (let i = 0; i < blocks * perBlock; i++) {
           drawFrame();
-          saver.show(context);
+          view.show(saver);
         }
         const msPerFrame = (performance.now() - begun) / (blocks * perBlock);
-        return {msPerDraw, msPerFrame, width: saver.width, height: saver.height};
+        return {msPerDraw, msPerFrame, width: saver.width, height: saver.height, view: view.kind};
+      },
+      // For the benchmark: frames as the page in use draws them, one each
+      // time the browser paints: the page's own milliseconds for each (the
+      // Draw and the frame to the canvas), and the time between paints.
+      pace(frames) {
+        return new Promise((done) => {
+          const work = [], gaps = [];
+          let last = 0;
+          const step = (now) => {
+            if (last)
+              gaps.push(now - last);
+            last = now;
+            const begun = performance.now();
+            drawFrame();
+            view.show(saver);
+            work.push(performance.now() - begun);
+            if (work.length < frames)
+              requestAnimationFrame(step);
+            else
+              done({work, gaps, view: view.kind});
+          };
+          requestAnimationFrame(step);
+        });
       },
     };
     draw(asked.frames);
@@ -317,7 +346,7 @@ function runPage() {
   function begin() {
     origin = performance.now();
     drawFrame();
-    saver.show(context);
+    view.show(saver);
     firstFrameAt = firstFrameAt || performance.now();
   }
   afterRestart = begin;
@@ -349,7 +378,7 @@ function runPage() {
     if (playing && due > drawn) {
       while (drawn < due)
         drawFrame();
-      saver.show(context);
+      view.show(saver);
     }
     requestAnimationFrame(animate);
   }
@@ -425,6 +454,7 @@ function runPage() {
     tick: () => saver.tick(),
     saved: (name) => saver.saved(name),
     playing: () => playing,
+    view: view.kind,
     // The module itself, so that a test can use up its memory.
     module: saver.module,
   };
@@ -648,7 +678,7 @@ function runPage() {
       recordLabel(progressLabel(fraction, seconds));
     };
     heldByClip = chosen.frames;
-    recording = recordClip(canvas, {saver, drawFrame, show: () => saver.show(context)}, chosen, seconds,
+    recording = recordClip(canvas, {saver, drawFrame, show: () => view.show(saver)}, chosen, seconds,
       onProgress);
     document.body.classList.add('recording');
     recordLabel(progressLabel(0, seconds));

@@ -66,6 +66,9 @@ async function makeFrames(page, format, seconds, report, stopped) {
         shown = now;
         page.show();
         report(maker.frames, total);
+        // The encoder may take frames as fast as they come, its promises
+        // settling at once: give the page's events (Stop) their turn.
+        await new Promise((next) => setTimeout(next, 0));
       }
     }
   } catch (error) {

@@ -8,15 +8,33 @@ export function keepOffline({ready, busy}) {
     return;
   const container = navigator.serviceWorker;
   const hadController = Boolean(container.controller);
+  // A worker of another build than this page's answers it (one that took
+  // over while the page loaded, as a browser may on a reload): the page
+  // loads again from that build, whole.
+  const own = document.querySelector('meta[name=qk-version]')?.content;
+  if (container.controller && own) {
+    container.addEventListener('message', ({data}) => {
+      if (data && data.build && data.build !== own && !recentlyReloaded())
+        reloadWhenIdle();
+    });
+    container.controller.postMessage('which-build?');
+  }
   container.register('offline.js', {updateViaCache: 'none'}).then((registration) => {
     if (registration.waiting && hadController) {
       registration.waiting.postMessage('take-new-build');
       return;
     }
+    // A new build installed while the page starts (before anything is done
+    // with it) is taken at once; later, the page says it is ready.
+    const started = performance.now();
     registration.addEventListener('updatefound', () => {
       const worker = registration.installing;
       worker.addEventListener('statechange', () => {
-        if (worker.state === 'installed' && container.controller)
+        if (worker.state !== 'installed' || !container.controller)
+          return;
+        if (performance.now() - started < 2000 && !busy())
+          worker.postMessage('take-new-build');
+        else
           ready();
       });
     });
@@ -24,11 +42,36 @@ export function keepOffline({ready, busy}) {
   // Another build now answers (taken here or in another tab): this page's
   // files would no longer be its, so it loads again, after a clip is made.
   let reloading = false;
-  container.addEventListener('controllerchange', () => {
-    if (!hadController || reloading)
+  function reloadWhenIdle() {
+    if (reloading)
       return;
     reloading = true;
-    const reload = () => (busy() ? setTimeout(reload, 500) : location.reload());
+    const reload = () => {
+      if (busy()) {
+        setTimeout(reload, 500);
+        return;
+      }
+      try {
+        sessionStorage.setItem(RELOADED, String(Date.now()));
+      } catch {
+        // No storage: the reload still happens.
+      }
+      location.reload();
+    };
     reload();
+  }
+  container.addEventListener('controllerchange', () => {
+    if (hadController)
+      reloadWhenIdle();
   });
+}
+
+// Never a loop of reloads: one each ten seconds at most.
+const RELOADED = 'qk-quaver-reloaded';
+function recentlyReloaded() {
+  try {
+    return Date.now() - Number(sessionStorage.getItem(RELOADED) || 0) < 10000;
+  } catch {
+    return true;
+  }
 }

@@ -18,9 +18,12 @@
 // how long the page took to answer (a page drawing a huge count of frames
 // must still answer).
 //
-//   node drive.mjs --dist DIR --bench WxH --blocks B --frames N
+//   node drive.mjs --dist DIR --bench WxH --blocks B --frames N [--draw webgl|2d]
+//       [--pace FRAMES]
 // prints one JSON line: milliseconds per Draw in the page, the median of B
-// blocks of N frames.
+// blocks of N frames, and per whole frame (the Draw and the frame to the
+// canvas, drawn as webgl or 2d asks); with --pace, that many frames on the
+// browser's paints as the page in use draws them.
 import {serve} from './serve.mjs';
 import {writeFile} from 'node:fs/promises';
 import {launchBrowser} from './browser.mjs';
@@ -73,11 +76,23 @@ async function main() {
     page.on('pageerror', (error) => errors.push(String(error)));
     const base = `http://127.0.0.1:${server.address().port}/index.html`;
     if (o.bench) {
-      await page.goto(`${base}?screen=testcard&size=${o.bench}&frames=1&bare=1`,
+      const draw = o.draw ? `&draw=${o.draw}` : '';
+      await page.goto(`${base}?screen=testcard&size=${o.bench}&frames=1&bare=1${draw}`,
         {timeout: WAIT_MS});
       await waitForTitle(page, 'done 1');
       const result = await page.evaluate((b, n) => window.quaver.time(b, n),
         Number(o.blocks || 30), Number(o.frames || 20));
+      if (o.pace) {
+        // The page in use: frames on the browser's paints, the page's work
+        // for each against a 120 Hz display's 8.33 ms.
+        const paced = await page.evaluate((n) => window.quaver.pace(n), Number(o.pace));
+        const sorted = (list) => [...list].sort((a, b) => a - b);
+        const work = sorted(paced.work), gaps = sorted(paced.gaps);
+        const at = (list, q) => list[Math.min(list.length - 1, Math.floor(q * list.length))];
+        result.paced = {frames: work.length, workMedian: at(work, 0.5), work99: at(work, 0.99),
+          workMax: work[work.length - 1], over120Hz: work.filter((w) => w > 1000 / 120).length,
+          paintGapMedian: at(gaps, 0.5), paintGapMax: gaps[gaps.length - 1]};
+      }
       console.log(JSON.stringify(result));
       return;
     }
@@ -135,7 +150,7 @@ async function main() {
       const others = [...document.body.querySelectorAll('*')].filter((e) => e !== canvas
         && !['SCRIPT', 'STYLE'].includes(e.tagName) && e.getClientRects().length > 0
         && !e.contains(canvas));
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const data = window.quaver.pixels();
       let binary = '';
       for (let i = 0; i < data.length; i += 0x8000)
         binary += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
@@ -146,6 +161,7 @@ async function main() {
     await writeFile(o.out, Buffer.from(shown.pixels, 'base64'));
     delete shown.pixels;
     shown.errors = errors;
+    shown.view = await page.evaluate(() => window.quaver.view);
     console.log(JSON.stringify(shown));
   } finally {
     clearTimeout(deadline);

@@ -100,6 +100,9 @@ async function main() {
   try {
     page = await browser.newPage();
     page.on('pageerror', (error) => seen.errors.push(String(error)));
+    const said = [];
+    page.on('console', (message) => said.push(message.text()));
+    page.on('requestfailed', (request) => said.push(`failed ${request.url()} ${request.failure()?.errorText}`));
     await page.goto(url, {timeout: WAIT_MS});
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null
       && window.quaver && window.quaver.frames() > 0, {timeout: WAIT_MS});
@@ -107,10 +110,12 @@ async function main() {
 
     await deploy(site, worker, 'two');
     seen.updated = await load();
-    await page.waitForFunction(() => /new version/.test(document.getElementById('message').textContent),
-      {timeout: WAIT_MS});
-    seen.updated.ready = (await shown()).said;
-    // The next start takes the new build and loads again from it.
+    // The new build installed: taken at once when the page has just started,
+    // else said ready, and taken at the next start.
+    await page.waitForFunction(() => /new version/.test(document.getElementById('message').textContent)
+      || window.qkBuild === 'two', {timeout: WAIT_MS}).catch(() => {});
+    const then = await shown().catch(() => null);
+    seen.updated.then = then ? (then.build[0] === 'two' ? 'taken' : then.said) : 'taken';
     await page.reload({timeout: WAIT_MS});
     // The page loads itself again: asked until the new one answers.
     for (const until = Date.now() + WAIT_MS; ;) {
@@ -119,9 +124,12 @@ async function main() {
       if (now)
         break;
       if (Date.now() > until) {
-        throw new Error('the new build was not taken: ' + JSON.stringify(await page.evaluate(async () => {
+        throw new Error('the new build was not taken: ' + JSON.stringify(said.slice(-8)) + JSON.stringify(await page.evaluate(async () => {
           const registration = await navigator.serviceWorker.getRegistration();
-          return {build: window.qkBuild || 'one', waiting: Boolean(registration.waiting),
+          return {build: window.qkBuild || 'one', quaver: Boolean(window.quaver),
+            frames: window.quaver ? window.quaver.frames() : -1,
+            said: document.getElementById('message').textContent, title: document.title,
+            controlled: Boolean(navigator.serviceWorker.controller), waiting: Boolean(registration.waiting),
             installing: Boolean(registration.installing), caches: await caches.keys()};
         }).catch((error) => String(error))));
       }

@@ -6,6 +6,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 // The rgb32 swap below reads a pixel's bytes as one little-endian word.
 static_assert(std::endian::native == std::endian::little);
 
@@ -23,7 +27,19 @@ void ToRgba(const BBitmap& raster, std::vector<uint8>* rgba)
 		const uint8* row = kits::RowOf(raster, y);
 		if (space == B_RGB32) {
 			// Blue, green, red, alpha in memory: red and blue swap places.
-			for (int32 x = 0; x < width; x++, row += 4, out += 4) {
+			int32 x = 0;
+#if defined(__wasm_simd128__)
+			// Four pixels at a time in the page, where the loop below is not
+			// made into vector moves by itself.
+			const v128_t opaque = wasm_i32x4_splat(static_cast<int32>(0xff000000u));
+			for (; x + 4 <= width; x += 4, row += 16, out += 16) {
+				const v128_t pixels = wasm_v128_load(row);
+				const v128_t swapped = wasm_i8x16_shuffle(pixels, pixels, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11,
+					14, 13, 12, 15);
+				wasm_v128_store(out, wasm_v128_or(swapped, opaque));
+			}
+#endif
+			for (; x < width; x++, row += 4, out += 4) {
 				uint32 pixel;
 				std::memcpy(&pixel, row, 4);
 				pixel = (pixel & 0x0000ff00u) | ((pixel >> 16) & 0xffu) | ((pixel & 0xffu) << 16)
