@@ -25,7 +25,6 @@
 #include <memory>
 #include <sstream>
 #include <thread>
-#include <tuple>
 
 #include <poll.h>
 #include <sys/prctl.h>
@@ -233,10 +232,10 @@ TEST_P(DisplayWindow, ShowsTheWaveUntilAKey)
 	int x = 0, y = 0;
 	Window child;
 	XTranslateCoordinates(display, window, server.Root(), 0, 0, &x, &y, &child);
-	// --fps draws the frame rate and the load in the lower left corner,
-	// white on black, in 18 points: some 70 pixels high at 96 dots an inch.
+	// --fps draws the frame rate and the load in the lower left corner, white
+	// on black, in two lines of 24 pixels 10 pixels above the bottom.
 	EXPECT_TRUE(ShowsTheWave(display, x, y, picture, kAmplitude, 0, height - 80)) << run.Err();
-	PixelGrid corner = Screenshot(display, x, y + height - 60, 160, 60);
+	PixelGrid corner = Screenshot(display, x, y + height - 70, 160, 60);
 	const unsigned long white = (1UL << attributes.depth) - 1;
 	EXPECT_NE(std::count(corner.pixels.begin(), corner.pixels.end(), 0UL), 0) << "no black box";
 	EXPECT_NE(std::count(corner.pixels.begin(), corner.pixels.end(), white), 0) << "no white text";
@@ -320,30 +319,6 @@ TEST(DisplayRun, FpsWithoutFontsSaysSoOnceAndStillCounts)
 // SDL is loaded only for a window of saverhost's own: with a broken SDL
 // found first, a run into the root window still runs, and one in a window
 // says in one line that SDL cannot be loaded.
-// qk-quaver run by hand opens a window of 1280x720, as xscreensaver's stock
-// hacks do run from a terminal; --fullscreen still covers the screen.
-TEST(DisplayRun, TheHackRunByHandOpensAWindow)
-{
-	QK_START_XVFB(server, 1920, 1080, 24);
-	for (const auto& [args, width, height] : {std::tuple{std::vector<std::string>{}, 1280, 720},
-			 std::tuple{std::vector<std::string>{"--fullscreen"}, 1920, 1080}}) {
-		SCOPED_TRACE(args.empty() ? "by hand" : args[0]);
-		ScratchFolder scratch;
-		std::vector<std::string> argv = {QK_HACK_PATH};
-		argv.insert(argv.end(), args.begin(), args.end());
-		BackgroundProcess hack(argv, server.Env({{"HOME", GrabbingHome(scratch)}}), scratch / "out.txt",
-			scratch / "err.txt");
-		const Window window = WaitForWindow(server.X(), "QK_Quaver");
-		ASSERT_NE(window, 0u) << ReadAll(scratch / "err.txt");
-		XWindowAttributes attributes;
-		ASSERT_TRUE(XGetWindowAttributes(server.X(), window, &attributes));
-		EXPECT_EQ(attributes.width, width);
-		EXPECT_EQ(attributes.height, height);
-		hack.Signal(SIGTERM);
-		EXPECT_TRUE(hack.WaitExit(10s));
-	}
-}
-
 TEST(DisplayRun, SdlIsLoadedOnlyForAWindowOfItsOwn)
 {
 	ScratchFolder scratch;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// --fps's frame rate over the frames: the same pixels as the box and text
-// drawn straight onto each frame, but rendered only when the text changes.
+// --fps's frame rate and load over the frames, as xscreensaver's hacks show
+// them: the same pixels as the box and lines drawn straight onto each frame,
+// but rendered only when the text changes.
 
 #include "display/FpsOverlay.h"
 
 #include <Bitmap.h>
+#include <Font.h>
 #include <View.h>
 #include <host/DesktopFonts.h>
 #include <host/FontBackend.h>
@@ -17,8 +19,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -30,35 +34,32 @@ void Paint(BBitmap& raster, int seed)
 		bits[i] = static_cast<uint8>(i * 13 + seed * 7 + i / 97);
 }
 
-// At 96 pixels an inch: 18 points are 24 pixels.
-const double kPixelsPerPoint = 96.0 / 72.0;
-
-// The look the overlay keeps, xscreensaver's: its lines in white bold
-// monospace of 24 pixels, 10 pixels in from the left and above the bottom
-// (and the descent), one line's height apart, on a black box a descent
-// beyond the text every way.
-void DrawStraight(BBitmap& raster, const std::string& text)
+// The look the overlay keeps, the stock hacks': white bold monospace lines,
+// 24 pixels (18 points at 96 dpi) on screens up to 1080 rows and in step with
+// taller ones, on a black box twelve m's wide and a descent around; the
+// first line 10 pixels in, the last line's descent 10 pixels above the
+// bottom.
+void DrawStraight(BBitmap& raster, const std::vector<std::string>& lines)
 {
 	BView view(raster.Bounds(), "straight", B_FOLLOW_NONE, B_WILL_DRAW);
 	kits::SetViewTarget(&view, &raster);
-	BFont font;
-	ASSERT_EQ(font.SetFamilyAndStyle("DejaVu Sans Mono", "Bold"), B_OK);
-	font.SetSize(24);
+	const BRect bounds = view.Bounds();
+	BFont font(be_fixed_font);
+	font.SetFamilyAndStyle("DejaVu Sans Mono", "Bold");
+	font.SetSize(std::round(24 * std::max(1.0f, (bounds.Height() + 1) / 1080)));
 	view.SetFont(&font);
 	font_height height;
 	font.GetHeight(&height);
-	const float line = std::ceil(height.ascent + height.descent), descent = std::ceil(height.descent);
-	const size_t split = text.find('\n');
-	const std::string lines[2] = {text.substr(0, split), text.substr(split + 1)};
-	const float width = std::max(font.StringWidth(lines[0].c_str()), font.StringWidth(lines[1].c_str()));
-	const BRect bounds = view.Bounds();
-	const float first = bounds.bottom + 1 - 10 - descent - line;
+	const float line = height.ascent + height.descent;
+	const float n = float(lines.size());
+	const float first = bounds.bottom + 1 - 10 - line * (n - 1) - height.descent;
 	view.SetHighColor(0, 0, 0);
-	view.FillRect(BRect(10 - descent, std::max(0.0f, first - line), std::floor(10 + width + descent - 1),
-		std::min(bounds.bottom, first + line + 2 * descent - 1)));
+	view.FillRect(BRect(std::floor(10 - height.descent), std::floor(first - line),
+		std::ceil(10 + 12 * font.StringWidth("m") + height.descent),
+		std::ceil(first - line + n * line + 2 * height.descent)) & bounds);
 	view.SetHighColor(255, 255, 255);
-	view.DrawString(lines[0].c_str(), BPoint(10, first));
-	view.DrawString(lines[1].c_str(), BPoint(10, first + line));
+	for (size_t i = 0; i < lines.size(); i++)
+		view.DrawString(lines[i].c_str(), BPoint(10, first + line * float(i)));
 }
 
 // Counts what goes through to the desktop's fonts.
@@ -101,21 +102,23 @@ TEST(FpsOverlay, EachFrameShowsWhatDrawingStraightOntoItShows)
 		color_space space;
 	} cases[] = {
 		{320, 200, B_RGB32}, {321, 97, B_RGB16}, {223, 85, B_CMAP8},
+		// Taller than 1080 rows: larger letters.
+		{400, 1620, B_RGB32},
 		// Smaller than the box: it is cut at the frame's edges.
-		{60, 19, B_RGB32},
+		{60, 30, B_RGB32},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " space "
 			+ std::to_string(c.space));
 		const BRect frame(0, 0, c.width - 1, c.height - 1);
 		BBitmap raster(frame, c.space), expected(frame, c.space);
-		saverhost::FpsOverlay overlay(raster, kPixelsPerPoint, [] { return 0.0; });
+		saverhost::FpsOverlay overlay(raster);
 		// Frames drawn anew each time, as a saver draws them.
 		for (int f = 0; f < 3; f++) {
 			Paint(raster, f);
 			Paint(expected, f);
 			overlay.FrameDrawn(true);
-			DrawStraight(expected, overlay.Text());
+			DrawStraight(expected, overlay.Lines());
 			ASSERT_EQ(std::memcmp(raster.Bits(), expected.Bits(), raster.BitsLength()), 0) << "frame " << f;
 		}
 		// Fonts not known good yet: the frame is left alone.
@@ -132,47 +135,31 @@ TEST(FpsOverlay, TheTextIsRenderedOnlyWhenItChanges)
 	kits::SetFontBackend(&counting);
 	BBitmap raster(BRect(0, 0, 199, 99), B_RGB32);
 	{
-		saverhost::FpsOverlay overlay(raster, kPixelsPerPoint, [] { return 0.0; });
-		// Every text once, however many frames show it.
-		int texts = 0;
-		std::string last;
+		saverhost::FpsOverlay overlay(raster);
+		// Every text once, however many frames show it: a render a line.
+		int texts = 0, lines = 0;
+		std::vector<std::string> last;
 		auto frames = [&](int count) {
 			for (int f = 0; f < count; f++) {
 				overlay.FrameDrawn(true);
-				if (overlay.Text() != last) {
+				if (overlay.Lines() != last) {
 					texts++;
-					last = overlay.Text();
+					last = overlay.Lines();
+					lines += int(last.size());
 				}
 			}
 		};
 		frames(50);
-		EXPECT_EQ(counting.renders, 2 * texts);
-		// A second later the figure is renewed, and drawn.
+		EXPECT_EQ(counting.renders, lines);
+		// A second later the figures are renewed, and drawn: the rate and
+		// the load, as the stock hacks show them.
 		std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 		frames(50);
-		EXPECT_EQ(last.rfind("FPS:  ", 0), 0u) << last;
-		EXPECT_NE(last.find("\nLoad: "), std::string::npos) << last;
-		EXPECT_EQ(counting.renders, 2 * texts);
+		ASSERT_EQ(last.size(), 2u);
+		EXPECT_TRUE(std::regex_match(last[0], std::regex("FPS:  [0-9]+\\.[0-9] "))) << last[0];
+		EXPECT_TRUE(std::regex_match(last[1], std::regex("Load: [0-9]+\\.[0-9]% "))) << last[1];
+		EXPECT_EQ(counting.renders, lines);
 		EXPECT_LE(texts, 3);
 	}
 	kits::UseDesktopFonts();
-}
-
-// The load is the share of the time the loop did not wait for its ticks, as
-// xscreensaver's hacks count the time they do not sleep.
-TEST(FpsOverlay, TheLoadIsTheTimeNotSpentWaitingForTheTick)
-{
-	BBitmap raster(BRect(0, 0, 399, 199), B_RGB32);
-	const auto start = std::chrono::steady_clock::now();
-	// Three quarters of every second waited.
-	saverhost::FpsOverlay overlay(raster, kPixelsPerPoint, [&] {
-		return 0.75 * std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-	});
-	overlay.FrameDrawn(true);
-	std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-	overlay.FrameDrawn(true);
-	const std::string text = overlay.Text();
-	const size_t at = text.find("Load: ");
-	ASSERT_NE(at, std::string::npos) << text;
-	EXPECT_NEAR(std::stod(text.substr(at + 6)), 25.0, 1.0) << text;
 }

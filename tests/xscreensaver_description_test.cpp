@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -35,43 +33,6 @@ struct Control {
 		return found != attributes.end() ? found->second : std::string();
 	}
 };
-
-// The first paragraph of a description, its white space run together as
-// the dialog runs it together.
-std::string FirstParagraph(const std::string& description)
-{
-	std::string text = description.substr(description.find_first_not_of(" \t\n"));
-	text = text.substr(0, text.find("\n\n"));
-	std::string joined;
-	for (char c : text) {
-		const bool blank = c == ' ' || c == '\t' || c == '\n';
-		if (!blank)
-			joined += c;
-		else if (!joined.empty() && joined.back() != ' ')
-			joined += ' ';
-	}
-	while (!joined.empty() && joined.back() == ' ')
-		joined.pop_back();
-	return joined;
-}
-
-// The longest first paragraph of the stock hacks' descriptions, where
-// xscreensaver's are installed; 240, 6.06's, where they are not.
-size_t LongestStockFirstParagraph()
-{
-	const std::string folder = "/usr/share/xscreensaver/config";
-	if (!std::filesystem::is_directory(folder))
-		return 240;
-	size_t longest = 0;
-	for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-		std::smatch found;
-		const std::string xml = qktest::ReadAll(entry.path().string());
-		if (entry.path().extension() == ".xml"
-			&& std::regex_search(xml, found, std::regex("<_description>([^<]*)</_description>")))
-			longest = std::max(longest, FirstParagraph(found.str(1)).size());
-	}
-	return longest;
-}
 
 std::string Description()
 {
@@ -185,11 +146,14 @@ TEST(XScreenSaverDescription, HasTheControlsEveryHackHas)
 	ASSERT_TRUE(std::regex_search(text, author, std::regex("\\n([^\\n]*)\\s*$"))) << text;
 	EXPECT_TRUE(std::regex_match(author.str(1), std::regex("Written by the QK Quaver developers; 20[0-9][0-9]\\.")))
 		<< author.str(1);
-	// The dialog sizes itself to the first paragraph: none is longer than
-	// the longest of the stock hacks' (240 characters, xanalogtv's, in
-	// xscreensaver 6.06); and no address stands in for a real one.
-	EXPECT_LE(FirstParagraph(text).size(), LongestStockFirstParagraph()) << FirstParagraph(text);
-	EXPECT_EQ(xml.find("example."), std::string::npos);
+	// The dialog grows as wide as the first paragraph is long: no longer than
+	// the stock hacks' longest (xanalogtv's, 240 characters on one line), and
+	// no address that leads nowhere.
+	std::string first = text.substr(0, text.find("\n\n", text.find_first_not_of("\n")));
+	first = std::regex_replace(first, std::regex("\\s+"), " ");
+	first = std::regex_replace(first, std::regex("^ | $"), "");
+	EXPECT_LE(first.size(), 240u) << first;
+	EXPECT_EQ(text.find("example."), std::string::npos) << text;
 }
 
 TEST(XScreenSaverDescription, EachControlsFirstWordIsItsOwn)

@@ -25,8 +25,6 @@ namespace saverhost {
 namespace {
 
 const Size kDefaultScreenSize = {1280, 720};
-// The window a stock hack opens when it is run from a terminal.
-const Size kHackWindowSize = {1280, 720};
 const int32 kDefaultFileFrames = 240;
 
 std::string QualityHelp()
@@ -91,6 +89,23 @@ void AddRunCommand(CLI::App& app)
 namespace {
 
 const bigtime_t kDefaultDuration = bigtime_t(120) * 1000000;
+// The window an xscreensaver hack opens when it is started by hand.
+const Size kHackWindowSize = {600, 480};
+
+// A hack started by hand, placed nowhere and writing no file, opens a window
+// of its own as xscreensaver's hacks do; --fullscreen and --root still place
+// it, and under xscreensaver, which gives --root, it draws into its window.
+RunOptions AsStartedByHand(const RunOptions& options)
+{
+	const DisplayOptions& display = options.display;
+	RunOptions byHand = options;
+	if (options.hack && !display.window && !display.fullScreen && !display.root && !display.windowId
+		&& !options.common.out) {
+		byHand.display.window = true;
+		byHand.display.windowSize = kHackWindowSize;
+	}
+	return byHand;
+}
 
 // Whether the run is an xscreensaver hack's: qk-quaver's (--hack), or one
 // into the window xscreensaver hands to its hacks (XSCREENSAVER_WINDOW) or
@@ -99,20 +114,6 @@ bool IsHack(const RunOptions& options, const DisplayPlan& display)
 {
 	return options.hack || options.display.windowId
 		|| (display.show && display.target.kind == DisplayTarget::kExistingWindow && display.target.windowId != 0);
-}
-
-// Where a run shows: a hack run by hand (no --root, --fullscreen, window or
-// xscreensaver's window) opens a window of 1280x720, as the stock hacks do.
-DisplayOptions HackPlacement(const RunOptions& options)
-{
-	DisplayOptions display = options.display;
-	const bool placed = display.window || display.fullScreen || display.windowId || display.root;
-	if (options.hack && !placed && !options.common.out && DisplayThere() && !EnvSet("XSCREENSAVER_WINDOW")) {
-		display.window = true;
-		if (!display.windowSize)
-			display.windowSize = kHackWindowSize;
-	}
-	return display;
 }
 
 // The part of the screen --monitor names.
@@ -162,7 +163,7 @@ void FitPictures(const RunOptions& options, const CommandSetup& setup, ScreenSha
 // picture from the folder or the test card, filling what it shows on.
 void ChooseHackScreen(RunPlan& plan)
 {
-	const std::optional<ScreenChoice> chosen = HackScreen(ReadImageChoices(ImageResources()), ImageRoll());
+	const std::optional<ScreenChoice> chosen = HackScreen(ReadImageChoices(ImageResources()));
 	if (!chosen)
 		return;
 	plan.screen = *chosen;
@@ -179,7 +180,8 @@ RunPlan PlanRun(const RunOptions& options, const CommandSetup& setup, bool hack,
 	RunPlan plan;
 	plan.screenGiven = options.screen.has_value();
 	plan.screen = options.screen ? *options.screen
-		: display.show && display.target.kind == DisplayTarget::kWindow ? ScreenChoice{ScreenChoice::kTestCard, ""}
+		: display.show && display.target.kind == DisplayTarget::kWindow && !hack
+		? ScreenChoice{ScreenChoice::kTestCard, ""}
 		: DisplayThere() ? ScreenChoice{ScreenChoice::kX11, ""}
 						: ScreenChoice{ScreenChoice::kTestCard, ""};
 	plan.colorSpace = options.colorSpace;
@@ -194,6 +196,8 @@ RunPlan PlanRun(const RunOptions& options, const CommandSetup& setup, bool hack,
 	if (display.show)
 		plan.shape.shownIn = display.target.kind == DisplayTarget::kExistingWindow ? display.target.windowId : 0;
 	FitPictures(options, setup, plan.shape);
+	// A hack in a window shows the desktop scaled into it, as a picture.
+	plan.shape.fitScreen = hack && display.show && display.target.kind == DisplayTarget::kWindow;
 	if (hack && !options.screen)
 		ChooseHackScreen(plan);
 	plan.uncover = options.display.windowId.has_value();
@@ -241,14 +245,14 @@ void Report(const RunPlan& plan, bool outByDefault, const LoopResult& result)
 
 }  // namespace
 
-void Run(const RunOptions& options)
+void Run(const RunOptions& given)
 {
 	// Everything the user gave is checked before the add-on is loaded.
-	if (options.common.size && options.screen && options.screen->kind == ScreenChoice::kX11)
-		FailBadInput("--size " + SizeText(*options.common.size) + ": sets the size of the test card or of a "
+	if (given.common.size && given.screen && given.screen->kind == ScreenChoice::kX11)
+		FailBadInput("--size " + SizeText(*given.common.size) + ": sets the size of the test card or of a "
 			"picture; --screen x11 has the screen's size");
-	CommandSetup setup(options.common, HackPlacement(options), "run", "", DisplayTarget::kFullScreen,
-		kDefaultScreenSize);
+	const RunOptions options = AsStartedByHand(given);
+	CommandSetup setup(options.common, options.display, "run", "", DisplayTarget::kFullScreen, kDefaultScreenSize);
 	if (RanOnEveryMonitor(options, setup.Plan()))
 		return;
 	// --fps's line ends every run, one a stop signal ends too.

@@ -83,11 +83,6 @@ public:
 	// display keeps them (X11's resource database); empty elsewhere.
 	virtual ResourceLookup ImageResources() { return {}; }
 
-	// The screen's pixels a typographic point, from its resolution (96 a
-	// inch where it cannot tell): text over the picture is as large as a
-	// hack's on the same screen.
-	virtual double PixelsPerPoint() { return 96.0 / 72.0; }
-
 	// Prepares for a window of our own while the screen is read (loads its
 	// library on a thread of its own); null when there is nothing to do.
 	virtual std::unique_ptr<BackendHold> PrepareWindows() { return nullptr; }

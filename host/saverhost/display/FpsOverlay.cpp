@@ -6,43 +6,42 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <vector>
+#include <ctime>
 
 namespace saverhost {
 
 namespace {
 
-// xscreensaver's own: bold monospace of 18 points, 10 pixels from the left
-// and the bottom; the lines' trailing blank widens the box as theirs.
-const float kFontPoints = 18;
-const float kMargin = 10;
+const float kFontPixels = 24;      // 18 points at 96 dpi
+const int32 kTallestPlainScreen = 1080;
+const float kCorner = 10;          // from the left and the bottom edge
+const float kBoxLetters = 12;      // "Load: 100.0%"
 const double kRenewSeconds = 1;
 
-std::vector<std::string> Lines(const std::string& text)
+double ProcessCpuSeconds()
 {
-	std::vector<std::string> lines;
-	size_t start = 0;
-	for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-		lines.push_back(text.substr(start, end - start));
-	lines.push_back(text.substr(start));
-	return lines;
+	timespec now{};
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 }  // namespace
 
-FpsOverlay::FpsOverlay(BBitmap& raster, double pixelsPerPoint, std::function<double()> waited)
+BFont FpsOverlay::FontFor(int32 height)
+{
+	BFont font(be_fixed_font);
+	font.SetFamilyAndStyle("DejaVu Sans Mono", "Bold");
+	font.SetSize(std::round(kFontPixels * std::max(1.0f, float(height) / kTallestPlainScreen)));
+	return font;
+}
+
+FpsOverlay::FpsOverlay(BBitmap& raster)
 	:
 	fRaster(raster),
 	fView(std::make_unique<BView>(raster.Bounds(), "fps", B_FOLLOW_NONE, B_WILL_DRAW)),
-	fFont(be_fixed_font),
-	fWaited(std::move(waited)),
 	fSince(Clock::now())
 {
-	if (fFont.SetFamilyAndStyle("DejaVu Sans Mono", "Bold") != B_OK)
-		fFont = BFont(be_fixed_font);
-	fFont.SetSize(std::max(1.0f, std::round(kFontPoints * float(pixelsPerPoint))));
 	kits::SetViewTarget(fView.get(), &raster);
-	fView->SetFont(&fFont);
 }
 
 FpsOverlay::~FpsOverlay() = default;
@@ -51,27 +50,27 @@ void FpsOverlay::FrameDrawn(bool draw)
 {
 	// The first frame starts the count: the time before it is set-up.
 	const Clock::time_point now = Clock::now();
-	const double waited = fWaited ? fWaited() : 0;
 	if (fFrames < 0) {
 		fFrames = 0;
 		fSince = now;
-		fWaitedSince = waited;
+		fCpuSince = ProcessCpuSeconds();
 	} else {
 		fFrames++;
 		const double seconds = std::chrono::duration<double>(now - fSince).count();
 		if (seconds >= kRenewSeconds) {
-			const double load = std::clamp(100 * (1 - (waited - fWaitedSince) / seconds), 0.0, 100.0);
-			char text[64];
-			std::snprintf(text, sizeof(text), "FPS:  %.1f \nLoad: %.1f%% ", fFrames / seconds, load);
-			fText = text;
+			const double cpu = ProcessCpuSeconds();
+			char rate[32], load[32];
+			std::snprintf(rate, sizeof(rate), "FPS:  %.1f ", fFrames / seconds);
+			std::snprintf(load, sizeof(load), "Load: %.1f%% ", 100 * (cpu - fCpuSince) / seconds);
+			fLines = {rate, load};
 			fFrames = 0;
 			fSince = now;
-			fWaitedSince = waited;
+			fCpuSince = cpu;
 		}
 	}
 	if (!draw)
 		return;
-	if (!fBox || fRendered != fText)
+	if (!fBox || fRendered != fLines)
 		Render();
 	if (fBox && fBox->Bits() != NULL) {
 		fView->SetDrawingMode(B_OP_COPY);
@@ -82,27 +81,23 @@ void FpsOverlay::FrameDrawn(bool draw)
 
 void FpsOverlay::Render()
 {
-	fRendered = fText;
-	font_height height;
-	fFont.GetHeight(&height);
-	const float line = std::ceil(height.ascent + height.descent);
-	const float descent = std::ceil(height.descent);
-	const std::vector<std::string> lines = Lines(fText);
-	float width = 0;
-	for (const std::string& text : lines)
-		width = std::max(width, fFont.StringWidth(text.c_str()));
+	fRendered = fLines;
 	const BRect bounds = fView->Bounds();
-	// The last line's baseline 10 pixels and its descent above the bottom;
-	// the box a descent beyond the text every way.
-	const float lastBaseline = bounds.bottom + 1 - kMargin - descent;
-	const float firstBaseline = lastBaseline - line * float(lines.size() - 1);
-	const BRect box(bounds.left + kMargin - descent, firstBaseline - line,
-		bounds.left + kMargin + width + descent - 1, firstBaseline - line + line * float(lines.size()) + 2 * descent - 1);
-	// The image starts on the whole pixel where the box's first row falls,
-	// so that everything drawn into it lands on the pixels it would have
-	// in the raster.
-	const BRect area(std::max(bounds.left, std::floor(box.left)), std::max(bounds.top, std::floor(box.top)),
-		std::min(bounds.right, std::floor(box.right)), std::min(bounds.bottom, std::floor(box.bottom)));
+	const BFont font = FontFor(bounds.IntegerHeight() + 1);
+	font_height height;
+	font.GetHeight(&height);
+	const float line = height.ascent + height.descent;
+	const float em = font.StringWidth("m");
+	const float lines = float(fLines.size());
+	// The first line's baseline, and the box around the lines, as the stock
+	// hacks place them, on whole pixels; the image is the box within the
+	// raster.
+	const float firstBaseline = bounds.bottom + 1 - kCorner - line * (lines - 1) - height.descent;
+	const BRect box(std::floor(bounds.left + kCorner - height.descent), std::floor(firstBaseline - line),
+		std::ceil(bounds.left + kCorner + em * kBoxLetters + height.descent),
+		std::ceil(firstBaseline - line + lines * line + 2 * height.descent));
+	const BRect area(std::max(bounds.left, box.left), std::max(bounds.top, box.top),
+		std::min(bounds.right, box.right), std::min(bounds.bottom, box.bottom));
 	fBoxAt = area.LeftTop();
 	fBox.reset();
 	if (!area.IsValid())
@@ -112,13 +107,13 @@ void FpsOverlay::Render()
 		return;
 	BView drawer(fBox->Bounds(), "fps box", B_FOLLOW_NONE, B_WILL_DRAW);
 	kits::SetViewTarget(&drawer, fBox.get());
-	drawer.SetFont(&fFont);
+	drawer.SetFont(&font);
 	drawer.SetHighColor(0, 0, 0);
 	drawer.FillRect(drawer.Bounds());
 	drawer.SetHighColor(255, 255, 255);
-	for (size_t i = 0; i < lines.size(); i++)
-		drawer.DrawString(lines[i].c_str(),
-			BPoint(bounds.left + kMargin - fBoxAt.x, firstBaseline + line * float(i) - fBoxAt.y));
+	for (size_t i = 0; i < fLines.size(); i++)
+		drawer.DrawString(fLines[i].c_str(),
+			BPoint(bounds.left + kCorner - fBoxAt.x, firstBaseline + line * float(i) - fBoxAt.y));
 	drawer.Sync();
 }
 

@@ -7,25 +7,24 @@
 #include <View.h>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace saverhost {
 
-// The frame rate drawn in the lower left corner of the picture as
-// xscreensaver's hacks draw theirs: two lines, "FPS:  99.8" and "Load:
-// 12.3%" (the share of the time the frame loop is not waiting for its
-// ticks), in bold monospace of 18 points at the screen's resolution, white on
-// a black box 10 pixels in from the corner, the figures renewed once a
-// second. The box with its text is drawn only when the text changes, into an
-// image of its own, and that image is copied over each frame; it goes into
-// the raster through a view of its own, so that the add-on's view keeps its
-// pen and colours.
+// The frame rate drawn in the lower left corner of the picture, as
+// xscreensaver's hacks draw theirs: two lines, "FPS:  99.8" and "Load: 9.7%"
+// (the share of a core the process used), in white bold monospace on a black
+// box twelve letters wide, 10 pixels from the corner, renewed once a second.
+// The letters are 24 pixels high, xscreensaver's 18 points on a 96-dpi
+// screen, and grow with screens taller than 1080 rows. The box with its text
+// is drawn only when the text changes, into an image of its own, and that
+// image is copied over each frame; it goes into the raster through a view of
+// its own, so that the add-on's view keeps its pen and colours.
 class FpsOverlay {
 public:
-	// waited: the seconds the loop has waited for its ticks, all told.
-	FpsOverlay(BBitmap& raster, double pixelsPerPoint, std::function<double()> waited);
+	explicit FpsOverlay(BBitmap& raster);
 	~FpsOverlay();
 
 	FpsOverlay(const FpsOverlay&) = delete;
@@ -35,29 +34,27 @@ public:
 	// draw is true (the fonts may not be known good yet).
 	void FrameDrawn(bool draw = true);
 
-	// The text drawn last, its lines split by a newline.
-	const std::string& Text() const { return fText; }
+	// The lines drawn last.
+	const std::vector<std::string>& Lines() const { return fLines; }
 
-	// Where the box lies in the raster, once drawn.
-	BRect Box() const { return fBox ? fBox->Bounds().OffsetByCopy(fBoxAt.x, fBoxAt.y) : BRect(); }
+	// The font the figures are drawn in over a raster of this height.
+	static BFont FontFor(int32 height);
 
 private:
 	using Clock = std::chrono::steady_clock;
 
-	// Draws the box with fText into fBox, sized to it.
+	// Draws the box with fLines into fBox.
 	void Render();
 
 	BBitmap& fRaster;
 	std::unique_ptr<BView> fView;
-	BFont fFont;
-	std::function<double()> fWaited;
 	std::unique_ptr<BBitmap> fBox;
 	BPoint fBoxAt;
-	std::string fRendered;  // what fBox shows, when there is one
+	std::vector<std::string> fRendered;  // what fBox shows, when there is one
 	Clock::time_point fSince;
-	double fWaitedSince = 0;
+	double fCpuSince = 0;  // the process's CPU seconds at fSince
 	int fFrames = -1;
-	std::string fText = "FPS:  - \nLoad: - ";
+	std::vector<std::string> fLines = {"FPS: ... "};
 };
 
 }  // namespace saverhost

@@ -11,27 +11,9 @@
 #include <host/ViewTarget.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdint>
 
 namespace saverhost {
-
-namespace {
-
-std::atomic<int64_t> gTickWaitNanoseconds{0};
-
-void NoteTickWait(double seconds)
-{
-	gTickWaitNanoseconds += int64_t(seconds * 1e9);
-}
-
-}  // namespace
-
-double SecondsWaitedForTicks()
-{
-	return double(gTickWaitNanoseconds.load()) / 1e9;
-}
 
 LoopResult RunFrames(const FrameRun& run)
 {
@@ -46,9 +28,7 @@ LoopResult RunFrames(const FrameRun& run)
 		if (sink.Paced() && frame > 0) {
 			const bigtime_t tick = std::max<bigtime_t>({run.saver.TickSize(), run.shortestTick, 0});
 			next += std::chrono::microseconds(tick);
-			const Clock::time_point waiting = Clock::now();
 			sink.WaitUntil(next);
-			NoteTickWait(std::chrono::duration<double>(Clock::now() - waiting).count());
 			// A slow frame delays the next one instead of bunching them up.
 			if (Clock::now() > next)
 				next = Clock::now();

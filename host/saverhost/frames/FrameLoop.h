@@ -59,10 +59,6 @@ struct FrameRun {
 // frames itself: RenderPreview.)
 LoopResult RunFrames(const FrameRun& run);
 
-// The seconds the frame loop has spent waiting for its ticks, all told: what
-// the loop sleeps, which --fps's load is the rest of.
-double SecondsWaitedForTicks();
-
 }  // namespace saverhost
 
 #endif

@@ -225,7 +225,7 @@ LoopResult RunSession::DrawFrames(BScreenSaver& saver, const View& view, const R
 	std::optional<FpsOverlay> overlay;
 	std::function<void()> afterDraw;
 	if (fDisplay && pace.drawFps) {
-		overlay.emplace(*view.raster, ChosenBackend()->PixelsPerPoint(), SecondsWaitedForTicks);
+		overlay.emplace(*view.raster);
 		afterDraw = [&overlay, &fonts]() { overlay->FrameDrawn(fonts.Drawable()); };
 	}
 	sink.Begin(*view.raster, std::max(saver.TickSize(), pace.delay));

@@ -15,9 +15,6 @@
 #include "x11/X11Window.h"
 #include "x11/XScreenSaverResources.h"
 
-#include <X11/Xlib.h>
-
-#include <cstdlib>
 #include <memory>
 
 namespace saverhost {
@@ -45,22 +42,6 @@ public:
 	}
 
 	ResourceLookup ImageResources() override { return XScreenSaverResourceLookup(RequireDisplay()); }
-
-	// As Xft sizes fonts: its dpi resource, else the screen's size in pixels
-	// and millimetres.
-	double PixelsPerPoint() override
-	{
-		Display* display = RequireDisplay();
-		const char* setting = XGetDefault(display, "Xft", "dpi");
-		const double dpi = setting != nullptr ? std::atof(setting) : 0;
-		if (dpi > 0 && dpi < 2000)
-			return dpi / 72.0;
-		const int screen = DefaultScreen(display);
-		const int millimetres = DisplayHeightMM(display, screen);
-		if (millimetres <= 0)
-			return DisplayBackend::PixelsPerPoint();
-		return DisplayHeight(display, screen) * 25.4 / millimetres / 72.0;
-	}
 
 	std::unique_ptr<BackendHold> PrepareWindows() override { return std::make_unique<SdlLoading>(); }
 

@@ -156,15 +156,19 @@ ImageChoices ReadImageChoices(const ResourceLookup& resources)
 		[](const std::string&) { return std::optional<std::string>(); }), home);
 }
 
-// xscreensaver's loader shows files more often than the desktop when both
-// are allowed: the desktop on a roll below this, of 100.
-const int kDesktopOfAHundred = 10;
+unsigned RandomPercent()
+{
+	static std::mt19937 generator{std::random_device{}()};
+	return std::uniform_int_distribution<unsigned>(0, 99)(generator);
+}
 
-std::optional<ScreenChoice> HackScreen(const ImageChoices& choices, int roll)
+std::optional<ScreenChoice> HackScreen(const ImageChoices& choices, const std::function<unsigned()>& percent)
 {
 	const std::string& folder = choices.imageDirectory;
 	const bool pictures = choices.randomImages && !folder.empty();
-	if (choices.grabDesktop && (!pictures || roll < kDesktopOfAHundred))
+	// xscreensaver's image loader draws a number under a hundred: below ten
+	// the desktop, else a picture from the folder, where both may be shown.
+	if (choices.grabDesktop && (!pictures || percent() < kDesktopPercent))
 		return std::nullopt;
 	if (!pictures)
 		return ScreenChoice{ScreenChoice::kTestCard, "", false};
@@ -174,12 +178,6 @@ std::optional<ScreenChoice> HackScreen(const ImageChoices& choices, int roll)
 		return ScreenChoice{ScreenChoice::kTestCard, "", false};
 	}
 	return ScreenChoice{ScreenChoice::kFolder, folder, true};
-}
-
-int ImageRoll()
-{
-	std::random_device source;
-	return int(std::uniform_int_distribution<int>(0, 99)(source));
 }
 
 }  // namespace saverhost

@@ -49,18 +49,23 @@ std::string HomeFolder();
 // command's display, over its app-defaults file), then its defaults.
 ImageChoices ReadImageChoices(const ResourceLookup& resources);
 
-// What a hack shows by the choices, as xscreensaver's own image loader
-// chooses: with grabbing and random images both on, the desktop for a roll
-// below 10 of 0 to 99 (a tenth of the time) and a picture from the folder
-// otherwise; none (the desktop: the screen, or what lies under its window)
-// when only grabbing is on; a picture chosen at random from the folder,
-// falling back on the test card, when only random images are; else the test
-// card. A folder that is a feed's address (xscreensaver takes RSS and Atom
-// feeds there) is not fetched: a warning, and the test card.
-std::optional<ScreenChoice> HackScreen(const ImageChoices& choices, int roll);
+// Of a hundred hacks started with both the desktop and the folder's pictures
+// allowed, how many show the desktop: xscreensaver's own image loader's
+// weighing, so that qk-quaver chooses as its stock image hacks do.
+const unsigned kDesktopPercent = 10;
 
-// A roll for HackScreen, 0 to 99 at random.
-int ImageRoll();
+// A number from 0 to 99, drawn anew at each call.
+unsigned RandomPercent();
+
+// What a hack shows by the choices: none when it shows the desktop (the
+// screen, or what lies under its window); else a picture chosen at random
+// from the folder, falling back on the test card, or the test card. With
+// both the desktop and the folder allowed, percent() decides: below
+// kDesktopPercent the desktop, else the folder. A folder that is a feed's
+// address (xscreensaver takes RSS and Atom feeds there) is not fetched: a
+// warning, and the test card.
+std::optional<ScreenChoice> HackScreen(const ImageChoices& choices,
+	const std::function<unsigned()>& percent = RandomPercent);
 
 }  // namespace saverhost
 
