@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
+
+#include <filesystem>
 
 #include "SaverhostProcess.h"
 #include "VirtualMonitors.h"
@@ -83,25 +84,17 @@ class DisplayEveryMonitor : public ::testing::TestWithParam<Layout> {};
 // Full screen and into the root window alike: every monitor waves with the
 // picture of its own part of the screen; a key ends a full-screen run, a
 // signal one into the root, and no run is left behind.
-// The names (as ps and top show them) of the processes whose parent is pid.
-std::vector<std::string> ChildNames(pid_t pid)
+// The names (as /proc/PID/comm has them) of a process's children.
+std::vector<std::string> ChildNames(pid_t parent)
 {
 	std::vector<std::string> names;
-	for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-		const std::string name = entry.path().filename().string();
-		if (name.find_first_not_of("0123456789") != std::string::npos)
-			continue;
-		const std::string stat = ReadAll(entry.path() / "stat");
-		const size_t close = stat.rfind(')');
-		if (close == std::string::npos)
-			continue;
-		// "PID (NAME) STATE PPID ..."
-		std::istringstream rest(stat.substr(close + 2));
-		std::string state;
-		long parent = 0;
-		rest >> state >> parent;
-		if (parent == pid)
-			names.push_back(stat.substr(stat.find('(') + 1, close - stat.find('(') - 1));
+	const std::string tasks = "/proc/" + std::to_string(parent) + "/task";
+	for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+		std::istringstream children(ReadAll(task.path() / "children"));
+		for (pid_t child; children >> child;) {
+			std::string name = ReadAll("/proc/" + std::to_string(child) + "/comm");
+			names.push_back(name.substr(0, name.find('\n')));
+		}
 	}
 	return names;
 }
@@ -124,9 +117,10 @@ TEST_P(DisplayEveryMonitor, EachMonitorWavesWithItsOwnPicture)
 			EXPECT_TRUE(ShowsTheWave(server.X(), m.x, m.y, Part(desktop, m), kAmplitude, 0, m.height - 40))
 				<< m.name << "\n" << ReadAll(scratch / "err.txt");
 		}
+		// Each monitor's run is a saverhost, as ps and top name it.
+		const std::vector<std::string> children = ChildNames(run.Pid());
+		EXPECT_EQ(children, std::vector<std::string>(layout.monitors.size(), "saverhost"));
 		EXPECT_TRUE(UncoveredIsBlack(server, layout));
-		// One run a monitor, each by the program's name.
-		EXPECT_EQ(ChildNames(run.Pid()), std::vector<std::string>(layout.monitors.size(), "saverhost"));
 		if (root)
 			run.Signal(SIGTERM);
 		else

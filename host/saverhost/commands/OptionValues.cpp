@@ -100,11 +100,13 @@ ScreenChoice ParseScreen(const std::string& text)
 MonitorChoice ParseMonitor(const std::string& text)
 {
 	if (text == "primary")
-		return {true, 0};
+		return {true, 0, "", text};
 	int32 number = 0;
-	if (!ParseInt32(text, &number) || number < 0)
-		FailBadInput("--monitor " + QuotedText(text) + ": expected a monitor's number (0, 1, ...) or primary");
-	return {false, size_t(number)};
+	if (ParseInt32(text, &number) && number >= 0)
+		return {false, size_t(number), "", text};
+	if (text.empty() || text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))
+		FailBadInput("--monitor " + QuotedText(text) + ": expected a monitor's number (0, 1, ...), primary or its name");
+	return {false, 0, text, text};
 }
 
 bigtime_t ParseDuration(const std::string& text)

@@ -40,10 +40,14 @@ color_space ParseColorSpace(const std::string& name);
 // --screen SOURCE: x11, testcard, a folder of pictures, or a picture file.
 ScreenChoice ParseScreen(const std::string& text);
 
-// --monitor N or primary: which monitor a run covers.
+// --monitor N, primary or NAME: which monitor a run covers, by its number,
+// as the primary one, or by the name the display system gives it (an
+// output's, a RandR monitor's: "HDMI-A-1").
 struct MonitorChoice {
 	bool primary = false;
 	size_t number = 0;
+	std::string name;  // when given by name
+	std::string text;  // as the command line gave it
 };
 MonitorChoice ParseMonitor(const std::string& text);
 

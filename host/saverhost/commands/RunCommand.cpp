@@ -46,7 +46,7 @@ void AddRunCommand(CLI::App& app)
 	AddAddonArgument(*run, options->common);
 	AddSettingsOptions(*run, options->common, "put KEY as an int32 into the settings for this run only (repeatable)");
 	AddParsedOption(*run, "--screen", options->screen, ParseScreen,
-		"the main screen: x11 (the real screen; the default on a display), testcard (built in; "
+		"the main screen: x11 (the real screen, on X11 or Wayland; the default on a display), testcard (built in; "
 		"the default in a window and without a display), a picture file (PNG, JPEG, WebP, GIF, HEIF, AVIF) "
 		"or a folder of them (one at random)")
 		->type_name("SOURCE");
@@ -77,8 +77,8 @@ void AddRunCommand(CLI::App& app)
 		"pictures from a folder: start again on another one after this long (default 120)")
 		->type_name("SECONDS");
 	AddParsedOption(*run, "--monitor", options->monitor, ParseMonitor,
-		"only this monitor (0, 1, ..., numbered as xrandr lists them, or primary; default: every "
-		"monitor)")
+		"only this monitor: 0, 1, ... (numbered as xrandr or the Wayland compositor lists them), "
+		"primary, or its name (HDMI-A-1); default: every monitor")
 		->type_name("N");
 	run->add_flag("--hack", options->hack,
 		"run as an xscreensaver hack (what qk-quaver does): xscreensaver's image settings choose the "
@@ -121,15 +121,25 @@ ScreenArea ChosenMonitor(const MonitorChoice& choice, const DisplayPlan& display
 {
 	if (display.show && display.target.kind == DisplayTarget::kExistingWindow && display.target.windowId != 0)
 		FailBadInput("--monitor: only for a run over the screen, in a window of its own or into the root window");
+	const std::string given = "--monitor " + QuotedText(choice.text);
 	DisplayBackend* backend = ChooseBackend({});
 	if (backend == nullptr)
-		FailBadInput("--monitor: needs an X display (DISPLAY is not set)");
+		FailBadInput(given + ": needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
 	backend->Open();
 	const std::vector<Monitor> monitors = backend->Monitors();
 	if (monitors.empty())
-		FailBadInput("--monitor: " + backend->WhyNoMonitors());
+		FailBadInput(given + ": " + backend->WhyNoMonitors());
 	if (choice.primary)
 		return AreaOf(monitors[PrimaryMonitorIndex(monitors)]);
+	if (!choice.name.empty()) {
+		std::string names;
+		for (const Monitor& monitor : monitors) {
+			if (monitor.name == choice.name)
+				return AreaOf(monitor);
+			names += (names.empty() ? "" : ", ") + QuotedText(monitor.name);
+		}
+		FailBadInput(given + ": the " + backend->Name() + " display has no monitor of that name (" + names + ")");
+	}
 	if (choice.number >= monitors.size())
 		FailBadInput("--monitor " + std::to_string(choice.number) + ": the display has "
 			+ std::to_string(monitors.size()) + " monitor" + (monitors.size() == 1 ? " (0)" : "s (0 to "
@@ -211,9 +221,19 @@ RunPlan PlanRun(const RunOptions& options, const CommandSetup& setup, bool hack,
 	return plan;
 }
 
+std::vector<std::string> MonitorNames(DisplayBackend& backend)
+{
+	std::vector<std::string> names;
+	for (const Monitor& monitor : backend.Monitors())
+		names.push_back(monitor.name);
+	return names;
+}
+
 // Without --monitor, a run over the screen or into the root window of an X
 // display with several monitors is one run per monitor, the parts of the
-// screen no monitor shows black meanwhile. False when the run is one.
+// screen no monitor shows black meanwhile; over a display whose monitors
+// come and go (Wayland's outputs) always, one run an output by its name,
+// following them. False when the run is one.
 bool RanOnEveryMonitor(const RunOptions& options, const DisplayPlan& display)
 {
 	const bool root = display.target.kind == DisplayTarget::kExistingWindow && display.target.windowId == 0;
@@ -222,10 +242,24 @@ bool RanOnEveryMonitor(const RunOptions& options, const DisplayPlan& display)
 		|| (display.target.kind != DisplayTarget::kFullScreen && !root))
 		return false;
 	const std::vector<Monitor> monitors = backend->Monitors();
+	int status = kExitSuccess;
+	if (backend->MonitorsComeAndGo()) {
+		MonitorFollow follow;
+		follow.changed = [backend](bool settle) { return backend->MonitorsChanged(settle); };
+		follow.names = [backend]() { return MonitorNames(*backend); };
+		backend->MonitorsChanged(false);
+		status = RunOnEveryMonitor(OwnCommandLine(), MonitorNames(*backend), &follow);
+		if (status != kExitSuccess)
+			FailSaid(status);
+		return true;
+	}
 	if (monitors.size() < 2)
 		return false;
 	const std::unique_ptr<BackendHold> cover = backend->CoverUncovered(monitors, root);
-	const int status = RunOnEveryMonitor(OwnCommandLine(), monitors.size());
+	std::vector<std::string> numbers;
+	for (size_t i = 0; i < monitors.size(); i++)
+		numbers.push_back(std::to_string(i));
+	status = RunOnEveryMonitor(OwnCommandLine(), numbers);
 	if (status != kExitSuccess)
 		FailSaid(status);
 	return true;
@@ -235,7 +269,8 @@ bool RanOnEveryMonitor(const RunOptions& options, const DisplayPlan& display)
 void Report(const RunPlan& plan, bool outByDefault, const LoopResult& result)
 {
 	if (outByDefault)
-		SayLine("wrote " + std::to_string(result.framesDrawn) + " frames to " + QuotedName(plan.output->path));
+		SayLine("wrote " + std::to_string(result.framesDrawn) + " frames to "
+			+ QuotedName(FullPath(plan.output->path)));
 	WriteRateLine();
 	// For a benchmark, which times a run without --fps.
 	if (EnvSet("SAVERHOST_NOTE_FIRST_FRAME"))

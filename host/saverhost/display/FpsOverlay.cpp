@@ -46,8 +46,10 @@ FpsOverlay::FpsOverlay(BBitmap& raster)
 
 FpsOverlay::~FpsOverlay() = default;
 
-void FpsOverlay::FrameDrawn(bool draw)
+void FpsOverlay::FrameDrawn(bool draw, BBitmap* onto)
 {
+	if (onto != nullptr && kits::ViewTarget(fView.get()) != onto)
+		kits::SetViewTarget(fView.get(), onto);
 	// The first frame starts the count: the time before it is set-up.
 	const Clock::time_point now = Clock::now();
 	if (fFrames < 0) {

@@ -31,8 +31,9 @@ public:
 	FpsOverlay& operator=(const FpsOverlay&) = delete;
 
 	// After each Draw: counts the frame, and draws the figure over it when
-	// draw is true (the fonts may not be known good yet).
-	void FrameDrawn(bool draw = true);
+	// draw is true (the fonts may not be known good yet); onto, where the
+	// frame was drawn into another raster of the same shape (a pool's).
+	void FrameDrawn(bool draw = true, BBitmap* onto = nullptr);
 
 	// The lines drawn last.
 	const std::vector<std::string>& Lines() const { return fLines; }

@@ -102,7 +102,7 @@ RunScreen FittedScreen(RunScreen screen, std::optional<Size> fitInto)
 // ends the command.
 RunScreen DisplayScreen(const ScreenShape& shape, std::optional<color_space> space)
 {
-	std::string why = "there is no X display (DISPLAY is not set)";
+	std::string why = "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
 	const std::optional<std::string> unreadable = shape.display ? shape.display->ScreenUnreadable() : std::nullopt;
 	if (unreadable)
 		why = *unreadable;
