@@ -40,6 +40,7 @@ import tempfile
 import threading
 import time
 
+import display_wayland
 import machine
 
 # The screens sold today, from full HD to 8K.
@@ -359,6 +360,56 @@ def measure_screen(width, height, depth, builds, tool, hacks, counter_library, a
             server.wait()
 
 
+WAYLAND_HEADER = ("| screen | display | refresh Hz | frames drawn/s | frames shown/s | shown/refresh | "
+                  "saverhost CPU ms/frame | compositor or X server ms/frame shown | first frame ms | "
+                  "first frame p95 |\n|---|---|---|---|---|---|---|---|---|---|")
+
+
+def print_display_row(screen, name, refresh, runs):
+    middle = {key: median([run[key] for run in runs]) for key in ("fps", "own_ms", "server_ms", "first_ms")}
+    shown = median([run["shown_fps"] for run in runs]) if "shown_fps" in runs[0] else None
+    print(f"| {screen} | {name} | {refresh or '–'} | {middle['fps']:.1f} | "
+          f"{f'{shown:.1f}' if shown is not None else '–'} | "
+          f"{f'{100 * shown / refresh:.0f}%' if shown is not None else '–'} | {middle['own_ms']:.2f} | "
+          f"{middle['server_ms']:.2f} | {middle['first_ms']:.0f} | "
+          f"{percentile95([run['first_ms'] for run in runs]):.0f} |", flush=True)
+
+
+def measure_wayland(args, saverhost, scratch):
+    """--wayland: each case on sway beside the same size on X11, then the
+    CPU a second while the compositor shows nothing."""
+    print(WAYLAND_HEADER)
+    for width, height, refresh in display_wayland.CASES:
+        screen = f"{width}x{height}"
+        if refresh == 60:
+            server, display = start_server(width, height, 24, args.display)
+            try:
+                runs = [run_once(saverhost, display, server, args.frames, [], scratch, args.fps)
+                        for _ in range(args.runs)]
+            finally:
+                server.terminate()
+                server.wait(10)
+            print_display_row(screen, "X11 (Xvfb), full screen", None, runs)
+        sway = display_wayland.Sway()
+        try:
+            mode = f"{width}x{height}@{refresh}Hz"
+            if sway.msg("output", "HEADLESS-1", "mode", "--custom", mode) != 0:
+                sys.exit(f"bench/display: sway would not take the mode {mode}")
+            time.sleep(0.3)
+            runs = [display_wayland.wayland_once(saverhost, sway, args.frames, scratch) for _ in range(args.runs)]
+        finally:
+            sway.close()
+        print_display_row(screen, "Wayland (sway), layer surface", refresh, runs)
+    sway = display_wayland.Sway()
+    try:
+        run = display_wayland.wayland_once(saverhost, sway, 1000, scratch, hidden_seconds=3)
+    finally:
+        sway.close()
+    print()
+    print(f"saverhost's CPU while the compositor shows nothing (stopped, no frame callback): "
+          f"{1000 * run['hidden_cpu']:.1f} ms a second (1280x720)")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default="build")
@@ -378,6 +429,9 @@ def main():
     parser.add_argument("--no-hacks", action="store_true",
                         help="leave out xscreensaver's " + " and ".join(HACKS) + " (run after --root, "
                              "when installed)")
+    parser.add_argument("--wayland", action="store_true",
+                        help="saverhost on sway (headless) beside X11 at 1920x1080 and 3840x2160 on 60 Hz "
+                             "and 1920x1080 on 100 Hz, and its CPU while nothing is shown (bench/display_wayland.py)")
     parser.add_argument("--display", type=int, metavar="N",
                         help="run Xvfb as display :N (one server at a time); a free number by default")
     args = parser.parse_args()
@@ -407,6 +461,12 @@ def main():
     if args.against:
         print(f"this build: {args.build}; against: {args.against} (by turns, the order swapped each round)")
     print()
+    if args.wayland:
+        with tempfile.TemporaryDirectory() as scratch:
+            measure_wayland(args, builds[0], scratch)
+        print()
+        print(f"load average at the end: {' '.join(f'{v:.1f}' for v in os.getloadavg())}")
+        return
     if args.against:
         print(AB_HEADER)
     else:

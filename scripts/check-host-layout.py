@@ -51,11 +51,11 @@ def library_of(header):
     found = set()
     for library, marks in LIBRARIES.items():
         for mark in marks:
-            if mark.endswith("/") and header.startswith(mark):
+            if mark.endswith(("/", "-")) and header.startswith(mark):
                 found.add(library)
             elif mark.startswith("-") and header.endswith(mark):
                 found.add(library)
-            elif not mark.endswith("/") and not mark.startswith("-") and \
+            elif not mark.endswith(("/", "-")) and not mark.startswith("-") and \
                     (header == mark or (mark.endswith("_") and header.startswith(mark))):
                 found.add(library)
     return found

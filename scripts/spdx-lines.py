@@ -34,7 +34,7 @@ BY_SUFFIX = {
     ".h.in": "// {}",
     ".html": "<!-- {} -->", ".md": "<!-- {} -->", ".xml": "<!-- {} -->", ".svg": "<!-- {} -->",
 }
-BY_NAME = {"CMakeLists.txt": "# {}", ".gitignore": "# {}", "Layers.txt": "# {}"}
+BY_NAME = {"CMakeLists.txt": "# {}", ".gitignore": "# {}", "Layers.txt": "# {}", "setup-figures.txt": "# {}"}
 MAN_PAGE = re.compile(r"\.[1-9]$")
 # What must stay on the first line, when a file starts with it.
 FIRST_LINES = (b"#!", b"<?xml", b"<!DOCTYPE", b"<!doctype", b"'\\\"")

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DisplayBackendChoice, ::testing::Values(
 	Choice{"ANamedOneWithoutItsDisplay", kWindow, {{"SAVERHOST_BACKEND", "x11"}}, 2,
 		"SAVERHOST_BACKEND=x11: that back-end cannot serve this command here"},
 	Choice{"ANameOfNone", kWindow, {{"DISPLAY", "XVFB"}, {"SAVERHOST_BACKEND", "directfb"}}, 2,
-		"SAVERHOST_BACKEND=directfb: no such display back-end (x11, sdl)"},
+		"SAVERHOST_BACKEND=directfb: no such display back-end (wayland, x11, sdl)"},
 	// An existing window takes X11 even where SDL alone would serve a window.
 	Choice{"AnExistingWindowTakesX11", {"run", "--root", "--frames", "2"},
 		{{"DISPLAY", "XVFB"}, {"WAYLAND_DISPLAY", "wayland-qk-none"}}, 0, ""}),

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include <filesystem>
+
 #include "SaverhostProcess.h"
 #include "VirtualMonitors.h"
 #include "XvfbDisplay.h"
@@ -80,6 +84,21 @@ class DisplayEveryMonitor : public ::testing::TestWithParam<Layout> {};
 // Full screen and into the root window alike: every monitor waves with the
 // picture of its own part of the screen; a key ends a full-screen run, a
 // signal one into the root, and no run is left behind.
+// The names (as /proc/PID/comm has them) of a process's children.
+std::vector<std::string> ChildNames(pid_t parent)
+{
+	std::vector<std::string> names;
+	const std::string tasks = "/proc/" + std::to_string(parent) + "/task";
+	for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+		std::istringstream children(ReadAll(task.path() / "children"));
+		for (pid_t child; children >> child;) {
+			std::string name = ReadAll("/proc/" + std::to_string(child) + "/comm");
+			names.push_back(name.substr(0, name.find('\n')));
+		}
+	}
+	return names;
+}
+
 TEST_P(DisplayEveryMonitor, EachMonitorWavesWithItsOwnPicture)
 {
 	const Layout& layout = GetParam();
@@ -98,6 +117,9 @@ TEST_P(DisplayEveryMonitor, EachMonitorWavesWithItsOwnPicture)
 			EXPECT_TRUE(ShowsTheWave(server.X(), m.x, m.y, Part(desktop, m), kAmplitude, 0, m.height - 40))
 				<< m.name << "\n" << ReadAll(scratch / "err.txt");
 		}
+		// Each monitor's run is a saverhost, as ps and top name it.
+		const std::vector<std::string> children = ChildNames(run.Pid());
+		EXPECT_EQ(children, std::vector<std::string>(layout.monitors.size(), "saverhost"));
 		EXPECT_TRUE(UncoveredIsBlack(server, layout));
 		if (root)
 			run.Signal(SIGTERM);

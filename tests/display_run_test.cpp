@@ -232,9 +232,10 @@ TEST_P(DisplayWindow, ShowsTheWaveUntilAKey)
 	int x = 0, y = 0;
 	Window child;
 	XTranslateCoordinates(display, window, server.Root(), 0, 0, &x, &y, &child);
-	// --fps draws the frame rate in the lower left corner, white on black.
-	EXPECT_TRUE(ShowsTheWave(display, x, y, picture, kAmplitude, 0, height - 30)) << run.Err();
-	PixelGrid corner = Screenshot(display, x, y + height - 24, 80, 24);
+	// --fps draws the frame rate and the load in the lower left corner, white
+	// on black, in two lines of 24 pixels 10 pixels above the bottom.
+	EXPECT_TRUE(ShowsTheWave(display, x, y, picture, kAmplitude, 0, height - 80)) << run.Err();
+	PixelGrid corner = Screenshot(display, x, y + height - 70, 160, 60);
 	const unsigned long white = (1UL << attributes.depth) - 1;
 	EXPECT_NE(std::count(corner.pixels.begin(), corner.pixels.end(), 0UL), 0) << "no black box";
 	EXPECT_NE(std::count(corner.pixels.begin(), corner.pixels.end(), white), 0) << "no white text";

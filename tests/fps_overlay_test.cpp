@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// --fps's frame rate over the frames: the same pixels as the box and text
-// drawn straight onto each frame, but rendered only when the text changes.
+// --fps's frame rate and load over the frames, as xscreensaver's hacks show
+// them: the same pixels as the box and lines drawn straight onto each frame,
+// but rendered only when the text changes.
 
 #include "display/FpsOverlay.h"
 
 #include <Bitmap.h>
+#include <Font.h>
 #include <View.h>
 #include <host/DesktopFonts.h>
 #include <host/FontBackend.h>
@@ -12,11 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -28,23 +34,32 @@ void Paint(BBitmap& raster, int seed)
 		bits[i] = static_cast<uint8>(i * 13 + seed * 7 + i / 97);
 }
 
-// The look the overlay keeps: a black box from the left edge to the text's
-// width and two margins, from the ascent and a margin above the baseline to
-// the bottom, the text in white 4 pixels in, 14 points high.
-void DrawStraight(BBitmap& raster, const std::string& text)
+// The look the overlay keeps, the stock hacks': white bold monospace lines,
+// 24 pixels (18 points at 96 dpi) on screens up to 1080 rows and in step with
+// taller ones, on a black box twelve m's wide and a descent around; the
+// first line 10 pixels in, the last line's descent 10 pixels above the
+// bottom.
+void DrawStraight(BBitmap& raster, const std::vector<std::string>& lines)
 {
 	BView view(raster.Bounds(), "straight", B_FOLLOW_NONE, B_WILL_DRAW);
 	kits::SetViewTarget(&view, &raster);
-	view.SetFontSize(14);
-	font_height height;
-	view.GetFontHeight(&height);
 	const BRect bounds = view.Bounds();
-	const float baseline = bounds.bottom - 4 - height.descent;
+	BFont font(be_fixed_font);
+	font.SetFamilyAndStyle("DejaVu Sans Mono", "Bold");
+	font.SetSize(std::round(24 * std::max(1.0f, (bounds.Height() + 1) / 1080)));
+	view.SetFont(&font);
+	font_height height;
+	font.GetHeight(&height);
+	const float line = height.ascent + height.descent;
+	const float n = float(lines.size());
+	const float first = bounds.bottom + 1 - 10 - line * (n - 1) - height.descent;
 	view.SetHighColor(0, 0, 0);
-	view.FillRect(BRect(bounds.left, baseline - height.ascent - 4,
-		bounds.left + view.StringWidth(text.c_str()) + 8, bounds.bottom));
+	view.FillRect(BRect(std::floor(10 - height.descent), std::floor(first - line),
+		std::ceil(10 + 12 * font.StringWidth("m") + height.descent),
+		std::ceil(first - line + n * line + 2 * height.descent)) & bounds);
 	view.SetHighColor(255, 255, 255);
-	view.DrawString(text.c_str(), BPoint(bounds.left + 4, baseline));
+	for (size_t i = 0; i < lines.size(); i++)
+		view.DrawString(lines[i].c_str(), BPoint(10, first + line * float(i)));
 }
 
 // Counts what goes through to the desktop's fonts.
@@ -86,9 +101,11 @@ TEST(FpsOverlay, EachFrameShowsWhatDrawingStraightOntoItShows)
 		int32 width, height;
 		color_space space;
 	} cases[] = {
-		{320, 200, B_RGB32}, {321, 97, B_RGB16}, {123, 45, B_CMAP8},
+		{320, 200, B_RGB32}, {321, 97, B_RGB16}, {223, 85, B_CMAP8},
+		// Taller than 1080 rows: larger letters.
+		{400, 1620, B_RGB32},
 		// Smaller than the box: it is cut at the frame's edges.
-		{30, 9, B_RGB32},
+		{60, 30, B_RGB32},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " space "
@@ -101,7 +118,7 @@ TEST(FpsOverlay, EachFrameShowsWhatDrawingStraightOntoItShows)
 			Paint(raster, f);
 			Paint(expected, f);
 			overlay.FrameDrawn(true);
-			DrawStraight(expected, overlay.Text());
+			DrawStraight(expected, overlay.Lines());
 			ASSERT_EQ(std::memcmp(raster.Bits(), expected.Bits(), raster.BitsLength()), 0) << "frame " << f;
 		}
 		// Fonts not known good yet: the frame is left alone.
@@ -119,25 +136,29 @@ TEST(FpsOverlay, TheTextIsRenderedOnlyWhenItChanges)
 	BBitmap raster(BRect(0, 0, 199, 99), B_RGB32);
 	{
 		saverhost::FpsOverlay overlay(raster);
-		// Every text once, however many frames show it.
-		int texts = 0;
-		std::string last;
+		// Every text once, however many frames show it: a render a line.
+		int texts = 0, lines = 0;
+		std::vector<std::string> last;
 		auto frames = [&](int count) {
 			for (int f = 0; f < count; f++) {
 				overlay.FrameDrawn(true);
-				if (overlay.Text() != last) {
+				if (overlay.Lines() != last) {
 					texts++;
-					last = overlay.Text();
+					last = overlay.Lines();
+					lines += int(last.size());
 				}
 			}
 		};
 		frames(50);
-		EXPECT_EQ(counting.renders, texts);
-		// A second later the figure is renewed, and drawn.
+		EXPECT_EQ(counting.renders, lines);
+		// A second later the figures are renewed, and drawn: the rate and
+		// the load, as the stock hacks show them.
 		std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 		frames(50);
-		EXPECT_NE(last, "FPS: -");
-		EXPECT_EQ(counting.renders, texts);
+		ASSERT_EQ(last.size(), 2u);
+		EXPECT_TRUE(std::regex_match(last[0], std::regex("FPS:  [0-9]+\\.[0-9] "))) << last[0];
+		EXPECT_TRUE(std::regex_match(last[1], std::regex("Load: [0-9]+\\.[0-9]% "))) << last[1];
+		EXPECT_EQ(counting.renders, lines);
 		EXPECT_LE(texts, 3);
 	}
 	kits::UseDesktopFonts();

@@ -107,6 +107,55 @@ TEST(ImageChoices, ReadsTheUsersFileWithoutWaitingOnWhatIsNoRegularFile)
 		+ ": is a FIFO, not a regular file; xscreensaver's other settings are used\n");
 }
 
+// What a hack shows, as xscreensaver's own image loader chooses: with both
+// the desktop and the folder allowed, a draw under ten of a hundred shows the
+// desktop and any other a picture from the folder.
+TEST(ImageChoices, AHackChoosesAsTheStockImageHacksDo)
+{
+	using saverhost::ScreenChoice;
+	struct Case {
+		const char* name;
+		ImageChoices choices;
+		unsigned draw;  // what the draw gives, when one is made
+		std::optional<ScreenChoice::Kind> shows;  // none: the desktop
+		bool drawn;
+	};
+	const Case cases[] = {
+		{"the desktop alone", {true, false, "/pics"}, 50, std::nullopt, false},
+		{"both, a low draw", {true, true, "/pics"}, 0, std::nullopt, true},
+		{"both, the highest draw for the desktop", {true, true, "/pics"}, 9, std::nullopt, true},
+		{"both, the lowest draw for a picture", {true, true, "/pics"}, 10, ScreenChoice::kFolder, true},
+		{"both, a high draw", {true, true, "/pics"}, 99, ScreenChoice::kFolder, true},
+		{"both but no folder", {true, true, ""}, 99, std::nullopt, false},
+		{"the folder alone", {false, true, "/pics"}, 0, ScreenChoice::kFolder, false},
+		{"neither", {false, false, "/pics"}, 0, ScreenChoice::kTestCard, false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		bool drawn = false;
+		const std::optional<ScreenChoice> shown = saverhost::HackScreen(c.choices, [&]() {
+			drawn = true;
+			return c.draw;
+		});
+		EXPECT_EQ(drawn, c.drawn);
+		ASSERT_EQ(shown.has_value(), c.shows.has_value());
+		if (shown) {
+			EXPECT_EQ(shown->kind, *c.shows);
+			EXPECT_EQ(shown->path, shown->kind == ScreenChoice::kFolder ? "/pics" : "");
+		}
+	}
+	// The draw itself: every number under a hundred, about one in ten for the
+	// desktop.
+	int desktop = 0;
+	for (int i = 0; i < 10000; i++) {
+		const unsigned percent = saverhost::RandomPercent();
+		ASSERT_LT(percent, 100u);
+		desktop += percent < saverhost::kDesktopPercent;
+	}
+	EXPECT_GT(desktop, 800);
+	EXPECT_LT(desktop, 1200);
+}
+
 TEST(DisplayImageChoices, TheServersResourcesWinOverTheAppDefaultsFile)
 {
 	QK_START_XVFB(server, 64, 64, 24);

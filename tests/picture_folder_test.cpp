@@ -67,6 +67,27 @@ TEST(PictureFolder, SearchesSubfoldersOnceEachPassingOverHiddenOtherAndSpecialFi
 	EXPECT_EQ(found, (std::vector<std::string>{"a.jpg", "linked.jpg", "sub/b.PNG", "sub/deeper/c.webp"}));
 }
 
+// Links into the kernel's own file systems are not followed: /proc holds
+// no pictures, only links such as /proc/PID/root back into the whole file
+// system, and /sys and /dev none at all.
+TEST(PictureFolder, FollowsNoLinkIntoProcSysOrDev)
+{
+	ScratchFolder folder;
+	folder.Write("a.jpg", EncodeJpeg(Quadrants(16, 16)));
+	// /proc holds a link to the whole file system in every process's root,
+	// and its files and /dev's never end.
+	const std::pair<const char*, const char*> links[] = {{"/proc", "proc"}, {"/sys", "sys"}, {"/dev", "dev"},
+		{"/proc/self/fd", "fds"}, {"/sys/fs/cgroup", "cgroup"}, {"/proc/self/root", "root"}, {"/proc/1/cwd", "cwd"},
+		{"/dev/shm", "shm"}, {"/proc/self/exe", "exe.jpg"}, {"/proc/self/status", "status.png"},
+		{"/sys/kernel/notes", "kernel.jpg"}};
+	for (const auto& [place, name] : links) {
+		std::error_code ec;
+		if (fs::exists(place, ec))
+			fs::create_symlink(place, folder / name);
+	}
+	EXPECT_EQ(Relative(saverhost::ListPictures(folder.Path()), folder.Path()), std::vector<std::string>{"a.jpg"});
+}
+
 TEST(PictureFolder, GoesNoDeeperThanItsBound)
 {
 	ScratchFolder folder;

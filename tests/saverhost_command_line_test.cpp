@@ -96,7 +96,7 @@ TEST_F(SaverhostCommandLine, BadUsageAndBadInputEndWithOneErrorLine)
 		{{"run", "--screen", "pictures", "--out", "none"}, 2, "pictures: no picture file in the folder"},
 		{{"run", "--duration", "0", "--out", "none"}, 2, "--duration 0"},
 		{{"run", "--monitor", "left", "--out", "none"}, 2, "--monitor left"},
-		{{"run", "--screen", "x11", "--monitor", "0", "--out", "none"}, 2, "--monitor: needs an X display"},
+		{{"run", "--screen", "x11", "--monitor", "0", "--out", "none"}, 2, "--monitor 0: needs a display"},
 		{{"run", small, "--window", "--fullscreen"}, 2, "--window and --fullscreen"},
 		{{"run", small, "--root", "--out", "none"}, 2, "--out"},
 		{{"run", small, "--window-id", "nope"}, 2, "--window-id nope"},
@@ -261,7 +261,10 @@ TEST_F(SaverhostCommandLine, WithoutOutItWritesTheAddonsGifHereAndSaysSo)
 	EXPECT_EQ(result.status, 0) << result.err;
 	EXPECT_TRUE(std::filesystem::is_regular_file(fScratch / "QK_Quaver.gif"));
 	EXPECT_TRUE(qktest::IsOneSaverhostLine(result.err));
-	EXPECT_NE(result.err.find("QK_Quaver.gif"), std::string::npos) << result.err;
+	// In full, wherever the command was started (scripts/demo from another
+	// folder).
+	EXPECT_EQ(result.err, "saverhost: wrote 3 frames to "
+		+ (std::filesystem::canonical(fScratch.Path()) / "QK_Quaver.gif").string() + "\n");
 }
 
 // Progress is for a user watching a terminal; in a log or a pipe it would be noise.

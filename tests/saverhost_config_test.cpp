@@ -56,7 +56,8 @@ TEST(SaverhostConfig, AFrequencySetInThePanelIsWhatTheNextRunUses)
 	qktest::ProcessResult config =
 		qktest::RunSaverhost({"config", QK_ADDON_PATH, "--set", "frequency=12"}, scratch.Path(), env);
 	ASSERT_EQ(config.status, 0) << config.err;
-	EXPECT_EQ(config.err, "saverhost: wrote the panel to QK_Quaver-config.png\n");
+	EXPECT_EQ(config.err, "saverhost: wrote the panel to " + (std::filesystem::canonical(scratch.Path())
+		/ "QK_Quaver-config.png").string() + "\n");
 	const std::string stored = scratch / "config/saverhost/QK_Quaver.settings";
 	EXPECT_EQ(qktest::ReadAll(stored),
 		"# saverhost settings for QK_Quaver\namplitude int32 24\nfrequency int32 12\npause int32 5\n");

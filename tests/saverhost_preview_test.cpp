@@ -44,7 +44,7 @@ TEST(SaverhostPreview, WritesTheIconCentredOnBlue)
 	const Case cases[] = {
 		// (79 * 0.5 - 16, 59 * 0.5 - 16) = (23.5, 13.5) lands on (24, 14).
 		{"built add-on, default file", false, {}, "QK_Quaver-preview.png", 80, 60, 24, 14,
-			"saverhost: wrote the preview to QK_Quaver-preview.png\n"},
+			"saverhost: wrote the preview to HERE/QK_Quaver-preview.png\n"},
 		{"copy elsewhere, --out", true, {"--out", "shots/p.PNG"}, "shots/p.PNG", 80, 60, 24, 14, ""},
 		// (33.5, 8.5) lands on (34, 9); (-5, -3.5) on (-5, -3), cut off.
 		{"copy, --size 100x50", true, {"--size", "100x50", "--out", "p.png"}, "p.png", 100, 50,
@@ -67,7 +67,10 @@ TEST(SaverhostPreview, WritesTheIconCentredOnBlue)
 		qktest::ProcessResult result =
 			qktest::RunSaverhost(args, scratch.Path(), {{"XDG_CONFIG_HOME", scratch / "config"}});
 		ASSERT_EQ(result.status, 0) << result.err;
-		EXPECT_EQ(result.err, c.said);
+		std::string said = c.said;
+		if (said.find("HERE") != std::string::npos)
+			said.replace(said.find("HERE"), 4, std::filesystem::canonical(scratch.Path()).string());
+		EXPECT_EQ(result.err, said);
 
 		std::unique_ptr<BBitmap> picture = saverhost::ReadPng(scratch / c.png);
 		ASSERT_NE(picture, nullptr);

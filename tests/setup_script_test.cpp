@@ -5,9 +5,11 @@
 // write down what they were asked.
 
 #include "SaverhostProcess.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,32 @@ TEST(SetupScript, EachLayerAsksForWhatItsCommandNeedsOnly)
 		for (const std::string& p : c.notAsked)
 			EXPECT_EQ(asked.find(" " + p + " "), std::string::npos) << p << " asked for: " << asked;
 	}
+}
+
+
+// The README's figures for a fresh Debian 12 are the ones scripts/setup-figures
+// measured, for the package lists scripts/setup has today: when a layer
+// changes, the figures must be measured again.
+TEST(SetupScript, TheReadmesFiguresWereMeasuredForTodaysLists)
+{
+	qktest::ScratchFolder where;
+	const std::string figures = qktest::ReadAll(QK_SOURCE_DIR "/docs/setup-figures.txt");
+	const qktest::ProcessResult lists = qktest::RunProgram("/bin/sh",
+		{"-c", "bash '" QK_SOURCE_DIR "/scripts/setup' --list | sha256sum | cut -d' ' -f1"}, where.Path());
+	ASSERT_EQ(lists.status, 0) << lists.err;
+	EXPECT_NE(figures.find("lists " + lists.out), std::string::npos)
+		<< "scripts/setup's lists changed since docs/setup-figures.txt was made: run bash scripts/setup-figures";
+	std::smatch demo, every;
+	ASSERT_TRUE(std::regex_search(figures, demo,
+		std::regex("demo: ([0-9]+) packages, ([0-9.]+ [kMG]B) to fetch, ([0-9.]+ [kMG]B) installed")));
+	ASSERT_TRUE(std::regex_search(figures, every,
+		std::regex("every layer: [0-9]+ packages, ([0-9.]+ [kMG]B) to fetch, ([0-9.]+ [kMG]B) installed")));
+	// The README's words run over lines: compare them with the spaces made one.
+	const std::string readme = std::regex_replace(qktest::ReadAll(QK_SOURCE_DIR "/README.md"), std::regex("\\s+"), " ");
+	EXPECT_NE(readme.find(demo.str(1) + " packages, " + demo.str(2) + " to fetch and " + demo.str(3) + " installed"),
+		std::string::npos) << demo.str(0);
+	EXPECT_NE(readme.find("against " + every.str(1) + " and " + every.str(2) + " for every layer"), std::string::npos)
+		<< every.str(0);
 }
 
 }  // namespace

@@ -146,6 +146,14 @@ TEST(XScreenSaverDescription, HasTheControlsEveryHackHas)
 	ASSERT_TRUE(std::regex_search(text, author, std::regex("\\n([^\\n]*)\\s*$"))) << text;
 	EXPECT_TRUE(std::regex_match(author.str(1), std::regex("Written by the QK Quaver developers; 20[0-9][0-9]\\.")))
 		<< author.str(1);
+	// The dialog grows as wide as the first paragraph is long: no longer than
+	// the stock hacks' longest (xanalogtv's, 240 characters on one line), and
+	// no address that leads nowhere.
+	std::string first = text.substr(0, text.find("\n\n", text.find_first_not_of("\n")));
+	first = std::regex_replace(first, std::regex("\\s+"), " ");
+	first = std::regex_replace(first, std::regex("^ | $"), "");
+	EXPECT_LE(first.size(), 240u) << first;
+	EXPECT_EQ(text.find("example."), std::string::npos) << text;
 }
 
 TEST(XScreenSaverDescription, EachControlsFirstWordIsItsOwn)

@@ -11,8 +11,10 @@ namespace saverhost {
 
 namespace {
 
-// The order in which the back-ends are asked.
-const BackendEntry* const kBackends[] = {&kX11Backend, &kSdlBackend};
+// The order in which the back-ends are asked: a compositor that lets a
+// client cover and read its outputs first (under Xwayland too, which cannot
+// read the real screen), then X11, then SDL alone.
+const BackendEntry* const kBackends[] = {&kWaylandBackend, &kX11Backend, &kSdlBackend};
 
 std::unique_ptr<DisplayBackend> gChosen;
 

@@ -9,10 +9,11 @@
 namespace saverhost {
 
 // The one place a display back-end is chosen, for the whole command. In this
-// order: the one SAVERHOST_BACKEND names (x11, sdl), which must serve what the
-// command needs (else the command ends, the display's status); else the
-// first of the list that serves it: X11 (DISPLAY), then SDL alone
-// (WAYLAND_DISPLAY). Null when none can: no display, the command writes a
+// order: the one SAVERHOST_BACKEND names (wayland, x11, sdl), which must
+// serve what the command needs (else the command ends, the display's
+// status); else the first of the list that serves it: Wayland
+// (WAYLAND_DISPLAY, a compositor with the layer shell; not for windows
+// someone else made), X11 (DISPLAY), then SDL alone (WAYLAND_DISPLAY). Null when none can: no display, the command writes a
 // file.
 DisplayBackend* ChooseBackend(const DisplayNeeds& needs);
 

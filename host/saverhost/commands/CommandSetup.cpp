@@ -70,10 +70,17 @@ void WritePictureFile(const BBitmap& picture, const PictureFile& file)
 	WritePng(picture, file.path);
 }
 
+std::string FullPath(const std::string& path)
+{
+	std::error_code failed;
+	const std::filesystem::path full = std::filesystem::absolute(path, failed);
+	return failed ? path : full.string();
+}
+
 void NoteDefaultFile(const PictureFile& file, const std::string& what)
 {
 	if (file.byDefault)
-		SayLine("wrote " + what + " to " + QuotedName(file.path));
+		SayLine("wrote " + what + " to " + QuotedName(FullPath(file.path)));
 }
 
 }  // namespace saverhost

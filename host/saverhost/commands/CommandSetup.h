@@ -80,7 +80,12 @@ PictureFile PlanPictureFile(const CommandSetup& setup, const std::string& defaul
 // Writes the picture; a failure ends the command naming the file.
 void WritePictureFile(const BBitmap& picture, const PictureFile& file);
 
-// Says where a file written by default went ("the preview", "the panel").
+// A file's path from the root, however it was named: a file written where
+// the user did not say is said in full, wherever the command was started.
+std::string FullPath(const std::string& path);
+
+// Says where a file written by default went ("the preview", "the panel"), in
+// full.
 void NoteDefaultFile(const PictureFile& file, const std::string& what);
 
 }  // namespace saverhost

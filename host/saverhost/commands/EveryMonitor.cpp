@@ -7,9 +7,11 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -28,11 +30,31 @@ const auto kStopWait = 5s;
 
 struct MonitorRun {
 	pid_t pid = -1;
+	std::string monitor;        // as --monitor names it
 	std::optional<int> status;  // its wait status once it ended
+	bool counted = false;       // it ended as its monitor went
 };
+
+// This program's file, by the path it was started from, so that the runs on
+// the monitors are named saverhost in ps and top; /proc/self/exe where that
+// path no longer holds it (replaced meanwhile, by an upgrade say).
+std::string OwnProgram()
+{
+	char path[4096];
+	const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+	if (length <= 0)
+		return "/proc/self/exe";
+	path[length] = '\0';
+	struct stat named {}, running {};
+	if (stat(path, &named) != 0 || stat("/proc/self/exe", &running) != 0 || named.st_dev != running.st_dev
+		|| named.st_ino != running.st_ino)
+		return "/proc/self/exe";
+	return path;
+}
 
 pid_t Start(const std::vector<std::string>& words)
 {
+	const std::string program = OwnProgram();
 	std::vector<std::string> copy = words;
 	std::vector<char*> argv;
 	for (std::string& word : copy)
@@ -45,6 +67,7 @@ pid_t Start(const std::vector<std::string>& words)
 		prctl(PR_SET_PDEATHSIG, SIGTERM);
 		if (getppid() != parent)
 			_exit(StatusOf(FailureKind::kSystem));
+		execv(program.c_str(), argv.data());
 		execv("/proc/self/exe", argv.data());
 		_exit(127);
 	}
@@ -112,49 +135,116 @@ std::vector<std::string> OwnCommandLine()
 	return words;
 }
 
-std::vector<std::string> MonitorCommandLine(std::vector<std::string> words, size_t monitor)
+std::vector<std::string> MonitorCommandLine(std::vector<std::string> words, const std::string& monitor)
 {
 	// Before a "--" that ends the options, if there is one.
 	auto end = words.begin() + 1;
 	while (end != words.end() && *end != "--")
 		++end;
-	words.insert(end, {"--monitor", std::to_string(monitor)});
+	words.insert(end, {"--monitor", monitor});
 	return words;
 }
 
-int RunOnEveryMonitor(const std::vector<std::string>& words, size_t monitors)
-{
-	std::vector<MonitorRun> runs;
-	for (size_t i = 0; i < monitors; i++) {
+namespace {
+
+// The runs, one a monitor, and what has become of them.
+class MonitorRuns {
+public:
+	MonitorRuns(const std::vector<std::string>& words, const MonitorFollow* follow) : fWords(words), fFollow(follow) {}
+
+	void StartOn(const std::string& monitor)
+	{
 		MonitorRun run;
-		run.pid = Start(MonitorCommandLine(words, i));
+		run.monitor = monitor;
+		run.pid = Start(MonitorCommandLine(fWords, monitor));
 		if (run.pid < 0) {
 			const int cause = errno;
-			EndAll(runs, SIGTERM);
-			FailSystem(std::string("cannot start the run on monitor ") + std::to_string(i) + ": "
-				+ std::strerror(cause));
+			EndAll(fRuns, SIGTERM);
+			FailSystem("cannot start the run on monitor " + QuotedText(monitor) + ": " + std::strerror(cause));
 		}
-		runs.push_back(run);
+		fRuns.push_back(run);
 	}
+
+	// Runs for the monitors that came, and none for those that went.
+	void Follow(bool settle)
+	{
+		if (fFollow == nullptr)
+			return;
+		try {
+			if (!fFollow->changed(settle))
+				return;
+		} catch (const Failure&) {
+			// The display went: the runs say so as they end.
+			return;
+		}
+		fNames = fFollow->names();
+		for (const std::string& name : fNames) {
+			const bool running = std::any_of(fRuns.begin(), fRuns.end(),
+				[&name](const MonitorRun& run) { return run.monitor == name && !run.status; });
+			if (!running)
+				StartOn(name);
+		}
+	}
+
+	// The first run that ended of itself, not because its monitor went.
+	std::optional<size_t> Ended()
+	{
+		Reap(fRuns);
+		for (size_t i = 0; i < fRuns.size(); i++) {
+			if (!fRuns[i].status || fRuns[i].counted)
+				continue;
+			if (fFollow != nullptr && !DisplayLost()) {
+				// A run whose monitor went ends alone.
+				Follow(true);
+				if (std::find(fNames.begin(), fNames.end(), fRuns[i].monitor) == fNames.end()) {
+					fRuns[i].counted = true;
+					continue;
+				}
+			}
+			return i;
+		}
+		return std::nullopt;
+	}
+
+	std::vector<MonitorRun>& Runs() { return fRuns; }
+	void Named(const std::vector<std::string>& names) { fNames = names; }
+
+private:
+	const std::vector<std::string>& fWords;
+	const MonitorFollow* fFollow;
+	std::vector<MonitorRun> fRuns;
+	std::vector<std::string> fNames;
+};
+
+}  // namespace
+
+int RunOnEveryMonitor(const std::vector<std::string>& words, const std::vector<std::string>& monitors,
+	const MonitorFollow* follow)
+{
+	MonitorRuns runs(words, follow);
+	runs.Named(monitors);
+	for (const std::string& monitor : monitors)
+		runs.StartOn(monitor);
 	std::optional<size_t> first;
 	while (!first) {
-		Reap(runs);
 		// A signal to the whole group reaches the runs too: it is the
-		// signal that ended them, not their own end.
-		if (StopRequested()) {
-			EndAll(runs, StopSignal() != 0 ? StopSignal() : SIGTERM);
+		// signal that ended them, not their own end. A display that went
+		// away ends each run, which says so.
+		if (StopSignal() != 0) {
+			EndAll(runs.Runs(), StopSignal());
 			return kExitSuccess;
 		}
-		for (size_t i = 0; i < runs.size() && !first; i++) {
-			if (runs[i].status)
-				first = i;
-		}
-		if (!first)
+		first = runs.Ended();
+		if (!first) {
+			if (!DisplayLost())
+				runs.Follow(false);
 			std::this_thread::sleep_for(10ms);
+		}
 	}
-	EndAll(runs, SIGTERM);
-	const int status = *runs[*first].status;
-	const std::string which = "the run on monitor " + std::to_string(*first);
+	EndAll(runs.Runs(), SIGTERM);
+	const MonitorRun& ended = runs.Runs()[*first];
+	const int status = *ended.status;
+	const std::string which = "the run on monitor " + QuotedText(ended.monitor);
 	if (WIFSIGNALED(status))
 		FailSystem(which + " was killed by signal " + std::to_string(WTERMSIG(status)) + " ("
 			+ strsignal(WTERMSIG(status)) + ")");

@@ -7,6 +7,7 @@
 #include "core/Environment.h"
 #include "core/Failure.h"
 #include "core/Quoting.h"
+#include "frames/RateLine.h"
 #include "signals/StopSignals.h"
 #include "run/FpsFonts.h"
 #include "backends/BackendRegistry.h"
@@ -45,7 +46,7 @@ void AddRunCommand(CLI::App& app)
 	AddAddonArgument(*run, options->common);
 	AddSettingsOptions(*run, options->common, "put KEY as an int32 into the settings for this run only (repeatable)");
 	AddParsedOption(*run, "--screen", options->screen, ParseScreen,
-		"the main screen: x11 (the real screen; the default on a display), testcard (built in; "
+		"the main screen: x11 (the real screen, on X11 or Wayland; the default on a display), testcard (built in; "
 		"the default in a window and without a display), a picture file (PNG, JPEG, WebP, GIF, HEIF, AVIF) "
 		"or a folder of them (one at random)")
 		->type_name("SOURCE");
@@ -62,7 +63,8 @@ void AddRunCommand(CLI::App& app)
 	AddOutOption(*run, options->common,
 		"FILE.gif (an animated GIF), FILE.mp4 (H.264), FILE.webm (VP9), DIR/ (frame-00000.png, ... one per "
 		"Draw) or none (default: on a display, show it; else NAME.gif in the current folder)");
-	AddParsedOption(*run, "--quality", options->quality, ParseQuality, QualityHelp())->type_name("N");
+	AddParsedOption(*run, "--quality", options->quality, [](const std::string& text) { return text; }, QualityHelp())
+		->type_name("N");
 	AddDisplayOptions(*run, options->display);
 	AddParsedOption(*run, "--delay", options->delay, ParseDelay,
 		"at least this long between frames, in microseconds, for a slower frame rate (default 0: one "
@@ -75,8 +77,8 @@ void AddRunCommand(CLI::App& app)
 		"pictures from a folder: start again on another one after this long (default 120)")
 		->type_name("SECONDS");
 	AddParsedOption(*run, "--monitor", options->monitor, ParseMonitor,
-		"only this monitor (0, 1, ..., numbered as xrandr lists them, or primary; default: every "
-		"monitor)")
+		"only this monitor: 0, 1, ... (numbered as xrandr or the Wayland compositor lists them), "
+		"primary, or its name (HDMI-A-1); default: every monitor")
 		->type_name("N");
 	run->add_flag("--hack", options->hack,
 		"run as an xscreensaver hack (what qk-quaver does): xscreensaver's image settings choose the "
@@ -87,6 +89,23 @@ void AddRunCommand(CLI::App& app)
 namespace {
 
 const bigtime_t kDefaultDuration = bigtime_t(120) * 1000000;
+// The window an xscreensaver hack opens when it is started by hand.
+const Size kHackWindowSize = {600, 480};
+
+// A hack started by hand, placed nowhere and writing no file, opens a window
+// of its own as xscreensaver's hacks do; --fullscreen and --root still place
+// it, and under xscreensaver, which gives --root, it draws into its window.
+RunOptions AsStartedByHand(const RunOptions& options)
+{
+	const DisplayOptions& display = options.display;
+	RunOptions byHand = options;
+	if (options.hack && !display.window && !display.fullScreen && !display.root && !display.windowId
+		&& !options.common.out) {
+		byHand.display.window = true;
+		byHand.display.windowSize = kHackWindowSize;
+	}
+	return byHand;
+}
 
 // Whether the run is an xscreensaver hack's: qk-quaver's (--hack), or one
 // into the window xscreensaver hands to its hacks (XSCREENSAVER_WINDOW) or
@@ -102,15 +121,25 @@ ScreenArea ChosenMonitor(const MonitorChoice& choice, const DisplayPlan& display
 {
 	if (display.show && display.target.kind == DisplayTarget::kExistingWindow && display.target.windowId != 0)
 		FailBadInput("--monitor: only for a run over the screen, in a window of its own or into the root window");
+	const std::string given = "--monitor " + QuotedText(choice.text);
 	DisplayBackend* backend = ChooseBackend({});
 	if (backend == nullptr)
-		FailBadInput("--monitor: needs an X display (DISPLAY is not set)");
+		FailBadInput(given + ": needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
 	backend->Open();
 	const std::vector<Monitor> monitors = backend->Monitors();
 	if (monitors.empty())
-		FailBadInput("--monitor: " + backend->WhyNoMonitors());
+		FailBadInput(given + ": " + backend->WhyNoMonitors());
 	if (choice.primary)
 		return AreaOf(monitors[PrimaryMonitorIndex(monitors)]);
+	if (!choice.name.empty()) {
+		std::string names;
+		for (const Monitor& monitor : monitors) {
+			if (monitor.name == choice.name)
+				return AreaOf(monitor);
+			names += (names.empty() ? "" : ", ") + QuotedText(monitor.name);
+		}
+		FailBadInput(given + ": the " + backend->Name() + " display has no monitor of that name (" + names + ")");
+	}
 	if (choice.number >= monitors.size())
 		FailBadInput("--monitor " + std::to_string(choice.number) + ": the display has "
 			+ std::to_string(monitors.size()) + " monitor" + (monitors.size() == 1 ? " (0)" : "s (0 to "
@@ -161,7 +190,8 @@ RunPlan PlanRun(const RunOptions& options, const CommandSetup& setup, bool hack,
 	RunPlan plan;
 	plan.screenGiven = options.screen.has_value();
 	plan.screen = options.screen ? *options.screen
-		: display.show && display.target.kind == DisplayTarget::kWindow ? ScreenChoice{ScreenChoice::kTestCard, ""}
+		: display.show && display.target.kind == DisplayTarget::kWindow && !hack
+		? ScreenChoice{ScreenChoice::kTestCard, ""}
 		: DisplayThere() ? ScreenChoice{ScreenChoice::kX11, ""}
 						: ScreenChoice{ScreenChoice::kTestCard, ""};
 	plan.colorSpace = options.colorSpace;
@@ -176,6 +206,8 @@ RunPlan PlanRun(const RunOptions& options, const CommandSetup& setup, bool hack,
 	if (display.show)
 		plan.shape.shownIn = display.target.kind == DisplayTarget::kExistingWindow ? display.target.windowId : 0;
 	FitPictures(options, setup, plan.shape);
+	// A hack in a window shows the desktop scaled into it, as a picture.
+	plan.shape.fitScreen = hack && display.show && display.target.kind == DisplayTarget::kWindow;
 	if (hack && !options.screen)
 		ChooseHackScreen(plan);
 	plan.uncover = options.display.windowId.has_value();
@@ -184,14 +216,24 @@ RunPlan PlanRun(const RunOptions& options, const CommandSetup& setup, bool hack,
 		plan.output = WithQuality(options.common.out ? ParseRunOutput(*options.common.out)
 			: RunOutput{RunOutput::kGif, setup.AddonName() + ".gif"}, options.quality);
 	else if (options.quality)
-		FailBadInput("--quality " + std::to_string(*options.quality) + ": sets a video's quality; give --out "
+		FailBadInput("--quality " + QuotedText(*options.quality) + ": sets a video's quality; give --out "
 			"FILE.mp4 or FILE.webm");
 	return plan;
 }
 
+std::vector<std::string> MonitorNames(DisplayBackend& backend)
+{
+	std::vector<std::string> names;
+	for (const Monitor& monitor : backend.Monitors())
+		names.push_back(monitor.name);
+	return names;
+}
+
 // Without --monitor, a run over the screen or into the root window of an X
 // display with several monitors is one run per monitor, the parts of the
-// screen no monitor shows black meanwhile. False when the run is one.
+// screen no monitor shows black meanwhile; over a display whose monitors
+// come and go (Wayland's outputs) always, one run an output by its name,
+// following them. False when the run is one.
 bool RanOnEveryMonitor(const RunOptions& options, const DisplayPlan& display)
 {
 	const bool root = display.target.kind == DisplayTarget::kExistingWindow && display.target.windowId == 0;
@@ -200,23 +242,36 @@ bool RanOnEveryMonitor(const RunOptions& options, const DisplayPlan& display)
 		|| (display.target.kind != DisplayTarget::kFullScreen && !root))
 		return false;
 	const std::vector<Monitor> monitors = backend->Monitors();
+	int status = kExitSuccess;
+	if (backend->MonitorsComeAndGo()) {
+		MonitorFollow follow;
+		follow.changed = [backend](bool settle) { return backend->MonitorsChanged(settle); };
+		follow.names = [backend]() { return MonitorNames(*backend); };
+		backend->MonitorsChanged(false);
+		status = RunOnEveryMonitor(OwnCommandLine(), MonitorNames(*backend), &follow);
+		if (status != kExitSuccess)
+			FailSaid(status);
+		return true;
+	}
 	if (monitors.size() < 2)
 		return false;
 	const std::unique_ptr<BackendHold> cover = backend->CoverUncovered(monitors, root);
-	const int status = RunOnEveryMonitor(OwnCommandLine(), monitors.size());
+	std::vector<std::string> numbers;
+	for (size_t i = 0; i < monitors.size(); i++)
+		numbers.push_back(std::to_string(i));
+	status = RunOnEveryMonitor(OwnCommandLine(), numbers);
 	if (status != kExitSuccess)
 		FailSaid(status);
 	return true;
 }
 
 // Says what a run that ended well did.
-void Report(const RunOptions& options, const RunPlan& plan, bool outByDefault, const LoopResult& result)
+void Report(const RunPlan& plan, bool outByDefault, const LoopResult& result)
 {
 	if (outByDefault)
-		SayLine("wrote " + std::to_string(result.framesDrawn) + " frames to " + QuotedName(plan.output->path));
-	if (options.fps)
-		std::printf("%.1f frames per second (%d frames)\n", result.FramesPerSecond(),
-			static_cast<int>(result.framesDrawn));
+		SayLine("wrote " + std::to_string(result.framesDrawn) + " frames to "
+			+ QuotedName(FullPath(plan.output->path)));
+	WriteRateLine();
 	// For a benchmark, which times a run without --fps.
 	if (EnvSet("SAVERHOST_NOTE_FIRST_FRAME"))
 		std::fprintf(stderr, "saverhost: note: %.2f frames per second (%d frames)\n", result.FramesPerSecond(),
@@ -225,15 +280,19 @@ void Report(const RunOptions& options, const RunPlan& plan, bool outByDefault, c
 
 }  // namespace
 
-void Run(const RunOptions& options)
+void Run(const RunOptions& given)
 {
 	// Everything the user gave is checked before the add-on is loaded.
-	if (options.common.size && options.screen && options.screen->kind == ScreenChoice::kX11)
-		FailBadInput("--size " + SizeText(*options.common.size) + ": sets the size of the test card or of a "
+	if (given.common.size && given.screen && given.screen->kind == ScreenChoice::kX11)
+		FailBadInput("--size " + SizeText(*given.common.size) + ": sets the size of the test card or of a "
 			"picture; --screen x11 has the screen's size");
+	const RunOptions options = AsStartedByHand(given);
 	CommandSetup setup(options.common, options.display, "run", "", DisplayTarget::kFullScreen, kDefaultScreenSize);
 	if (RanOnEveryMonitor(options, setup.Plan()))
 		return;
+	// --fps's line ends every run, one a stop signal ends too.
+	if (options.fps)
+		ExpectRateLine();
 	const bool hack = IsHack(options, setup.Plan());
 	bool outByDefault = false;
 	const RunPlan plan = PlanRun(options, setup, hack, &outByDefault);
@@ -266,7 +325,7 @@ void Run(const RunOptions& options)
 	if (DisplayLost())
 		FailDisplay(DisplayLossLine());
 	fonts.Finish();
-	Report(options, plan, outByDefault, result);
+	Report(plan, outByDefault, result);
 }
 
 }  // namespace saverhost

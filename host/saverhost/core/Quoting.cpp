@@ -170,8 +170,14 @@ std::string QuotedName(std::string_view name)
 	}
 	if (!quote)
 		return std::string(name);
-	if (singleQuote && doubleQuotesServe)
-		return "\"" + std::string(name) + "\"";
+	if (singleQuote && doubleQuotesServe) {
+		// Appended, not added up: GCC 12 at -O3 warns of an overlap that
+		// cannot be in "\"" + std::string(name).
+		std::string quoted(1, '"');
+		quoted.append(name);
+		quoted += '"';
+		return quoted;
+	}
 	return SingleQuoted(name);
 }
 

@@ -68,6 +68,15 @@ public:
 	virtual std::vector<Monitor> Monitors() = 0;
 	virtual std::string WhyNoMonitors() const { return "the display cannot tell its monitors apart"; }
 
+	// Whether monitors come and go while a run is on (Wayland's outputs,
+	// plugged in and out): a run over the screen then follows them, one run
+	// a monitor, each by its name.
+	virtual bool MonitorsComeAndGo() const { return false; }
+	// For such a display, reads what it said meanwhile without waiting (with
+	// settle, after a round trip, so that everything it said before is in):
+	// whether the monitors changed since the last call.
+	virtual bool MonitorsChanged(bool settle) { (void)settle; return false; }
+
 	// Why no program may read the screen here, said before anything is
 	// connected; none where the screen can be read.
 	virtual std::optional<std::string> ScreenUnreadable() { return std::nullopt; }
@@ -119,7 +128,7 @@ public:
 
 // A back-end as the registry lists it.
 struct BackendEntry {
-	const char* name;  // as SAVERHOST_BACKEND names it: "x11", "sdl"
+	const char* name;  // as SAVERHOST_BACKEND names it: "wayland", "x11", "sdl"
 	// Whether it can serve what the command needs, from the environment and
 	// the command line alone (DISPLAY, WAYLAND_DISPLAY, ...): the registry
 	// asks before anything is connected.
@@ -136,8 +145,9 @@ std::unique_ptr<DisplaySink> MakeDisplaySink(DisplayBackend& backend, const Disp
 	BPoint origin = BPoint(0, 0), std::shared_ptr<PictureMemory> memory = nullptr);
 
 // The back-ends, each defined in its own folder.
-extern const BackendEntry kX11Backend;  // x11/
-extern const BackendEntry kSdlBackend;  // sdl/
+extern const BackendEntry kWaylandBackend;  // wayland/
+extern const BackendEntry kX11Backend;      // x11/
+extern const BackendEntry kSdlBackend;      // sdl/
 
 }  // namespace saverhost
 

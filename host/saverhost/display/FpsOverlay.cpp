@@ -6,16 +6,34 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace saverhost {
 
 namespace {
 
-const float kFontSize = 14;
-const float kMargin = 4;
+const float kFontPixels = 24;      // 18 points at 96 dpi
+const int32 kTallestPlainScreen = 1080;
+const float kCorner = 10;          // from the left and the bottom edge
+const float kBoxLetters = 12;      // "Load: 100.0%"
 const double kRenewSeconds = 1;
 
+double ProcessCpuSeconds()
+{
+	timespec now{};
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 }  // namespace
+
+BFont FpsOverlay::FontFor(int32 height)
+{
+	BFont font(be_fixed_font);
+	font.SetFamilyAndStyle("DejaVu Sans Mono", "Bold");
+	font.SetSize(std::round(kFontPixels * std::max(1.0f, float(height) / kTallestPlainScreen)));
+	return font;
+}
 
 FpsOverlay::FpsOverlay(BBitmap& raster)
 	:
@@ -24,32 +42,37 @@ FpsOverlay::FpsOverlay(BBitmap& raster)
 	fSince(Clock::now())
 {
 	kits::SetViewTarget(fView.get(), &raster);
-	fView->SetFontSize(kFontSize);
 }
 
 FpsOverlay::~FpsOverlay() = default;
 
-void FpsOverlay::FrameDrawn(bool draw)
+void FpsOverlay::FrameDrawn(bool draw, BBitmap* onto)
 {
+	if (onto != nullptr && kits::ViewTarget(fView.get()) != onto)
+		kits::SetViewTarget(fView.get(), onto);
 	// The first frame starts the count: the time before it is set-up.
 	const Clock::time_point now = Clock::now();
 	if (fFrames < 0) {
 		fFrames = 0;
 		fSince = now;
+		fCpuSince = ProcessCpuSeconds();
 	} else {
 		fFrames++;
 		const double seconds = std::chrono::duration<double>(now - fSince).count();
 		if (seconds >= kRenewSeconds) {
-			char text[32];
-			std::snprintf(text, sizeof(text), "FPS: %.1f", fFrames / seconds);
-			fText = text;
+			const double cpu = ProcessCpuSeconds();
+			char rate[32], load[32];
+			std::snprintf(rate, sizeof(rate), "FPS:  %.1f ", fFrames / seconds);
+			std::snprintf(load, sizeof(load), "Load: %.1f%% ", 100 * (cpu - fCpuSince) / seconds);
+			fLines = {rate, load};
 			fFrames = 0;
 			fSince = now;
+			fCpuSince = cpu;
 		}
 	}
 	if (!draw)
 		return;
-	if (!fBox || fRendered != fText)
+	if (!fBox || fRendered != fLines)
 		Render();
 	if (fBox && fBox->Bits() != NULL) {
 		fView->SetDrawingMode(B_OP_COPY);
@@ -60,20 +83,23 @@ void FpsOverlay::FrameDrawn(bool draw)
 
 void FpsOverlay::Render()
 {
-	fRendered = fText;
-	font_height height;
-	fView->GetFontHeight(&height);
+	fRendered = fLines;
 	const BRect bounds = fView->Bounds();
-	const float width = fView->StringWidth(fText.c_str());
-	const float baseline = bounds.bottom - kMargin - height.descent;
-	const BRect box(bounds.left, baseline - height.ascent - kMargin, bounds.left + width + 2 * kMargin,
-		bounds.bottom);
-	// The image starts on the whole pixel where the box's first row falls,
-	// so that everything drawn into it lands on the pixels it would have
-	// in the raster.
-	const float top = std::max(bounds.top, std::floor(box.top + 0.5f));
-	const BRect area = BRect(bounds.left, top, std::min(bounds.right, std::floor(box.right + 0.5f)),
-		bounds.bottom);
+	const BFont font = FontFor(bounds.IntegerHeight() + 1);
+	font_height height;
+	font.GetHeight(&height);
+	const float line = height.ascent + height.descent;
+	const float em = font.StringWidth("m");
+	const float lines = float(fLines.size());
+	// The first line's baseline, and the box around the lines, as the stock
+	// hacks place them, on whole pixels; the image is the box within the
+	// raster.
+	const float firstBaseline = bounds.bottom + 1 - kCorner - line * (lines - 1) - height.descent;
+	const BRect box(std::floor(bounds.left + kCorner - height.descent), std::floor(firstBaseline - line),
+		std::ceil(bounds.left + kCorner + em * kBoxLetters + height.descent),
+		std::ceil(firstBaseline - line + lines * line + 2 * height.descent));
+	const BRect area(std::max(bounds.left, box.left), std::max(bounds.top, box.top),
+		std::min(bounds.right, box.right), std::min(bounds.bottom, box.bottom));
 	fBoxAt = area.LeftTop();
 	fBox.reset();
 	if (!area.IsValid())
@@ -83,11 +109,13 @@ void FpsOverlay::Render()
 		return;
 	BView drawer(fBox->Bounds(), "fps box", B_FOLLOW_NONE, B_WILL_DRAW);
 	kits::SetViewTarget(&drawer, fBox.get());
-	drawer.SetFontSize(kFontSize);
+	drawer.SetFont(&font);
 	drawer.SetHighColor(0, 0, 0);
-	drawer.FillRect(box.OffsetByCopy(-fBoxAt.x, -fBoxAt.y));
+	drawer.FillRect(drawer.Bounds());
 	drawer.SetHighColor(255, 255, 255);
-	drawer.DrawString(fText.c_str(), BPoint(bounds.left + kMargin - fBoxAt.x, baseline - fBoxAt.y));
+	for (size_t i = 0; i < fLines.size(); i++)
+		drawer.DrawString(fLines[i].c_str(),
+			BPoint(bounds.left + kCorner - fBoxAt.x, firstBaseline + line * float(i) - fBoxAt.y));
 	drawer.Sync();
 }
 

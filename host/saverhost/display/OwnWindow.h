@@ -52,9 +52,23 @@ public:
 	// window.
 	virtual std::unique_ptr<BBitmap> MakeSharedPicture(color_space space) = 0;
 
+	// Where the display holds each frame until it lets it go (Wayland): the
+	// picture, of the window's picture size in the colour space given to
+	// MakeSharedPicture, that the next frame is to be drawn into and then
+	// handed to Present, free of the display (waiting, bounded, for one to be
+	// let go); null where the window shows one picture or copies what it is
+	// given. It belongs to the window.
+	virtual BBitmap* NextPicture() { return nullptr; }
+
 	// Waits until the rows [0, endRow) of the picture shown last have been
-	// read (INT32_MAX: all of it), so that they may change.
+	// read (INT32_MAX: all of it), so that they may change; for a picture of
+	// NextPicture's, called before the frame first draws into it.
 	virtual void AwaitPicture(int32 endRow = INT32_MAX) = 0;
+
+	// Whether nobody can see the window now (its monitor is off, it is
+	// covered whole): then no frame is drawn until someone can, and the run
+	// goes on from the same frame.
+	virtual bool Unseen() { return false; }
 
 	// Where the pointer is on the screen; none when the display does not say
 	// (then the first move it reports is where the pointer rests).

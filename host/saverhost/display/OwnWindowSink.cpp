@@ -6,6 +6,14 @@
 
 namespace saverhost {
 
+namespace {
+
+// How long an unseen window's wait for its events lasts before it looks
+// again whether it is seen (and at the stop signals).
+const int kUnseenWaitMs = 100;
+
+}  // namespace
+
 OwnWindowSink::OwnWindowSink(std::unique_ptr<OwnWindow> window, Size size)
 	:
 	fSize(size),
@@ -66,6 +74,12 @@ void OwnWindowSink::WaitUntil(std::chrono::steady_clock::time_point deadline)
 	// meanwhile only an event wakes the wait.
 	WaitWithEvents(
 		deadline, fEnding, [this](auto until) { return fWindow->WaitForEvent(until); }, [this]() { Pump(); });
+	// While nobody can see the window no frame is drawn: the run waits for
+	// the window's events, and goes on from the same frame once it is seen.
+	while (!fEnding.Ended() && !StopRequested() && fWindow->Unseen()) {
+		if (fWindow->WaitForEvent(std::chrono::steady_clock::now() + std::chrono::milliseconds(kUnseenWaitMs)))
+			Pump();
+	}
 }
 
 void OwnWindowSink::Pump()
@@ -78,6 +92,9 @@ void OwnWindowSink::Pump()
 				break;
 			case WindowEvent::kKeyDown:
 				fEnding.Key();
+				break;
+			case WindowEvent::kKeyUp:
+				fEnding.KeyReleased();
 				break;
 			case WindowEvent::kMouseDown:
 				fEnding.Click();

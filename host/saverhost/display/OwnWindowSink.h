@@ -20,6 +20,7 @@ public:
 
 	Size ViewSize() const override { return fSize; }
 	std::unique_ptr<BBitmap> MakeRaster(BRect bounds, color_space space) override;
+	BBitmap* NextRaster() override { return fWindow->NextPicture(); }
 	void BeforeDraw(int32 endRow) override { fWindow->AwaitPicture(endRow); }
 	void Begin(const BBitmap& raster, bigtime_t tickMicros) override;
 	void Put(const BBitmap& raster, int32 frame) override;

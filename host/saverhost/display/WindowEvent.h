@@ -10,7 +10,8 @@ struct WindowEvent {
 		kClosed,      // the user closed it
 		kExposed,     // its content must be shown again
 		kKeyDown,
-		kMouseDown,
+		kKeyUp,       // where the system tells it (Wayland's surfaces over the screen)
+		kMouseDown,   // a button, or where it means the same (a scroll, a touch)
 		kMouseUp,
 		kMouseMoved,
 	} kind;

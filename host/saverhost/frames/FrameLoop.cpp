@@ -4,6 +4,7 @@
 #include "addons/AddonCalls.h"
 
 #include "frames/Progress.h"
+#include "frames/RateLine.h"
 #include "signals/StopSignals.h"
 
 #include <host/BitmapMemory.h>
@@ -47,17 +48,25 @@ LoopResult RunFrames(const FrameRun& run)
 		Clock::time_point start = Clock::now();
 		if (frame == 0)
 			first = start;
+		// A sink whose display holds each frame until it lets it go hands out
+		// the raster of this one.
+		BBitmap* raster = sink.NextRaster();
+		if (raster == nullptr)
+			raster = &run.raster;
+		if (kits::ViewTarget(&run.view) != raster)
+			kits::SetViewTarget(&run.view, raster);
 		// The saver may compute first and draw last: the sink's wait comes
 		// only when the view is drawn into, or when a saver whose frame is
 		// the view's raster writes its rows.
-		kits::BeforeNextDrawIntoRows(&run.raster, [&sink](int32 endRow) { sink.BeforeDraw(endRow); });
+		kits::BeforeNextDrawIntoRows(raster, [&sink](int32 endRow) { sink.BeforeDraw(endRow); });
 		CallAddon("Draw", [&] { run.saver.Draw(&run.view, frame); });
-		kits::BeforeNextDrawIntoRows(&run.raster, {});
+		kits::BeforeNextDrawIntoRows(raster, {});
 		result.framesDrawn = frame + 1;
 		result.drawingSeconds = std::chrono::duration<double>(start - first).count();
+		NoteFramesDrawn(result.framesDrawn, result.drawingSeconds);
 		if (run.afterDraw)
-			run.afterDraw();
-		sink.Put(run.raster, frame);
+			run.afterDraw(*raster);
+		sink.Put(*raster, frame);
 		// The first frame is made: what its buffers cost to touch first is
 		// paid, and huge pages pay from here on.
 		if (frame == 0)

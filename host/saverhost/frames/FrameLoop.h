@@ -37,7 +37,7 @@ struct LoopResult {
 struct FrameRun {
 	BScreenSaver& saver;
 	BView& view;
-	const BBitmap& raster;  // the view's
+	BBitmap& raster;        // the view's, unless the sink hands out the frames' (FrameSink::NextRaster)
 	FrameSink& sink;
 	int32 frames = 0;       // 0: no limit
 	std::string progressLabel;
@@ -45,8 +45,8 @@ struct FrameRun {
 	// is longer.
 	bigtime_t shortestTick = 0;
 	// When given, runs after each Draw and before the sink takes the raster
-	// (the frame rate drawn over the picture).
-	std::function<void()> afterDraw = {};
+	// the frame was drawn into (the frame rate drawn over the picture).
+	std::function<void(BBitmap& raster)> afterDraw = {};
 	// When given, no frame is drawn from then on (a picture's time is up).
 	std::optional<std::chrono::steady_clock::time_point> until = {};
 };

@@ -32,6 +32,11 @@ public:
 	// here and in Put and Finish.
 	virtual void Begin(const BBitmap& raster, bigtime_t tickMicros) = 0;
 
+	// Before each Draw: the raster the frame is to be drawn into, where the
+	// sink's output holds each frame until it lets it go (a pool of the
+	// display's buffers, in the raster's shape); null for the view's own.
+	virtual BBitmap* NextRaster() { return nullptr; }
+
 	// Before the saver draws into the raster in each Draw: a sink whose
 	// output may still be reading it waits here until it has. A copy into
 	// the raster from the top asks for the rows up to endRow only (or

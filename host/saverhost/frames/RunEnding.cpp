@@ -13,6 +13,12 @@ void RunEnding::Key()
 		fEnded = true;
 }
 
+void RunEnding::KeyReleased()
+{
+	if (fKind == kScreenSaver)
+		fEnded = true;
+}
+
 void RunEnding::Click()
 {
 	if (fKind == kScreenSaver)

@@ -21,6 +21,9 @@ public:
 	explicit RunEnding(Kind kind) : fKind(kind) {}
 
 	void Key();
+	// A key let go: over the screen only (a key held as the saver starts
+	// is let go over it).
+	void KeyReleased();
 	void Click();
 	// The pointer's position on the screen; the first one is where it rests.
 	void PointerAt(int x, int y);

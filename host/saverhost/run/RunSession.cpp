@@ -73,7 +73,7 @@ void RunSession::Open(const RunPlan& plan)
 		}
 	}
 	if (plan.output)
-		fFile = MakeFileSink(*plan.output);
+		fFile = MakeFileSink(*plan.output, SizeOf(*fPicture.pixels));
 }
 
 FrameSink& RunSession::Sink()
@@ -223,10 +223,10 @@ LoopResult RunSession::DrawFrames(BScreenSaver& saver, const View& view, const R
 	FrameSink& sink = Sink();
 	// On a display the frame rate shows over the picture, as hacks show it.
 	std::optional<FpsOverlay> overlay;
-	std::function<void()> afterDraw;
+	std::function<void(BBitmap&)> afterDraw;
 	if (fDisplay && pace.drawFps) {
 		overlay.emplace(*view.raster);
-		afterDraw = [&overlay, &fonts]() { overlay->FrameDrawn(fonts.Drawable()); };
+		afterDraw = [&overlay, &fonts](BBitmap& raster) { overlay->FrameDrawn(fonts.Drawable(), &raster); };
 	}
 	sink.Begin(*view.raster, std::max(saver.TickSize(), pace.delay));
 	std::optional<std::chrono::steady_clock::time_point> until;

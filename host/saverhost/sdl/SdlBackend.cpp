@@ -5,7 +5,7 @@
 #include "core/Failure.h"
 #include "core/Quoting.h"
 #include "sdl/SdlLibrary.h"
-#include "sdl/SdlWindowCore.h"
+#include "sdl/SdlTextureWindow.h"
 
 #include <cerrno>
 #include <cstring>
@@ -44,56 +44,6 @@ bool WaylandThere(const std::string& name)
 	return there;
 }
 
-// A window of our own through SDL alone, its pictures through a texture in
-// the bitmap's own format.
-class SdlTextureWindow : public OwnWindow {
-public:
-	explicit SdlTextureWindow(const WindowPlacement& placement)
-		: fSize(placement.size), fFullScreen(placement.fullScreen), fVideo(SdlVideoSettings{"wayland", "", false})
-	{
-		SdlWindowShape shape;
-		shape.title = placement.title;
-		shape.width = fSize.width;
-		shape.height = fSize.height;
-		if (fFullScreen) {
-			shape.kind = SdlWindowShape::kFullScreen;
-			if (std::optional<ScreenArea> display = fVideo.DisplayAt(placement.originX, placement.originY)) {
-				shape.x = display->x, shape.y = display->y;
-				shape.width = display->width, shape.height = display->height;
-			}
-		}
-		fWindow.emplace(shape);
-		fWindow->MakeRenderer(fSize);
-	}
-
-	void Show() override { fWindow->Show(fFullScreen); }
-	void Hide() override { fWindow->Hide(); }
-	bool FullScreen() const override { return fFullScreen; }
-
-	bool Present(const BBitmap& picture) override
-	{
-		const Size window = fWindow->WindowSize();
-		// A picture of another size than the window sits in its middle.
-		return fWindow->PresentTexture(picture, (window.width - kits::WidthOf(picture)) / 2,
-			(window.height - kits::HeightOf(picture)) / 2);
-	}
-
-	std::unique_ptr<BBitmap> MakeSharedPicture(color_space) override { return nullptr; }
-	void AwaitPicture(int32) override {}
-	std::optional<ScreenPoint> PointerOnScreen() override { return fWindow->PointerOnScreen(); }
-
-	void PollEvents(const std::function<void(const WindowEvent&)>& handle, int timeoutMs = 0) override
-	{
-		fWindow->PollEvents(handle, timeoutMs);
-	}
-
-private:
-	Size fSize;
-	bool fFullScreen;
-	SdlVideo fVideo;
-	std::optional<SdlWindowCore> fWindow;
-};
-
 class SdlLoading : public BackendHold {
 	SdlPreload fPreload;
 };
@@ -117,7 +67,10 @@ public:
 	}
 
 	std::vector<Monitor> Monitors() override { return {}; }
-	std::string WhyNoMonitors() const override { return "needs an X display (DISPLAY is not set)"; }
+	std::string WhyNoMonitors() const override
+	{
+		return "this Wayland compositor offers no layer shell, and SDL cannot tell its outputs apart";
+	}
 
 	std::optional<std::string> ScreenUnreadable() override { return "Wayland lets no program read the screen"; }
 
@@ -130,7 +83,7 @@ public:
 
 	std::unique_ptr<OwnWindow> OpenWindow(const WindowPlacement& placement) override
 	{
-		return std::make_unique<SdlTextureWindow>(placement);
+		return OpenSdlTextureWindow(placement, "wayland");
 	}
 };
 

@@ -4,6 +4,7 @@
 #include "core/Failure.h"
 #include "core/Quoting.h"
 #include "sources/PictureFile.h"
+#include "sources/SystemFolders.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +23,7 @@ namespace saverhost {
 namespace {
 
 struct Search {
+	SystemFolders system;
 	std::vector<std::string> pictures;
 	std::set<std::pair<dev_t, ino_t>> folders;
 	size_t entries = 0;
@@ -49,10 +51,24 @@ private:
 	DIR* fFolder;
 };
 
+const int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
 // Opens a folder without blocking, and only a folder.
 int OpenFolder(int parent, const char* name)
 {
-	return openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+	return openat(parent, name, kFolderFlags);
+}
+
+// Where a link among the folder's names leads, when it does not lead into
+// the system's own file systems (nor through /proc's links to other roots).
+bool LinkTarget(const Search& search, int folder, const char* name, struct stat* target)
+{
+	const int fd = search.system.Open(folder, name, O_PATH | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	const bool found = fstat(fd, target) == 0;
+	close(fd);
+	return found;
 }
 
 void SearchFolder(int fd, const std::string& path, int depth, Search& search)
@@ -74,7 +90,7 @@ void SearchFolder(int fd, const std::string& path, int depth, Search& search)
 		if (type == DT_LNK || type == DT_UNKNOWN) {
 			// Where a link leads, without opening it.
 			struct stat target;
-			if (fstatat(dirfd(folder.Get()), entry->d_name, &target, 0) != 0)
+			if (!LinkTarget(search, dirfd(folder.Get()), entry->d_name, &target))
 				continue;
 			type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
 		}
@@ -82,7 +98,7 @@ void SearchFolder(int fd, const std::string& path, int depth, Search& search)
 		if (type == DT_REG && HasPictureSuffix(entry->d_name))
 			search.pictures.push_back(child);
 		else if (type == DT_DIR && depth < kMaxFolderDepth)
-			SearchFolder(OpenFolder(dirfd(folder.Get()), entry->d_name), child, depth + 1, search);
+			SearchFolder(search.system.Open(dirfd(folder.Get()), entry->d_name, kFolderFlags), child, depth + 1, search);
 	}
 }
 

@@ -84,19 +84,33 @@ RunScreen PictureScreen(const ScreenChoice& choice, const ScreenShape& shape, co
 	return screen;
 }
 
+// The screen as a picture fitted into a window: it no longer lies in the
+// display's memory, nor does the cursor stand where it was.
+RunScreen FittedScreen(RunScreen screen, std::optional<Size> fitInto)
+{
+	if (!fitInto)
+		return screen;
+	screen.pixels = Shown(std::move(screen.pixels), fitInto, false);
+	screen.memory.reset();
+	screen.cursor.reset();
+	screen.origin = BPoint(0, 0);
+	return screen;
+}
+
 // The display's screen, or the test card when the display will not hand
 // out its pixels (said on standard error); a display that cannot be opened
 // ends the command.
 RunScreen DisplayScreen(const ScreenShape& shape, std::optional<color_space> space)
 {
-	std::string why = "there is no X display (DISPLAY is not set)";
+	std::string why = "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
 	const std::optional<std::string> unreadable = shape.display ? shape.display->ScreenUnreadable() : std::nullopt;
 	if (unreadable)
 		why = *unreadable;
 	if (shape.display != nullptr && !unreadable) {
 		shape.display->Open();
 		try {
-			return shape.display->ReadScreen(space, shape.monitor);
+			RunScreen screen = shape.display->ReadScreen(space, shape.monitor);
+			return shape.fitScreen ? FittedScreen(std::move(screen), shape.fitInto) : std::move(screen);
 		} catch (const Failure& failure) {
 			if (DisplayLost())
 				FailDisplay(shape.display->LossLine());

@@ -42,6 +42,9 @@ struct ScreenShape {
 	// The display the screen is read from, and the window shown in is on;
 	// null without one.
 	DisplayBackend* display = nullptr;
+	// x11: the screen scaled to fit fitInto with its aspect kept, on black,
+	// as a picture is (a hack in a window of its own), rather than cut.
+	bool fitScreen = false;
 	// The X window the picture is shown in (0: the screen), whose own
 	// colour space a test card or picture is made in when none is given.
 	std::optional<unsigned long> shownIn;

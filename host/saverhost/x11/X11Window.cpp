@@ -16,6 +16,7 @@
 #include "x11/X11Presenter.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/dpms.h>
 
 #include <algorithm>
 #include <chrono>
@@ -50,6 +51,8 @@ public:
 	void AwaitPicture(int32 endRow) override;
 	std::optional<ScreenPoint> PointerOnScreen() override { return fWindow->PointerOnScreen(); }
 	void PollEvents(const std::function<void(const WindowEvent&)>& handle, int timeoutMs = 0) override;
+	// While DPMS says the monitors are off, or the window is covered whole.
+	bool Unseen() override;
 	bool WaitForEvent(std::chrono::steady_clock::time_point until) override;
 
 private:
@@ -67,6 +70,10 @@ private:
 	Window fXWindow = 0;
 	bool fGone = false;
 	bool fGoneTold = false;
+	bool fObscured = false;
+	bool fDpms = false;     // the server has DPMS
+	bool fPowerOff = false; // as DPMS said when last asked
+	std::chrono::steady_clock::time_point fPowerAsked;
 	std::unique_ptr<SdlVideo> fVideo;
 	std::unique_ptr<SdlWindowCore> fWindow;
 	X11Presenter fPresenter;
@@ -125,7 +132,10 @@ void X11Window::Open(const WindowPlacement& placement)
 	{
 		// To hear of its end at once, on our own connection.
 		ErrorTrap trap(fDisplay);
-		XSelectInput(fDisplay, fXWindow, StructureNotifyMask);
+		// And to hear whether it is covered whole.
+		XSelectInput(fDisplay, fXWindow, StructureNotifyMask | VisibilityChangeMask);
+		int event, error;
+		fDpms = DPMSQueryExtension(fDisplay, &event, &error) && DPMSCapable(fDisplay);
 	}
 	try {
 		fPresenter.Open(fDisplay, fXWindow, fSize.width, fSize.height,
@@ -259,7 +269,7 @@ bool X11Window::WaitForEvent(std::chrono::steady_clock::time_point until)
 			const bool ours = event.xany.window == fXWindow
 				&& (event.type == DestroyNotify || event.type == UnmapNotify || event.type == MapNotify
 					|| event.type == ConfigureNotify || event.type == ReparentNotify || event.type == GravityNotify
-					|| event.type == CirculateNotify);
+					|| event.type == CirculateNotify || event.type == VisibilityNotify);
 			return !ours;
 		},
 		fSdlDisplay, until);
@@ -270,10 +280,32 @@ bool X11Window::Gone()
 	if (fGone || DisplayLost())
 		return fGone;
 	XEvent event;
-	while (fDisplay != nullptr && fXWindow != 0 && XCheckWindowEvent(fDisplay, fXWindow, StructureNotifyMask, &event))
+	while (fDisplay != nullptr && fXWindow != 0
+		&& XCheckWindowEvent(fDisplay, fXWindow, StructureNotifyMask | VisibilityChangeMask, &event)) {
 		fGone = fGone || event.type == DestroyNotify;
+		if (event.type == VisibilityNotify)
+			fObscured = event.xvisibility.state == VisibilityFullyObscured;
+	}
 	fGone = fGone || WindowErrorSeen();
 	return fGone;
+}
+
+bool X11Window::Unseen()
+{
+	if (fDisplay == nullptr || fGone || DisplayLost())
+		return false;
+	// DPMS asked a few times a second, not at every frame.
+	const auto now = std::chrono::steady_clock::now();
+	if (fDpms && now - fPowerAsked > std::chrono::milliseconds(200)) {
+		fPowerAsked = now;
+		CARD16 level = DPMSModeOn;
+		BOOL enabled = False;
+		ErrorTrap trap(fDisplay);
+		fPowerOff = DPMSInfo(fDisplay, &level, &enabled) && enabled && level != DPMSModeOn;
+	}
+	// Reads the window's events, its visibility among them.
+	Gone();
+	return fPowerOff || fObscured;
 }
 
 }  // namespace

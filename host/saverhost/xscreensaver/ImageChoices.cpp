@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace saverhost {
@@ -155,12 +156,21 @@ ImageChoices ReadImageChoices(const ResourceLookup& resources)
 		[](const std::string&) { return std::optional<std::string>(); }), home);
 }
 
-std::optional<ScreenChoice> HackScreen(const ImageChoices& choices)
+unsigned RandomPercent()
 {
-	if (choices.grabDesktop)
-		return std::nullopt;
+	static std::mt19937 generator{std::random_device{}()};
+	return std::uniform_int_distribution<unsigned>(0, 99)(generator);
+}
+
+std::optional<ScreenChoice> HackScreen(const ImageChoices& choices, const std::function<unsigned()>& percent)
+{
 	const std::string& folder = choices.imageDirectory;
-	if (!choices.randomImages || folder.empty())
+	const bool pictures = choices.randomImages && !folder.empty();
+	// xscreensaver's image loader draws a number under a hundred: below ten
+	// the desktop, else a picture from the folder, where both may be shown.
+	if (choices.grabDesktop && (!pictures || percent() < kDesktopPercent))
+		return std::nullopt;
+	if (!pictures)
 		return ScreenChoice{ScreenChoice::kTestCard, "", false};
 	if (folder.find("://") != std::string::npos) {
 		Warn("imageDirectory " + QuotedName(folder) + ": a feed's address, which saverhost does not fetch; "

@@ -49,12 +49,23 @@ std::string HomeFolder();
 // command's display, over its app-defaults file), then its defaults.
 ImageChoices ReadImageChoices(const ResourceLookup& resources);
 
-// What a hack shows by the choices: none when it may show the desktop (the
+// Of a hundred hacks started with both the desktop and the folder's pictures
+// allowed, how many show the desktop: xscreensaver's own image loader's
+// weighing, so that qk-quaver chooses as its stock image hacks do.
+const unsigned kDesktopPercent = 10;
+
+// A number from 0 to 99, drawn anew at each call.
+unsigned RandomPercent();
+
+// What a hack shows by the choices: none when it shows the desktop (the
 // screen, or what lies under its window); else a picture chosen at random
-// from the folder, falling back on the test card, or the test card. A folder
-// that is a feed's address (xscreensaver takes RSS and Atom feeds there) is
-// not fetched: a warning, and the test card.
-std::optional<ScreenChoice> HackScreen(const ImageChoices& choices);
+// from the folder, falling back on the test card, or the test card. With
+// both the desktop and the folder allowed, percent() decides: below
+// kDesktopPercent the desktop, else the folder. A folder that is a feed's
+// address (xscreensaver takes RSS and Atom feeds there) is not fetched: a
+// warning, and the test card.
+std::optional<ScreenChoice> HackScreen(const ImageChoices& choices,
+	const std::function<unsigned()>& percent = RandomPercent);
 
 }  // namespace saverhost
 

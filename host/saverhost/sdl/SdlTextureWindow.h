@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#ifndef SAVERHOST_SDL_TEXTURE_WINDOW_H
+#define SAVERHOST_SDL_TEXTURE_WINDOW_H
+
+#include "display/OwnWindow.h"
+
+#include <memory>
+#include <string>
+
+namespace saverhost {
+
+// A window of our own through SDL alone, on SDL's video driver of that name
+// ("wayland"), its pictures through a texture in the bitmap's own format. A
+// Failure (the display's) when it cannot be opened.
+std::unique_ptr<OwnWindow> OpenSdlTextureWindow(const WindowPlacement& placement, const std::string& driver);
+
+}  // namespace saverhost
+
+#endif
