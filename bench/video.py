@@ -14,6 +14,15 @@ frame drawn at its time (a GIF keeps every second frame of the 10 ms tick),
 through the colour description the file carries (bench/video_tool).
 
 Goals: our MP4 at least as fast as ffmpeg's and no larger at the same PSNR.
+
+With --budget, the memory budget instead: saverhost alone writes an MP4 and a
+WebM at each of --sizes (by default 1920x1080, 3840x2160 and 8192x8192), and
+the table has each run's time and peak RSS against the budget, 1 GiB and ten
+RGBA frames (outputs/files/VideoFormat.h), or the refusal a size too large
+for a format gets up front. --build names the build to measure (an older one
+too, for a before and after); --limit-as caps each run's address space
+(prlimit), so that an older build's runs cannot take the machine's memory.
+Goal: every run within its budget, or refused with its reason.
 """
 
 import argparse
@@ -26,6 +35,67 @@ import time
 
 TICK = 10000  # the add-on's, in microseconds
 COLOUR = ["-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709", "-color_range", "tv"]
+
+
+def run_measured(argv, cwd):
+    """Wall time in seconds, peak RSS in MB, exit status and standard error of one command."""
+    start = time.monotonic()
+    child = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE)
+    err = child.stderr.read()
+    _, status, usage = os.wait4(child.pid, 0)
+    return time.monotonic() - start, usage.ru_maxrss / 1024, os.waitstatus_to_exitcode(status), err.decode(
+        errors="replace")
+
+
+def budget_mb(size):
+    width, height = (int(n) for n in size.split("x"))
+    return (2 ** 30 + 10 * 4 * width * height) / 2 ** 20
+
+
+def budget_table(args, saverhost):
+    """Each size and format's time and peak RSS against its budget."""
+    rows = []
+    with tempfile.TemporaryDirectory(prefix="qk-bench-video-") as scratch:
+        for entry in args.sizes.split(","):
+            size, frames = entry.split(":")
+            for name in [n for n in args.formats.split(",") if n != "gif"]:
+                out = os.path.join(scratch, f"run.{name}")
+                argv = [saverhost, "run", "--size", size, "--frames", frames, "--out", out,
+                        "--settings", os.path.join(scratch, "none.settings")]
+                if args.limit_as:
+                    argv = ["prlimit", f"--as={args.limit_as}"] + argv
+                times, peaks, status, err = [], [], 0, ""
+                for _ in range(args.runs):
+                    elapsed, rss, status, err = run_measured(argv, scratch)
+                    times.append(elapsed)
+                    peaks.append(rss)
+                    if status != 0:
+                        break
+                written = os.path.getsize(out) / 1e6 if status == 0 else None
+                if os.path.exists(out):
+                    os.remove(out)
+                rows.append((name, size, frames, statistics.median(times), max(peaks), budget_mb(size), status,
+                             written, err.strip().splitlines()[-1] if status != 0 and err.strip() else ""))
+    print(f"saverhost alone ({args.build}), {args.runs} runs each: median time, highest peak RSS")
+    print()
+    print("| file | size | frames | seconds | peak MB | budget MB | size MB | verdict |")
+    print("|---|---|---|---|---|---|---|---|")
+    missed = False
+    for name, size, frames, seconds, peak, budget, status, written, line in rows:
+        if status == 0:
+            verdict = "within" if peak <= budget else "OVER"
+            missed = missed or peak > budget
+            shown = f"{written:.2f}"
+        else:
+            refused = status == 2 and "memory budget" in line
+            verdict = "refused up front" if refused else f"FAILED ({status}): {line}"
+            missed = missed or not refused
+            shown = "–"
+        print(f"| {name.upper()} | {size} | {frames} | {seconds:.2f} | {peak:.0f} | {budget:.0f} | {shown} | {verdict} |")
+    print()
+    print(f"goal every run within its budget or refused up front: {'MISSED' if missed else 'holds'}")
+    return 1 if missed and args.check else 0
 
 
 def measure(argv, cwd):
@@ -56,8 +126,14 @@ def main():
     parser.add_argument("--size", default="1920x1080")
     parser.add_argument("--formats", default="gif,mp4,webm", help="which of gif, mp4, webm (default all)")
     parser.add_argument("--check", action="store_true", help="exit 1 when a goal is missed")
+    parser.add_argument("--budget", action="store_true", help="the memory budget at --sizes, saverhost alone")
+    parser.add_argument("--sizes", default="1920x1080:240,3840x2160:120,8192x8192:30",
+                        help="with --budget: SIZE:FRAMES, comma-separated")
+    parser.add_argument("--limit-as", help="with --budget: each run's address space, in bytes (prlimit --as)")
     args = parser.parse_args()
     saverhost = os.path.abspath(os.path.join(args.build, "bin", "saverhost"))
+    if args.budget:
+        return budget_table(args, saverhost)
     tool = os.path.abspath(os.path.join(args.build, "bin", "video_tool"))
     formats = args.formats.split(",")
 
@@ -83,7 +159,7 @@ def main():
                 cases.append((name, "ffmpeg", ffmpeg + ["-lavfi", graph, theirs], theirs))
                 continue
             options = subprocess.run([tool, "options", name, subprocess.run(
-                [tool, "quality", name], check=True, capture_output=True, text=True).stdout.strip()],
+                [tool, "quality", name], check=True, capture_output=True, text=True).stdout.strip(), args.size],
                 check=True, capture_output=True, text=True).stdout.split()
             # What saverhost converts to: BT.709 limited range, 4:2:0, bicubic.
             scale = ["-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=bicubic,format=yuv420p"]

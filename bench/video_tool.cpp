@@ -3,7 +3,7 @@
 // saverhost does, and how close a video's frames are to saverhost's PNG
 // frames.
 //
-//   video_tool options mp4|webm QUALITY    the encoder's and muxer's options, as ffmpeg arguments
+//   video_tool options mp4|webm QUALITY WxH    the encoder's and muxer's options at that size, as ffmpeg arguments
 //   video_tool quality mp4|webm            the default quality
 //   video_tool psnr VIDEO FOLDER TICK      frames, PSNR of the mean squared error, worst frame's PSNR:
 //                                          each frame against the PNG drawn at its time (a GIF
@@ -87,10 +87,12 @@ int main(int argc, char** argv)
 {
 	const std::vector<std::string> args(argv + 1, argv + argc);
 	try {
-		if (args.size() == 3 && args[0] == "options") {
+		if (args.size() == 4 && args[0] == "options") {
 			const auto& format = FormatNamed(args[1]);
+			const size_t x = args[3].find('x');
 			std::string line = "-c:v " + std::string(format.encoder);
-			for (const auto& [name, value] : saverhost::EncoderOptions(format, std::stoi(args[2])))
+			for (const auto& [name, value] : saverhost::PlanVideo(format, std::stoi(args[2]),
+					 std::stoi(args[3].substr(0, x)), std::stoi(args[3].substr(x + 1))).options)
 				line += " -" + name + " " + value;
 			for (const auto& [name, value] : saverhost::MuxerOptions(format))
 				line += " -" + name + " " + value;

@@ -3,10 +3,12 @@
 // orientation, WebP still and animated, GIF): any bytes give an upright
 // picture within the size limits, or a reason; never a read or a write out
 // of bounds. An input of odd length is decoded to fit a small frame, as on
-// a display. HEIF and AVIF are left out: all they run is libheif's and its
-// codecs'.
+// a display. Of HEIF and AVIF only the reading of their boxes is ours (what
+// would be decoded, checked before libheif is given the file); libheif and
+// its codecs are not run.
 
 #include "core/Failure.h"
+#include "sources/HeifLayout.h"
 #include "sources/PictureFile.h"
 
 #include <cstdint>
@@ -14,10 +16,27 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+void CheckFailure(const saverhost::Failure& failure)
+{
+	if (failure.Status() != saverhost::kExitBadInput || std::strlen(failure.what()) == 0
+		|| std::strchr(failure.what(), '\n') != nullptr)
+		std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	if (size >= 8 && std::memcmp(data + 4, "ftyp", 4) == 0)
+	if (size >= 8 && std::memcmp(data + 4, "ftyp", 4) == 0) {
+		try {
+			saverhost::CheckHeifLayout(saverhost::ReadHeifLayout(data, size));
+		} catch (const saverhost::Failure& failure) {
+			CheckFailure(failure);
+		}
 		return 0;
+	}
 	const std::vector<uint8> bytes(data, data + size);
 	std::optional<saverhost::Size> fitInto;
 	if (size % 2 == 1)
@@ -37,9 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			}
 		}
 	} catch (const saverhost::Failure& failure) {
-		if (failure.Status() != saverhost::kExitBadInput || std::strlen(failure.what()) == 0
-			|| std::strchr(failure.what(), '\n') != nullptr)
-			std::abort();
+		CheckFailure(failure);
 	}
 	return 0;
 }

@@ -74,11 +74,16 @@ TEST(PictureFolder, FollowsNoLinkIntoProcSysOrDev)
 {
 	ScratchFolder folder;
 	folder.Write("a.jpg", EncodeJpeg(Quadrants(16, 16)));
+	// /proc holds a link to the whole file system in every process's root,
+	// and its files and /dev's never end.
 	const std::pair<const char*, const char*> links[] = {{"/proc", "proc"}, {"/sys", "sys"}, {"/dev", "dev"},
-		{"/proc/self/fd", "fds"}, {"/sys/fs/cgroup", "cgroup"}};
+		{"/proc/self/fd", "fds"}, {"/sys/fs/cgroup", "cgroup"}, {"/proc/self/root", "root"}, {"/proc/1/cwd", "cwd"},
+		{"/dev/shm", "shm"}, {"/proc/self/exe", "exe.jpg"}, {"/proc/self/status", "status.png"},
+		{"/sys/kernel/notes", "kernel.jpg"}};
 	for (const auto& [place, name] : links) {
-		if (fs::is_directory(place))
-			fs::create_directory_symlink(place, folder / name);
+		std::error_code ec;
+		if (fs::exists(place, ec))
+			fs::create_symlink(place, folder / name);
 	}
 	EXPECT_EQ(Relative(saverhost::ListPictures(folder.Path()), folder.Path()), std::vector<std::string>{"a.jpg"});
 }

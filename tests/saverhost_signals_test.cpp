@@ -182,6 +182,28 @@ INSTANTIATE_TEST_SUITE_P(Moments, DisplayStop,
 
 // A signal that was ignored when saverhost started (nohup, a background
 // job) stays ignored: the run goes on to its end and writes its file.
+// --fps's closing line ends a run a signal ends too: one that stops at its
+// next frame, and one whose saver does not return in time, which the
+// signal's own thread ends.
+TEST(SaverhostStop, TheFrameRateIsSaidWhenASignalEndsTheRun)
+{
+	for (const bool released : {true, false}) {
+		SCOPED_TRACE(released ? "stopped at the next frame" : "ended by the signal's thread");
+		GatedRun run({"run", "ADDON", "--fps", "--frames", "20", "--out", "none", "--settings", "@s.settings"}, "5");
+		ASSERT_TRUE(run.AtGate());
+		run.Process().Signal(SIGTERM);
+		if (released)
+			run.Release();
+		ASSERT_TRUE(run.Process().WaitExit(30s)) << "still running after the signal";
+		EXPECT_EQ(run.Process().KilledBy(), SIGTERM) << run.Err();
+		const std::string out = ReadAll(run.Scratch("out.txt"));
+		// Held in the sixth frame's Draw: five drawn, or six once let go.
+		const std::string drawn = released ? "(6 frames)\n" : "(5 frames)\n";
+		EXPECT_NE(out.find(" frames per second " + drawn), std::string::npos) << out;
+		EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+	}
+}
+
 TEST(SaverhostStop, AnIgnoredSignalStaysIgnored)
 {
 	GatedRun run(kGif, "5", {}, {SIGTERM, SIGHUP});

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -107,12 +108,20 @@ TEST_F(SaverhostVideo, RefusesWhatItCannotWriteBeforeTheRun)
 		{"WebM without VP9", {"--out", "old.webm"}, WithoutEncoder("libx264,libvpx-vp9"),
 			"old.webm: the installed FFmpeg libraries have no VP9 encoder (libvpx-vp9), which WebM files need"},
 		{"quality past MP4's", {"--out", "old.mp4", "--quality", "52"}, {}, "--quality 52: MP4 takes 0 (best) to 51"},
+		{"quality no whole number, for MP4", {"--out", "old.mp4", "--quality", "1.5"}, {},
+			"--quality 1.5: expected a whole number; MP4 takes 0 (best) to 51"},
+		{"quality no whole number, for WebM", {"--out", "old.webm", "--quality", "1.5"}, {},
+			"--quality 1.5: expected a whole number; WebM takes 0 (best) to 63"},
+		{"a folder named as a video", {"--out", "shown.mp4"}, {}, "--out shown.mp4: is a folder (shown.mp4/ writes"},
+		{"a folder named as a video, with a quality", {"--out", "shown.mp4", "--quality", "20"}, {},
+			"--out shown.mp4: is a folder"},
 		{"quality of no video", {"--out", "old.gif", "--quality", "20"}, {},
 			"--quality 20: sets a video's quality; --out old.gif is no FILE.mp4 or FILE.webm"},
 		{"no such folder", {"--out", "gone/run.webm"}, {}, "gone/run.webm: no such folder gone"},
 	};
 	for (const char* old : {"old.mp4", "old.webm", "old.gif"})
 		fScratch.Write(old, "the old file");
+	std::filesystem::create_directory(fScratch / "shown.mp4");
 	for (const RefusedCase& c : cases) {
 		SCOPED_TRACE(c.name);
 		ProcessResult result = Run(c.args, c.env);
@@ -121,9 +130,40 @@ TEST_F(SaverhostVideo, RefusesWhatItCannotWriteBeforeTheRun)
 		EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
 	}
 	EXPECT_EQ(qktest::NamesIn(fScratch.Path()),
-		(std::vector<std::string>{"old.gif", "old.mp4", "old.webm"}));
+		(std::vector<std::string>{"old.gif", "old.mp4", "old.webm", "shown.mp4"}));
+	EXPECT_TRUE(qktest::NamesIn(fScratch / "shown.mp4").empty());
 	for (const char* old : {"old.mp4", "old.webm", "old.gif"})
 		EXPECT_EQ(qktest::ReadAll(fScratch / old), "the old file") << old;
+}
+
+// Large frames take leaner encodings (x264's slices without look-ahead at
+// 5120x2880, libvpx with 8 frames of look-ahead at 3840x2160), which the
+// encoders accept; a WebM of 8192x8192, which no encoding of libvpx's fits
+// in its memory budget, is refused before the saver starts. The memory each
+// size takes is bench/video's to measure.
+TEST_F(SaverhostVideo, LargeFramesKeepToTheMemoryBudget)
+{
+	const auto run = [&](const std::string& size, const std::string& frames, const std::string& out) {
+		return qktest::RunSaverhost({"run", "--size", size, "--frames", frames, "--out", out},
+			fScratch.Path(), {{"XDG_CONFIG_HOME", fScratch / "config"}});
+	};
+	fScratch.Write("old.webm", "the old file");
+	ProcessResult refused = run("8192x8192", "3", "old.webm");
+	EXPECT_EQ(refused.status, 2) << refused.err;
+	EXPECT_TRUE(qktest::IsOneSaverhostLine(refused.err)) << refused.err;
+	EXPECT_EQ(refused.err.rfind("saverhost: old.webm: a WebM of 8192x8192 would take about ", 0), 0u) << refused.err;
+	EXPECT_NE(refused.err.find("more than its memory budget of 3.8 GB"), std::string::npos) << refused.err;
+	EXPECT_EQ(qktest::ReadAll(fScratch / "old.webm"), "the old file");
+	for (const auto& [size, name, width, height] :
+		{std::tuple{"5120x2880", "large.mp4", 5120, 2880}, std::tuple{"3840x2160", "large.webm", 3840, 2160}}) {
+		SCOPED_TRACE(name);
+		ProcessResult result = run(size, "3", name);
+		ASSERT_EQ(result.status, 0) << result.err;
+		const qktest::VideoInfo info = qktest::DecodeVideo(fScratch / name);
+		EXPECT_EQ(info.width, width);
+		EXPECT_EQ(info.height, height);
+		EXPECT_EQ(info.times.size(), 3u);
+	}
 }
 
 TEST_F(SaverhostVideo, AFullFolderKeepsTheOldFile)

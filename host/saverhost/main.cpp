@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/prctl.h>
+
 namespace {
 
 // Errors are one line each, whatever the text held.
@@ -110,6 +112,9 @@ static int RunCommandLine(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+	// Named so in ps and top however it was started (a run per monitor is
+	// this program started again), before any thread takes the name.
+	prctl(PR_SET_NAME, "saverhost");
 	// Before anything exists that a signal would leave behind.
 	saverhost::InstallStopSignals();
 	const int status = RunCommandLine(argc, argv);

@@ -129,8 +129,14 @@ RunOutput ParseRunOutput(const std::string& text)
 		return {RunOutput::kFolder, folder};
 	}
 	std::error_code ec;
-	if (!text.empty() && fs::is_directory(text, ec))
+	const bool fileName = (HasSuffix(text, ".gif") && text.size() > 4) || VideoFormatOf(text) != nullptr;
+	if (!text.empty() && fs::is_directory(text, ec)) {
+		// A name that asks for a file is not taken as a folder of frames.
+		if (fileName)
+			FailBadInput("--out " + QuotedName(text) + ": is a folder (" + QuotedName(text + "/")
+				+ " writes a PNG for each frame into it)");
 		return {RunOutput::kFolder, text};
+	}
 	if (HasSuffix(text, ".gif") && text.size() > 4)
 		return {RunOutput::kGif, text};
 	if (const VideoFormat* video = VideoFormatOf(text))
@@ -138,26 +144,23 @@ RunOutput ParseRunOutput(const std::string& text)
 	FailBadInput("--out " + QuotedName(text) + ": run writes FILE.gif, FILE.mp4, FILE.webm, DIR/ (one PNG per frame) or none");
 }
 
-int ParseQuality(const std::string& text)
-{
-	int32 value = 0;
-	const int worst = std::max(kMp4Video.worstQuality, kWebmVideo.worstQuality);
-	if (!ParseInt32(text, &value) || value < 0 || value > worst)
-		FailBadInput("--quality " + QuotedText(text) + ": expected a whole number from 0 (best) to " + std::to_string(worst));
-	return value;
-}
-
-RunOutput WithQuality(RunOutput output, const std::optional<int>& quality)
+RunOutput WithQuality(RunOutput output, const std::optional<std::string>& quality)
 {
 	if (!quality)
 		return output;
+	const std::string option = "--quality " + QuotedText(*quality);
 	if (output.kind != RunOutput::kVideo)
-		FailBadInput("--quality " + std::to_string(*quality) + ": sets a video's quality; --out "
+		FailBadInput(option + ": sets a video's quality; --out "
 			+ (output.kind == RunOutput::kNone ? "none" : QuotedName(output.path)) + " is no FILE.mp4 or FILE.webm");
-	if (*quality < output.video->bestQuality || *quality > output.video->worstQuality)
-		FailBadInput("--quality " + std::to_string(*quality) + ": " + output.video->name + " takes "
-			+ std::to_string(output.video->bestQuality) + " (best) to " + std::to_string(output.video->worstQuality));
-	output.quality = *quality;
+	const VideoFormat& format = *output.video;
+	const std::string range = std::string(format.name) + " takes " + std::to_string(format.bestQuality)
+		+ " (best) to " + std::to_string(format.worstQuality);
+	int32 value = 0;
+	if (!ParseInt32(*quality, &value))
+		FailBadInput(option + ": expected a whole number; " + range);
+	if (value < format.bestQuality || value > format.worstQuality)
+		FailBadInput(option + ": " + range);
+	output.quality = value;
 	return output;
 }
 

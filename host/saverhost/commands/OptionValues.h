@@ -63,13 +63,10 @@ RunOutput ParseRunOutput(const std::string& text);
 // PATH_MAX, or the write would fail only at the end of the run.
 void CheckPathFits(const std::string& option, const std::string& path);
 
-// --quality N: the encoder's constant rate factor, 0 (best) to the largest
-// any video format takes.
-int ParseQuality(const std::string& text);
-
-// The output with --quality applied: refused for an output that is no video,
-// and outside the range of the video's format.
-RunOutput WithQuality(RunOutput output, const std::optional<int>& quality);
+// The output with --quality N applied (the encoder's constant rate factor,
+// as written): refused for an output that is no video, and when it is no
+// whole number in the range of the video's format, which the message gives.
+RunOutput WithQuality(RunOutput output, const std::optional<std::string>& quality);
 
 // --delay: microseconds from 0 to ten seconds.
 bigtime_t ParseDelay(const std::string& text);

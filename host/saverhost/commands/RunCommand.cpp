@@ -7,6 +7,7 @@
 #include "core/Environment.h"
 #include "core/Failure.h"
 #include "core/Quoting.h"
+#include "frames/RateLine.h"
 #include "signals/StopSignals.h"
 #include "run/FpsFonts.h"
 #include "backends/BackendRegistry.h"
@@ -62,7 +63,8 @@ void AddRunCommand(CLI::App& app)
 	AddOutOption(*run, options->common,
 		"FILE.gif (an animated GIF), FILE.mp4 (H.264), FILE.webm (VP9), DIR/ (frame-00000.png, ... one per "
 		"Draw) or none (default: on a display, show it; else NAME.gif in the current folder)");
-	AddParsedOption(*run, "--quality", options->quality, ParseQuality, QualityHelp())->type_name("N");
+	AddParsedOption(*run, "--quality", options->quality, [](const std::string& text) { return text; }, QualityHelp())
+		->type_name("N");
 	AddDisplayOptions(*run, options->display);
 	AddParsedOption(*run, "--delay", options->delay, ParseDelay,
 		"at least this long between frames, in microseconds, for a slower frame rate (default 0: one "
@@ -214,7 +216,7 @@ RunPlan PlanRun(const RunOptions& options, const CommandSetup& setup, bool hack,
 		plan.output = WithQuality(options.common.out ? ParseRunOutput(*options.common.out)
 			: RunOutput{RunOutput::kGif, setup.AddonName() + ".gif"}, options.quality);
 	else if (options.quality)
-		FailBadInput("--quality " + std::to_string(*options.quality) + ": sets a video's quality; give --out "
+		FailBadInput("--quality " + QuotedText(*options.quality) + ": sets a video's quality; give --out "
 			"FILE.mp4 or FILE.webm");
 	return plan;
 }
@@ -264,14 +266,12 @@ bool RanOnEveryMonitor(const RunOptions& options, const DisplayPlan& display)
 }
 
 // Says what a run that ended well did.
-void Report(const RunOptions& options, const RunPlan& plan, bool outByDefault, const LoopResult& result)
+void Report(const RunPlan& plan, bool outByDefault, const LoopResult& result)
 {
 	if (outByDefault)
 		SayLine("wrote " + std::to_string(result.framesDrawn) + " frames to "
 			+ QuotedName(FullPath(plan.output->path)));
-	if (options.fps)
-		std::printf("%.1f frames per second (%d frames)\n", result.FramesPerSecond(),
-			static_cast<int>(result.framesDrawn));
+	WriteRateLine();
 	// For a benchmark, which times a run without --fps.
 	if (EnvSet("SAVERHOST_NOTE_FIRST_FRAME"))
 		std::fprintf(stderr, "saverhost: note: %.2f frames per second (%d frames)\n", result.FramesPerSecond(),
@@ -290,6 +290,9 @@ void Run(const RunOptions& given)
 	CommandSetup setup(options.common, options.display, "run", "", DisplayTarget::kFullScreen, kDefaultScreenSize);
 	if (RanOnEveryMonitor(options, setup.Plan()))
 		return;
+	// --fps's line ends every run, one a stop signal ends too.
+	if (options.fps)
+		ExpectRateLine();
 	const bool hack = IsHack(options, setup.Plan());
 	bool outByDefault = false;
 	const RunPlan plan = PlanRun(options, setup, hack, &outByDefault);
@@ -322,7 +325,7 @@ void Run(const RunOptions& given)
 	if (DisplayLost())
 		FailDisplay(DisplayLossLine());
 	fonts.Finish();
-	Report(options, plan, outByDefault, result);
+	Report(plan, outByDefault, result);
 }
 
 }  // namespace saverhost

@@ -25,7 +25,7 @@ struct RunOptions {
 	std::optional<color_space> colorSpace;  // none: the display's own for x11, else rgb32
 	std::optional<int32> frames;            // none: the default for the output
 	bigtime_t delay = 0;                    // --delay MICROSECONDS; 0: the add-on's tick
-	std::optional<int> quality;             // --quality N, for a video; none: the format's default
+	std::optional<std::string> quality;     // --quality N as written, for a video; none: the format's default
 	bool fps = false;
 	// --hack: run as an xscreensaver hack (qk-quaver), as a run into
 	// xscreensaver's window or a --window-id window is.

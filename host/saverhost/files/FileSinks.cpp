@@ -45,9 +45,10 @@ private:
 
 class VideoSink : public FrameSink {
 public:
-	VideoSink(const std::string& path, const VideoFormat& format, int quality)
+	VideoSink(const std::string& path, const VideoFormat& format, int quality, Size frame)
 		: fPath(path), fFormat(format), fVideo(path, format, quality)
 	{
+		CheckMemoryBudget(format, quality, frame);
 	}
 
 	void Begin(const BBitmap& raster, bigtime_t tickMicros) override
@@ -72,6 +73,23 @@ public:
 	}
 
 private:
+	// A frame too large for the leanest encoding within the budget is
+	// refused before the saver starts.
+	void CheckMemoryBudget(const VideoFormat& format, int quality, Size frame) const
+	{
+		const int width = format.evenSize ? (frame.width + 1) / 2 * 2 : frame.width;
+		const int height = format.evenSize ? (frame.height + 1) / 2 * 2 : frame.height;
+		const VideoPlan plan = PlanVideo(format, quality, width, height);
+		if (plan.fits)
+			return;
+		char line[320];
+		std::snprintf(line, sizeof(line), ": a %s of %dx%d would take about %.1f GB, more than its memory budget of "
+			"%.1f GB (1 GiB and ten frames); %s takes frames of at most %.1f million pixels (a smaller --size, or %s)",
+			format.name, width, height, double(plan.estimate) / 1e9, double(plan.budget) / 1e9, format.name,
+			double(LargestVideoPixels(format)) / 1e6, &format == &kMp4Video ? "WebM" : "MP4");
+		FailBadInput(QuotedName(fPath) + line);
+	}
+
 	std::string fPath;
 	const VideoFormat& fFormat;
 	VideoFile fVideo;
@@ -133,7 +151,7 @@ void CheckFileFolder(const std::string& path)
 
 }  // namespace
 
-std::unique_ptr<FrameSink> MakeFileSink(const RunOutput& output)
+std::unique_ptr<FrameSink> MakeFileSink(const RunOutput& output, Size frame)
 {
 	namespace fs = std::filesystem;
 	std::error_code ec;
@@ -147,7 +165,7 @@ std::unique_ptr<FrameSink> MakeFileSink(const RunOutput& output)
 			return std::make_unique<GifSink>(output.path);
 		case RunOutput::kVideo:
 			CheckFileFolder(output.path);
-			return std::make_unique<VideoSink>(output.path, *output.video, output.quality);
+			return std::make_unique<VideoSink>(output.path, *output.video, output.quality, frame);
 	}
 	FailBadInput("unknown output");
 }

@@ -2,8 +2,9 @@
 #ifndef SAVERHOST_FILE_SINKS_H
 #define SAVERHOST_FILE_SINKS_H
 
-#include "frames/FrameSink.h"
+#include "core/Size.h"
 #include "files/VideoFormat.h"
+#include "frames/FrameSink.h"
 
 #include <memory>
 #include <string>
@@ -19,10 +20,11 @@ struct RunOutput {
 	int quality = 0;                     // kVideo: the encoder's constant rate factor
 };
 
-// The sink for a file output. Checks up front that it can be written (a
-// video's encoder is there), so that a long run does not end in an error. A
-// folder's frames are staged (see StagedFolder) and put in place by Finish.
-std::unique_ptr<FrameSink> MakeFileSink(const RunOutput& output);
+// The sink for a file output of frames of a size. Checks up front that it
+// can be written (a video's encoder is there, and its frames fit its memory
+// budget), so that a long run does not end in an error. A folder's frames are
+// staged (see StagedFolder) and put in place by Finish.
+std::unique_ptr<FrameSink> MakeFileSink(const RunOutput& output, Size frame);
 
 // The name of the PNG for one frame: frame-00000.png, ...
 std::string FrameFileName(int32 frame);

@@ -117,7 +117,7 @@ void VideoEncoder::OpenCodec(int32 width, int32 height, int frameNum, int frameD
 	fEncoder->color_range = AVCOL_RANGE_MPEG;
 	if (fContainer->flags & AVFMT_GLOBALHEADER)
 		fEncoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-	Dictionary options(EncoderOptions(fFormat, fQuality));
+	Dictionary options(PlanVideo(fFormat, fQuality, width, height).options);
 	TakeFfmpegError();
 	const int code = av.avcodec_open2(fEncoder, fCodec, options.Entries());
 	if (code < 0)

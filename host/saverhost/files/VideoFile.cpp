@@ -7,6 +7,7 @@
 #include "signals/StopSignals.h"
 #include "files/FfmpegLibrary.h"
 #include "files/VideoEncoder.h"
+#include "files/VideoFormat.h"
 #include "files/YuvConverter.h"
 
 #include <host/Pixels.h>
@@ -22,10 +23,6 @@ namespace saverhost {
 
 namespace {
 
-// Converted frames waiting for the encoder, at most: enough to keep it busy
-// while the next frame is drawn, few enough to keep memory small (3 MB each
-// at 1920x1080). The encoder keeps its own look-ahead besides.
-const int kQueuedFrames = 4;
 
 // How often a wait looks at the stop signals and redraws the progress.
 const auto kWaitStep = std::chrono::milliseconds(50);
@@ -59,9 +56,12 @@ struct VideoFile::Writer {
 	bool done = false;		// the encoder's thread has ended
 	std::string failure;		// why it ended early
 	std::thread thread;
+	const VideoFormat& format;
+	int quality;
 
-	Writer(std::string target, const VideoFormat& format, int quality)
-		: path(target), encoder(std::move(target), format, quality), evenSize(format.evenSize)
+	Writer(std::string target, const VideoFormat& chosen, int quality)
+		: path(target), encoder(std::move(target), chosen, quality), evenSize(chosen.evenSize), format(chosen),
+		  quality(quality)
 	{
 	}
 
@@ -115,7 +115,11 @@ struct VideoFile::Writer {
 		const int32 frameHeight = evenSize ? (h + 1) / 2 * 2 : h;
 		encoder.Open(frameWidth, frameHeight, frameMicros);
 		converter = std::make_unique<YuvConverter>(w, h, s, frameWidth, frameHeight);
-		for (int i = 0; i < kQueuedFrames; i++) {
+		// Converted frames waiting for the encoder, at most: enough to keep
+		// it busy while the next is drawn (four, 3 MB each at 1920x1080),
+		// fewer where the memory budget is short of room.
+		const int queued = PlanVideo(format, quality, frameWidth, frameHeight).queuedFrames;
+		for (int i = 0; i < queued; i++) {
 			AVFrame* frame = Ffmpeg().av_frame_alloc();
 			if (frame == nullptr)
 				Fail("out of memory");

@@ -4,6 +4,7 @@
 #include "addons/AddonCalls.h"
 
 #include "frames/Progress.h"
+#include "frames/RateLine.h"
 #include "signals/StopSignals.h"
 
 #include <host/BitmapMemory.h>
@@ -62,6 +63,7 @@ LoopResult RunFrames(const FrameRun& run)
 		kits::BeforeNextDrawIntoRows(raster, {});
 		result.framesDrawn = frame + 1;
 		result.drawingSeconds = std::chrono::duration<double>(start - first).count();
+		NoteFramesDrawn(result.framesDrawn, result.drawingSeconds);
 		if (run.afterDraw)
 			run.afterDraw(*raster);
 		sink.Put(*raster, frame);

@@ -26,21 +26,22 @@ namespace {
 // No deflate stream expands more than this, so a header that promises more
 // pixels than the file could hold is a truncated or forged file.
 const uint64 kMaxInflateRatio = 1032;
+// As for every picture file (sources/PictureFile.h).
+const uint64 kMaxPngBytes = uint64(256) << 20;
 
 class InputFile {
 public:
-	explicit InputFile(FILE* file) : fFile(file) {}
+	explicit InputFile(int fd) : fFd(fd) {}
 	~InputFile()
 	{
-		if (fFile != nullptr)
-			std::fclose(fFile);
+		if (fFd >= 0)
+			close(fFd);
 	}
-	FILE* Get() const { return fFile; }
 
 private:
 	InputFile(const InputFile&) = delete;
 	InputFile& operator=(const InputFile&) = delete;
-	FILE* fFile;
+	int fFd;
 };
 
 class PngImage {
@@ -69,7 +70,8 @@ private:
 std::string ReadFailure(const png_image& image, bool inImageData)
 {
 	const char* message = image.message;
-	if (std::strcmp(message, "Read Error") == 0 || std::strstr(message, "Not enough image data") != nullptr)
+	if (std::strcmp(message, "Read Error") == 0 || std::strstr(message, "Not enough image data") != nullptr
+		|| std::strstr(message, "read beyond end of data") != nullptr)
 		return inImageData ? "truncated image data" : "truncated file";
 	return std::string("corrupt PNG file: ") + message;
 }
@@ -79,28 +81,71 @@ uint32 BigEndian32(const png_byte* p)
 	return uint32(p[0]) << 24 | uint32(p[1]) << 16 | uint32(p[2]) << 8 | p[3];
 }
 
-// libpng allocates a text or profile chunk's claimed length before it reads
-// the data: a file of a hundred bytes can ask for two gigabytes. A chunk
-// that runs past the end of the file is refused here instead, unread; a
-// file that stops between two chunks is left to libpng.
-void CheckChunksFitTheFile(const std::string& path, FILE* file, uint64 fileSize)
+// Whether libpng needs the chunk to give the picture's pixels and colours:
+// the critical chunks and the ones that say how colours are meant.
+bool NeededChunk(const png_byte* type)
 {
-	uint64 at = 8;
+	static const char* const kColourChunks[] = {"tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "sBIT"};
+	if ((type[0] & 0x20) == 0)
+		return true;
+	for (const char* name : kColourChunks) {
+		if (std::memcmp(type, name, 4) == 0)
+			return true;
+	}
+	return false;
+}
+
+// The file's chunks, in place, without the ones the picture does not need:
+// text (tEXt, zTXt, iTXt, which libpng inflates: 990 of them took half a
+// minute), times, EXIF, private chunks. A chunk that runs past the end of the
+// file, or claims over 2^31 - 1 bytes (libpng would allocate it first), is
+// refused here; a file that stops between two chunks is left to libpng.
+void KeepNeededChunks(const std::string& path, std::vector<png_byte>& bytes)
+{
+	size_t at = 8, kept = 8;
 	bool imageData = false;
-	png_byte header[8];
-	while (at + sizeof(header) <= fileSize) {
-		if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0
-			|| std::fread(header, 1, sizeof(header), file) != sizeof(header))
-			return;  // libpng meets the same and says so
-		const uint32 length = BigEndian32(header);
-		imageData = imageData || std::memcmp(header + 4, "IDAT", 4) == 0;
+	while (at + 8 <= bytes.size()) {
+		const uint32 length = BigEndian32(&bytes[at]);
+		const png_byte* type = &bytes[at + 4];
+		imageData = imageData || std::memcmp(type, "IDAT", 4) == 0;
 		if (length > PNG_UINT_31_MAX)
 			Fail(path, "corrupt PNG file: a chunk longer than 2^31 - 1 bytes");
-		if (at + 12 + length > fileSize)
+		if (uint64(at) + 12 + length > bytes.size())
 			Fail(path, imageData ? "truncated image data" : "truncated file");
-		if (std::memcmp(header + 4, "IEND", 4) == 0)
+		const bool end = std::memcmp(type, "IEND", 4) == 0;
+		if (NeededChunk(type)) {
+			std::memmove(&bytes[kept], &bytes[at], 12 + size_t(length));
+			kept += 12 + size_t(length);
+		}
+		at += 12 + size_t(length);
+		if (end) {
+			bytes.resize(kept);
 			return;
-		at += 12 + length;
+		}
+	}
+	std::memmove(&bytes[kept], &bytes[at], bytes.size() - at);
+	bytes.resize(kept + bytes.size() - at);
+}
+
+// The whole file, of at most most bytes, read from fd.
+std::vector<png_byte> ReadWhole(const std::string& path, int fd, uint64 most)
+{
+	std::vector<png_byte> bytes;
+	for (;;) {
+		const size_t have = bytes.size();
+		bytes.resize(have + 65536);
+		const ssize_t got = read(fd, bytes.data() + have, 65536);
+		if (got < 0 && errno == EINTR) {
+			bytes.resize(have);
+			continue;
+		}
+		if (got < 0)
+			Fail(path, std::string("cannot read: ") + std::strerror(errno));
+		bytes.resize(have + size_t(got));
+		if (got == 0)
+			return bytes;
+		if (bytes.size() > most)
+			Fail(path, "file too large (at most " + std::to_string(most >> 20) + " MiB)");
 	}
 }
 
@@ -129,12 +174,7 @@ std::unique_ptr<BBitmap> ReadPng(const std::string& path)
 	const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
 	if (fd < 0)
 		Fail(path, std::string("cannot open: ") + std::strerror(errno));
-	InputFile file(fdopen(fd, "rb"));
-	if (file.Get() == nullptr) {
-		const int failure = errno;
-		close(fd);
-		Fail(path, std::string("cannot open: ") + std::strerror(failure));
-	}
+	const InputFile file(fd);
 	struct stat info;
 	if (fstat(fd, &info) != 0)
 		Fail(path, std::string("cannot read: ") + std::strerror(errno));
@@ -142,20 +182,20 @@ std::unique_ptr<BBitmap> ReadPng(const std::string& path)
 		Fail(path, "is a directory");
 	if (!S_ISREG(info.st_mode))
 		Fail(path, std::string("is ") + FileKind(info.st_mode) + ", not a regular file");
+	if (uint64(info.st_size) > kMaxPngBytes)
+		Fail(path, "file too large (" + std::to_string(info.st_size) + " bytes; at most "
+				+ std::to_string(kMaxPngBytes >> 20) + " MiB)");
 
-	png_byte signature[8];
-	size_t got = std::fread(signature, 1, sizeof(signature), file.Get());
-	if (got == 0 && std::ferror(file.Get()))
-		Fail(path, std::string("cannot read: ") + std::strerror(errno));
-	if (got == 0)
+	std::vector<png_byte> bytes = ReadWhole(path, fd, kMaxPngBytes);
+	if (bytes.empty())
 		Fail(path, "empty file");
-	if (got < sizeof(signature) || png_sig_cmp(signature, 0, sizeof(signature)) != 0)
+	if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0)
 		Fail(path, "not a PNG file");
-	CheckChunksFitTheFile(path, file.Get(), uint64(info.st_size));
-	std::rewind(file.Get());
+	const uint64 fileSize = bytes.size();
+	KeepNeededChunks(path, bytes);
 
 	PngImage image;
-	if (!png_image_begin_read_from_stdio(image.Get(), file.Get()))
+	if (!png_image_begin_read_from_memory(image.Get(), bytes.data(), bytes.size()))
 		Fail(path, ReadFailure(*image.Get(), false));
 	uint32 width = image->width, height = image->height;
 	// Refused before anything is allocated for it: a 1-bit picture of
@@ -164,7 +204,7 @@ std::unique_ptr<BBitmap> ReadPng(const std::string& path)
 		Fail(path, "image too large (" + std::to_string(width) + "x" + std::to_string(height) + "; "
 				+ SizeLimitsText() + ")");
 	uint64 leastRawBytes = uint64(height) * ((width + 7) / 8 + 1);
-	if (info.st_size > 0 && leastRawBytes > uint64(info.st_size) * kMaxInflateRatio)
+	if (leastRawBytes > fileSize * kMaxInflateRatio)
 		Fail(path, "truncated image data");
 
 	auto bitmap = std::make_unique<BBitmap>(BRect(0, 0, width - 1.0f, height - 1.0f), B_RGB32);

@@ -3,6 +3,7 @@
 
 #include "core/Failure.h"
 #include "core/Quoting.h"
+#include "io/SharedFolders.h"
 #include "signals/StopSignals.h"
 
 #include <algorithm>
@@ -28,8 +29,6 @@ namespace {
 
 const char kTemporaryMark[] = ".tmp-";
 const size_t kRandomLength = 6;
-// Links followed before a target counts as a loop, as the system does.
-const int kMaxLinks = 40;
 
 std::string ErrnoReason(const char* what, int error)
 {
@@ -48,31 +47,6 @@ std::string NameOf(const std::string& path)
 {
 	std::string::size_type slash = path.rfind('/');
 	return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file path names once its symbolic links are followed, into target;
-// the path of a link that points nowhere yet is where it points. Why not,
-// when a link cannot be followed.
-std::optional<std::string> FollowLinks(const std::string& path, std::string* target)
-{
-	std::string at = path;
-	for (int links = 0;; links++) {
-		struct stat st;
-		if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-			break;
-		if (links == kMaxLinks)
-			return ErrnoReason("cannot follow the link", ELOOP);
-		std::vector<char> buffer(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
-		ssize_t length = readlink(at.c_str(), buffer.data(), buffer.size());
-		if (length < 0 || size_t(length) >= buffer.size())
-			return ErrnoReason("cannot follow the link", length < 0 ? errno : ENAMETOOLONG);
-		std::string next(buffer.data(), size_t(length));
-		if (next.empty())
-			return ErrnoReason("cannot follow the link", ENOENT);
-		at = next[0] == '/' ? next : FolderOf(at) + "/" + next;
-	}
-	*target = at;
-	return std::nullopt;
 }
 
 // The mode for the new file: the old file's, else what a create gives.
@@ -217,12 +191,14 @@ StagedFile::~StagedFile()
 FILE* StagedFile::Open()
 {
 	Abort();
-	if (std::optional<std::string> why = FollowLinks(fPath, &fTarget))
+	if (std::optional<std::string> why = FollowLinksSafely(fPath, &fTarget))
 		Fail(*why);
 	struct stat old;
 	const bool exists = stat(fTarget.c_str(), &old) == 0;
 	if (exists && !S_ISREG(old.st_mode))
 		Fail(S_ISDIR(old.st_mode) ? "is a folder, not a file" : "not a regular file; left as it is");
+	if (std::optional<std::string> why = exists ? ReplaceRefusal(fTarget, old) : std::nullopt)
+		Fail(fTarget == fPath ? *why : QuotedName(fTarget) + " is " + *why);
 	// A hidden name next to the target keeps the rename on one file system.
 	const std::string folder = FolderOf(fTarget);
 	SweepOnce(folder);

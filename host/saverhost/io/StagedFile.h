@@ -13,7 +13,8 @@ namespace saverhost {
 // without Commit removes the temporary file.
 //
 // A target that is a symbolic link is written through it: the link stays
-// and the file it names is replaced. A target that exists but is not a
+// and the file it names is replaced. In a sticky folder anyone may write to,
+// a link or a file of another user is refused (io/SharedFolders.h). A target that exists but is not a
 // regular file (a folder, a device, a FIFO) is refused and left alone. The
 // new file keeps the old one's permissions (else those a plain create
 // gives).

@@ -3,12 +3,14 @@
 
 #include "core/Failure.h"
 #include "core/Quoting.h"
+#include "io/SharedFolders.h"
 #include "signals/StopSignals.h"
 #include "io/StagedFile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include <dirent.h>
@@ -69,6 +71,9 @@ void SyncFolder(const std::string& folder)
 StagedFolder::StagedFolder(std::string path) : fTarget(std::move(path))
 {
 	const std::string failure = QuotedName(fTarget + "/") + ": ";
+	std::string resolved;
+	if (std::optional<std::string> why = FollowLinksSafely(fTarget, &resolved))
+		FailBadInput(failure + *why);
 	struct stat st;
 	if (stat(fTarget.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
 		FailBadInput(failure + "not a folder");
@@ -147,11 +152,27 @@ void StagedFolder::Commit(const std::function<bool(const std::string&)>& replace
 			SyncFolder(FolderOf(fTarget));
 			return;
 		}
-		// Someone made the folder meanwhile: the files go into it.
+		// Someone made the folder meanwhile: the files go into it, unless
+		// another user made it in a folder anyone may write to.
 		if (errno != EEXIST && errno != ENOTEMPTY)
 			FailBadInput(QuotedName(fTarget + "/") + ": cannot put the folder in place: " + std::strerror(errno));
+		struct stat made;
+		if (lstat(fTarget.c_str(), &made) == 0) {
+			if (std::optional<std::string> why = ReplaceRefusal(fTarget, made))
+				FailBadInput(QuotedName(fTarget + "/") + ": " + *why);
+		}
 	}
 	const std::vector<std::string> written = NamesIn(fStage);
+	// All or nothing: another user's file among the old ones stops the
+	// commit before anything moves.
+	for (const std::string& name : written) {
+		struct stat old;
+		const std::string path = fTarget + "/" + name;
+		if (lstat(path.c_str(), &old) != 0)
+			continue;
+		if (std::optional<std::string> why = ReplaceRefusal(path, old))
+			FailBadInput(QuotedName(path) + ": " + *why);
+	}
 	for (const std::string& name : written) {
 		if (rename((fStage + "/" + name).c_str(), (fTarget + "/" + name).c_str()) != 0)
 			FailBadInput(QuotedName(fTarget + "/" + name) + ": cannot put it in place: " + std::strerror(errno));

@@ -73,7 +73,7 @@ void RunSession::Open(const RunPlan& plan)
 		}
 	}
 	if (plan.output)
-		fFile = MakeFileSink(*plan.output);
+		fFile = MakeFileSink(*plan.output, SizeOf(*fPicture.pixels));
 }
 
 FrameSink& RunSession::Sink()

@@ -3,6 +3,7 @@
 
 #include "core/Failure.h"
 #include "core/Quoting.h"
+#include "io/SharedFolders.h"
 #include "signals/StopSignals.h"
 
 #include <cerrno>
@@ -70,6 +71,10 @@ long LockHolder(int fd)
 
 SettingsLock::SettingsLock(const std::string& settingsPath, bool makeFolder, std::chrono::milliseconds wait)
 {
+	// No folder is made, or lock taken, through another user's link.
+	std::string resolved;
+	if (std::optional<std::string> why = FollowLinksSafely(settingsPath, &resolved))
+		FailBadInput(QuotedName(settingsPath) + ": " + *why);
 	const std::string folder = WriteFolder(settingsPath);
 	if (makeFolder) {
 		std::vector<std::string> missing;

@@ -6,6 +6,7 @@
 #include "core/TextLines.h"
 
 #include "io/FileKind.h"
+#include "io/SharedFolders.h"
 #include "io/StagedFile.h"
 
 #include <TypeConstants.h>
@@ -418,6 +419,9 @@ void WriteSettingsFile(const BMessage& archive, const std::string& path, const s
 	const std::string text = FormatSettings(archive, heading, path);
 
 	namespace fs = std::filesystem;
+	std::string resolved;
+	if (std::optional<std::string> why = FollowLinksSafely(path, &resolved))
+		FailBadInput(QuotedName(path) + ": " + *why);
 	fs::path folder = fs::path(path).parent_path();
 	if (folder.empty())
 		folder = ".";

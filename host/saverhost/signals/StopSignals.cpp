@@ -23,6 +23,9 @@ namespace saverhost {
 
 namespace {
 
+std::atomic<void (*)()> gLastWords{nullptr};
+
+
 using Clock = std::chrono::steady_clock;
 
 const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
@@ -173,11 +176,18 @@ bool EndOnDisplayLossNow()
 	return gEndOnLoss.load() > 0;
 }
 
+void SetLastWords(void (*words)())
+{
+	gLastWords.store(words);
+}
+
 void DieByNotedSignal()
 {
 	const int signal = StopSignal();
 	if (signal == 0)
 		return;
+	if (void (*words)() = gLastWords.load())
+		words();
 	struct sigaction action = {};
 	action.sa_handler = SIG_DFL;
 	sigemptyset(&action.sa_mask);

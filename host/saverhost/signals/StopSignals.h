@@ -53,6 +53,10 @@ bool EndOnDisplayLossNow();
 // again. Returns only when none was noted.
 void DieByNotedSignal();
 
+// What is said before a stop signal ends the process, from whichever thread
+// ends it (--fps's closing line); it must not wait on a lock the run may hold.
+void SetLastWords(void (*words)());
+
 // With a stop signal noted: removes the temporaries, then dies by the
 // signal, from whatever thread calls it. For where the ordinary path cannot
 // go on (the display's library would end the process itself).

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // HEIF (the HEIC photos of phones) and AVIF through libheif: the primary
-// picture, its size from the file's boxes before anything is decoded, with
-// the rotation, mirroring and cropping the file asks for applied.
+// picture, its size from the file's boxes before anything is decoded (the
+// size before a crop, and a grid's tiles: sources/HeifLayout.h), with the
+// rotation, mirroring and cropping the file asks for applied.
 
+#include "sources/HeifLayout.h"
 #include "sources/PictureDecoders.h"
 #include "sources/PictureLimits.h"
 
@@ -72,9 +74,15 @@ std::unique_ptr<BBitmap> DecodeHeif(const uint8* data, size_t size)
 {
 	if (heif_check_filetype(data, int(std::min<size_t>(size, 1 << 20))) == heif_filetype_no)
 		FailBadInput("not a picture file (an ISO media file that is no HEIF or AVIF picture)");
+	// What would be decoded, checked before libheif is given the file.
+	CheckHeifLayout(ReadHeifLayout(data, size));
 	Held<heif_context, FreeContext> context(heif_context_alloc());
 	if (context.Get() == nullptr)
 		FailBadInput("out of memory reading the HEIF file");
+	// libheif's own limits no wider than ours, and a grid's tiles decoded
+	// one after another, so that no more than one is held at a time.
+	heif_context_set_maximum_image_size_limit(context.Get(), kMaxSide);
+	heif_context_set_max_decoding_threads(context.Get(), 0);
 	Check(heif_context_read_from_memory_without_copy(context.Get(), data, size, nullptr), "HEIF file");
 	Held<heif_image_handle, FreeHandle> handle;
 	Check(heif_context_get_primary_image_handle(context.Get(), handle.Out()), "HEIF file");

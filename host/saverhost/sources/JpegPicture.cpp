@@ -7,9 +7,11 @@
 #include "sources/PictureDecoders.h"
 #include "sources/PictureLimits.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include <jpeglib.h>
@@ -21,8 +23,22 @@ namespace saverhost {
 namespace {
 
 // A progressive file may ask for any number of scans, each a pass over the
-// whole picture: past this many it is a forged file, not a slow one.
+// blocks of the components it holds: past this many it is a forged file,
+// not a slow one, and so it is past this many blocks in all (some 20 ns
+// each here, half a second; a photo's ten scans of 8192x8192 in full colour
+// are 13 million).
 const int kMaxScans = 500;
+const uint64 kMaxScanBlocks = uint64(24) << 20;
+// And whatever the scans, no decode takes longer (of this thread's time):
+// coded data refined bit by bit decodes at some 35 MB a second.
+const double kMostDecodeSeconds = 1.0;
+
+double ThreadSeconds()
+{
+	timespec now;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 // libjpeg ends a call that fails through error_exit, which must not
 // return: it jumps back to the setjmp of the call, in the reader below,
@@ -31,6 +47,9 @@ struct ErrorManager {
 	jpeg_error_mgr manager;  // first, so that libjpeg's pointer is to the whole
 	std::jmp_buf jump;
 	char message[JMSG_LENGTH_MAX];
+	int scan = 0;         // the last scan counted in blocks
+	uint64 blocks = 0;    // of the scans so far
+	double started = 0;   // of the thread's time
 };
 
 [[noreturn]] void Stop(j_common_ptr info, const char* prefix, const char* message)
@@ -48,18 +67,42 @@ struct ErrorManager {
 }
 
 // Warnings go unsaid (cameras write files with stray bytes that every
-// viewer shows), but data that ends early is an error: libjpeg would paint
-// the rest grey.
+// viewer shows), but data that ends early is an error, whether the file
+// ends (a copy cut short) or a marker comes first (one cut short and closed
+// with its end marker): libjpeg would paint the rest grey.
 void OnMessage(j_common_ptr info, int level)
 {
-	if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+	if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
 		Stop(info, "", "truncated image data");
+}
+
+// The blocks a new scan passes over, added up; too many is a forged file.
+void CountScan(j_decompress_ptr info, ErrorManager* errors)
+{
+	if (info->input_scan_number == errors->scan)
+		return;
+	errors->scan = info->input_scan_number;
+	for (int i = 0; i < info->comps_in_scan; i++)
+		errors->blocks += uint64(info->cur_comp_info[i]->width_in_blocks) * info->cur_comp_info[i]->height_in_blocks;
+	// No object with a destructor here: Stop jumps over this frame.
+	char message[96];
+	if (info->input_scan_number > kMaxScans)
+		std::snprintf(message, sizeof(message), "more than %d scans", kMaxScans);
+	else if (errors->blocks > kMaxScanBlocks)
+		std::snprintf(message, sizeof(message), "too many scans for a %ux%u picture (%d)", info->image_width,
+			info->image_height, info->input_scan_number);
+	else
+		return;
+	Stop(reinterpret_cast<j_common_ptr>(info), "corrupt JPEG file: ", message);
 }
 
 void OnProgress(j_common_ptr info)
 {
-	if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans)
-		Stop(info, "corrupt JPEG file: ", "more than 500 scans");
+	auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+	if (info->is_decompressor)
+		CountScan(reinterpret_cast<j_decompress_ptr>(info), errors);
+	if (errors->started > 0 && ThreadSeconds() - errors->started > kMostDecodeSeconds)
+		Stop(info, "", "the picture takes more than a second to decode (a damaged or forged file?)");
 }
 
 // The EXIF orientation of the file, 1 (upright) to 8; 1 when it has none.
@@ -139,6 +182,7 @@ public:
 	{
 		if (setjmp(fErrors.jump))
 			return false;
+		fErrors.started = ThreadSeconds();
 		fInfo.scale_num = 1;
 		fInfo.scale_denom = static_cast<unsigned int>(shrink);
 		fCmyk = fInfo.jpeg_color_space == JCS_CMYK || fInfo.jpeg_color_space == JCS_YCCK;

@@ -4,12 +4,11 @@
 #include "core/Failure.h"
 #include "core/Quoting.h"
 #include "sources/PictureFile.h"
+#include "sources/SystemFolders.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +23,7 @@ namespace saverhost {
 namespace {
 
 struct Search {
+	SystemFolders system;
 	std::vector<std::string> pictures;
 	std::set<std::pair<dev_t, ino_t>> folders;
 	size_t entries = 0;
@@ -51,31 +51,24 @@ private:
 	DIR* fFolder;
 };
 
-// Whether a folder lies on one of the kernel's own file systems (/proc,
-// /sys, /dev and the like), which hold no pictures, only more of the same:
-// /proc/PID/root alone leads back into the whole file system.
-bool KernelsOwn(int fd, const struct stat& info)
-{
-	static const unsigned long kKinds[] = {PROC_SUPER_MAGIC, SYSFS_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
-		DEBUGFS_MAGIC, TRACEFS_MAGIC, SECURITYFS_MAGIC, DEVPTS_SUPER_MAGIC, BPF_FS_MAGIC, PSTOREFS_MAGIC,
-		EFIVARFS_MAGIC};
-	struct statfs kind {};
-	if (fstatfs(fd, &kind) == 0) {
-		for (unsigned long own : kKinds) {
-			if (static_cast<unsigned long>(kind.f_type) == own)
-				return true;
-		}
-	}
-	// /dev is a tmpfs of its own, where it is mounted: known by its device.
-	struct stat dev {}, root {};
-	return stat("/dev", &dev) == 0 && stat("/", &root) == 0 && dev.st_dev != root.st_dev
-		&& dev.st_dev == info.st_dev;
-}
+const int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
 // Opens a folder without blocking, and only a folder.
 int OpenFolder(int parent, const char* name)
 {
-	return openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+	return openat(parent, name, kFolderFlags);
+}
+
+// Where a link among the folder's names leads, when it does not lead into
+// the system's own file systems (nor through /proc's links to other roots).
+bool LinkTarget(const Search& search, int folder, const char* name, struct stat* target)
+{
+	const int fd = search.system.Open(folder, name, O_PATH | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	const bool found = fstat(fd, target) == 0;
+	close(fd);
+	return found;
 }
 
 void SearchFolder(int fd, const std::string& path, int depth, Search& search)
@@ -83,7 +76,7 @@ void SearchFolder(int fd, const std::string& path, int depth, Search& search)
 	Folder folder(fd);
 	struct stat info;
 	if (folder.Get() == nullptr || fstat(dirfd(folder.Get()), &info) != 0
-		|| KernelsOwn(dirfd(folder.Get()), info) || !search.folders.insert({info.st_dev, info.st_ino}).second)
+		|| !search.folders.insert({info.st_dev, info.st_ino}).second)
 		return;
 	while (!search.Full()) {
 		errno = 0;
@@ -97,7 +90,7 @@ void SearchFolder(int fd, const std::string& path, int depth, Search& search)
 		if (type == DT_LNK || type == DT_UNKNOWN) {
 			// Where a link leads, without opening it.
 			struct stat target;
-			if (fstatat(dirfd(folder.Get()), entry->d_name, &target, 0) != 0)
+			if (!LinkTarget(search, dirfd(folder.Get()), entry->d_name, &target))
 				continue;
 			type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
 		}
@@ -105,7 +98,7 @@ void SearchFolder(int fd, const std::string& path, int depth, Search& search)
 		if (type == DT_REG && HasPictureSuffix(entry->d_name))
 			search.pictures.push_back(child);
 		else if (type == DT_DIR && depth < kMaxFolderDepth)
-			SearchFolder(OpenFolder(dirfd(folder.Get()), entry->d_name), child, depth + 1, search);
+			SearchFolder(search.system.Open(dirfd(folder.Get()), entry->d_name, kFolderFlags), child, depth + 1, search);
 	}
 }
 
