@@ -20,8 +20,8 @@ namespace {
 #define SAVERHOST_SDL_FUNCTIONS(X) \
 	X(SDL_CreateRenderer) X(SDL_CreateTexture) X(SDL_CreateWindow) X(SDL_Delay) \
 	X(SDL_DestroyRenderer) X(SDL_DestroyTexture) X(SDL_DestroyWindow) X(SDL_GetDisplayBounds) \
-	X(SDL_GetError) X(SDL_GetGlobalMouseState) X(SDL_GetNumVideoDisplays) X(SDL_GetTicks) \
-	X(SDL_GetWindowSize) X(SDL_GetWindowWMInfo) X(SDL_HideWindow) X(SDL_InitSubSystem) \
+	X(SDL_GetCurrentVideoDriver) X(SDL_GetError) X(SDL_GetGlobalMouseState) X(SDL_GetNumVideoDisplays) X(SDL_GetTicks) \
+	X(SDL_GetWindowSize) X(SDL_GetWindowWMInfo) X(SDL_GL_LoadLibrary) X(SDL_HideWindow) X(SDL_InitSubSystem) \
 	X(SDL_LockTexture) X(SDL_PollEvent) X(SDL_Quit) X(SDL_RaiseWindow) X(SDL_RenderClear) \
 	X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_SetHint) X(SDL_SetRenderDrawColor) \
 	X(SDL_ShowCursor) X(SDL_ShowWindow) X(SDL_UnlockTexture)
@@ -162,6 +162,16 @@ void SDL_GetWindowSize(SDL_Window* window, int* w, int* h)
 SDL_bool SDL_GetWindowWMInfo(SDL_Window* window, SDL_SysWMinfo* info)
 {
 	return Sdl().SDL_GetWindowWMInfo(window, info);
+}
+
+const char* SDL_GetCurrentVideoDriver(void)
+{
+	return Sdl().SDL_GetCurrentVideoDriver();
+}
+
+int SDL_GL_LoadLibrary(const char* path)
+{
+	return Sdl().SDL_GL_LoadLibrary(path);
 }
 
 void SDL_HideWindow(SDL_Window* window)

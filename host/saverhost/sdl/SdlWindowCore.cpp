@@ -42,11 +42,21 @@ SdlVideo::SdlVideo(const SdlVideoSettings& settings)
 	// loss, by whoever reports the failure.
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
 		FailDisplay(std::string("cannot open the display: ") + QuotedText(SDL_GetError()));
+	// SDL 2.26's Wayland driver loses its displays' names and modes when its
+	// video ends, and its windows always draw through a GL driver (even our
+	// software renderer's, by a texture), whose memory is dropped unfreed
+	// when SDL unloads it with the last window: on Wayland both stay to the
+	// process's end, which frees them, and the compositor what SDL held.
+	const char* driver = SDL_GetCurrentVideoDriver();
+	if (driver != nullptr && std::strcmp(driver, "wayland") == 0) {
+		fKeptToTheEnd = true;
+		SDL_GL_LoadLibrary(nullptr);
+	}
 }
 
 SdlVideo::~SdlVideo()
 {
-	if (!fAbandoned && !StopRequested())
+	if (!fAbandoned && !fKeptToTheEnd && !StopRequested())
 		SDL_Quit();
 }
 

@@ -39,7 +39,8 @@ struct SdlVideoSettings {
 
 // SDL's video, started for a window of ours and ended with it. The end is
 // left to the process's end once a stop came or the window was lost
-// (Abandon): SDL's teardown waits for answers on connections of its own.
+// (Abandon): SDL's teardown waits for answers on connections of its own;
+// on Wayland it is always left to the process's end.
 class SdlVideo {
 public:
 	// A Failure (the display's) when it cannot be started: "cannot open the
@@ -58,6 +59,7 @@ public:
 
 private:
 	bool fAbandoned = false;
+	bool fKeptToTheEnd = false;  // SDL's Wayland video, not ended (see the constructor)
 };
 
 // Where the window goes and what kind it is.
