@@ -29,8 +29,10 @@ namespace {
 // are 13 million).
 const int kMaxScans = 500;
 const uint64 kMaxScanBlocks = uint64(24) << 20;
-// And whatever the scans, no decode takes longer (of this thread's time):
-// coded data refined bit by bit decodes at some 35 MB a second.
+// And whatever the scans, no decode takes longer (of this thread's time in
+// libjpeg; our own rows, bounded by the picture's size, are not counted:
+// under a sanitizer they take longer than libjpeg): coded data refined bit
+// by bit decodes at some 35 MB a second.
 const double kMostDecodeSeconds = 1.0;
 
 double ThreadSeconds()
@@ -50,6 +52,7 @@ struct ErrorManager {
 	int scan = 0;         // the last scan counted in blocks
 	uint64 blocks = 0;    // of the scans so far
 	double started = 0;   // of the thread's time
+	double ours = 0;      // of it since, spent in our own rows, not libjpeg's
 };
 
 [[noreturn]] void Stop(j_common_ptr info, const char* prefix, const char* message)
@@ -101,7 +104,7 @@ void OnProgress(j_common_ptr info)
 	auto* errors = reinterpret_cast<ErrorManager*>(info->err);
 	if (info->is_decompressor)
 		CountScan(reinterpret_cast<j_decompress_ptr>(info), errors);
-	if (errors->started > 0 && ThreadSeconds() - errors->started > kMostDecodeSeconds)
+	if (errors->started > 0 && ThreadSeconds() - errors->started - errors->ours > kMostDecodeSeconds)
 		Stop(info, "", "the picture takes more than a second to decode (a damaged or forged file?)");
 }
 
@@ -204,6 +207,7 @@ public:
 			JSAMPROW rows[1] = {row.data()};
 			if (jpeg_read_scanlines(&fInfo, rows, 1) != 1)
 				Stop(reinterpret_cast<j_common_ptr>(&fInfo), "", "truncated image data");
+			const double rowStarted = ThreadSeconds();
 			ptrdiff_t start, step;
 			RowPlacement(orientation, width, height, y, stride, &start, &step);
 			uint8* out = bits + start;
@@ -222,6 +226,7 @@ public:
 				}
 				out[3] = 255;
 			}
+			fErrors.ours += ThreadSeconds() - rowStarted;
 		}
 		return true;
 	}
