@@ -9,6 +9,7 @@
 #include "PictureFixtures.h"
 #include "SaverhostProcess.h"
 #include "TestFiles.h"
+#include "TestRules.h"
 
 #include "core/Failure.h"
 #include "io/PngFile.h"
@@ -159,6 +160,10 @@ TEST(PictureLimits, SmallFilesClaimingAHugeDecodeAreRefusedAsWhatTheyClaim)
 
 TEST(PictureLimits, AHeifOrAvifIsCheckedBeforeItsCropAndItsGridsTiles)
 {
+	QK_NEED(EncodeHeif(Quadrants(8, 8), heif_compression_HEVC).empty()
+				&& EncodeHeif(Quadrants(8, 8), heif_compression_AV1).empty()
+			? "libheif has no HEVC or AV1 encoder here (libheif1's plugins)"
+			: "");
 	for (const auto format : {heif_compression_HEVC, heif_compression_AV1}) {
 		const std::string encoded = EncodeHeif(Quadrants(64, 64), format);
 		if (encoded.empty())
