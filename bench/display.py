@@ -393,7 +393,7 @@ def measure_wayland(args, saverhost, scratch):
         sway = display_wayland.Sway()
         try:
             mode = f"{width}x{height}@{refresh}Hz"
-            if sway.msg("output", "HEADLESS-1", "mode", "--custom", mode) != 0:
+            if sway.msg("output", "HEADLESS-1", "mode", mode) != 0:
                 sys.exit(f"bench/display: sway would not take the mode {mode}")
             time.sleep(0.3)
             runs = [display_wayland.wayland_once(saverhost, sway, args.frames, scratch) for _ in range(args.runs)]

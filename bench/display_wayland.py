@@ -42,7 +42,7 @@ class Sway:
             nobody = pwd.getpwnam("nobody")
             os.chown(self.folder, nobody.pw_uid, nobody.pw_gid)
             command = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
-                       "--clear-groups"] + command
+                       "--clear-groups", "--pdeathsig", "KILL"] + command
         os.chmod(self.folder, 0o700)
         config = os.path.join(self.folder, "config")
         with open(config, "w") as f:

@@ -61,8 +61,10 @@ public:
 				fWhy = "cannot give the runtime folder to nobody";
 				return;
 			}
+			// A change of user clears the signal a test's death sends: set
+			// again, sway dies with the test however it ends.
 			argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
-				"--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"});
+				"--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "--pdeathsig", "KILL"});
 		}
 		chmod(fFolder.c_str(), 0700);
 		WriteShared("config", "xwayland disable\noutput * bg #336699 solid_color\n" + extraConfig + "\n");

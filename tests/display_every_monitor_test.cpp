@@ -138,14 +138,15 @@ INSTANTIATE_TEST_SUITE_P(Layouts, DisplayEveryMonitor, ::testing::ValuesIn(kLayo
 	[](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 // --monitor limits a run to one monitor, the rest of the screen as it was;
-// primary is the one RandR marks; a number beyond the monitors is refused.
+// primary is the one RandR marks, a name the RandR monitor's; a number
+// beyond the monitors, or a name of none, is refused.
 TEST(DisplayOneMonitor, MonitorTakesOneAlone)
 {
 	const Layout& layout = kLayouts[1];
 	QK_START_XVFB(server, layout.width, layout.height, 24);
 	SetMonitors(server.X(), {layout.monitors[0], {"SMALL", 320, 0, 240, 180, true}});
 	// RandR lists the primary monitor first, as xrandr does: BIG is 1.
-	for (const char* which : {"1", "primary"}) {
+	for (const char* which : {"1", "primary", "SMALL"}) {
 		SCOPED_TRACE(which);
 		// Painted again: a run into the root leaves its last frame there.
 		const PixelGrid desktop = PaintDesktop(server, layout.width, layout.height);
@@ -166,6 +167,11 @@ TEST(DisplayOneMonitor, MonitorTakesOneAlone)
 		server.Env());
 	EXPECT_EQ(beyond.status, 2);
 	EXPECT_EQ(beyond.err, "saverhost: --monitor 2: the display has 2 monitors (0 to 1)\n");
+	ProcessResult unnamed = RunProgram(SAVERHOST_PATH, {"run", "--monitor", "LEFT", "--frames", "1"}, scratch.Path(),
+		server.Env());
+	EXPECT_EQ(unnamed.status, 2);
+	EXPECT_NE(unnamed.err.find("saverhost: --monitor LEFT: the X11 display has no monitor of that name ("),
+		std::string::npos) << unnamed.err;
 }
 
 // The preview's window opens in the middle of the monitor the pointer is on.

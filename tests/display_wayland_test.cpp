@@ -337,3 +337,14 @@ TEST(DisplayWayland, SwayidleStartsItAndAKeyEndsIt)
 	idle.Signal(SIGTERM);
 	idle.WaitExit(5s);
 }
+
+// A run in a window and the preview open through SDL's Wayland driver.
+TEST(DisplayWayland, WindowsOpenThroughSdlsWaylandDriver)
+{
+	START_SWAY(sway);
+	ScratchFolder scratch;
+	const ProcessResult window = RunProgram(SAVERHOST_PATH, {"run", "--settings", scratch / "none", "--window",
+		"--frames", "20"}, scratch.Path(), sway.Env(), false, 30s);
+	EXPECT_EQ(window.status, 0) << window.err;
+	EXPECT_EQ(window.err, "");
+}

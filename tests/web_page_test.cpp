@@ -644,13 +644,13 @@ INSTANTIATE_TEST_SUITE_P(Browsers, WebPagePictures, ::testing::Values(kChromium,
 // throttling; Firefox's remote protocol has none): every file the first
 // frame needs is asked for at once and comes compressed, so that the first
 // frame shows within a second and its bytes stay within 110 KB (the median
-// of three visits, each in a new browser).
+// of five visits, each in a new browser).
 TEST(WebPageFirstVisit, OverASlowNetworkTheFirstFrameComesWithinASecond)
 {
 	QK_NEED(MissingForThePage());
 	qktest::ScratchFolder dir;
 	qktest::ProcessResult result = qktest::RunProgram(QK_NODE,
-		{kWeb + "/tools/firstvisit.mjs", "--dist", kDist, "--kbit", "1600", "--latency", "150", "--runs", "3"},
+		{kWeb + "/tools/firstvisit.mjs", "--dist", kDist, "--kbit", "1600", "--latency", "150", "--runs", "5"},
 		dir.Path());
 	ASSERT_EQ(result.status, 0) << result.err << result.out;
 	int ms = 0, bytes = 0;

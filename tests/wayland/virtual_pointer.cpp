@@ -92,6 +92,10 @@ int main(int argc, char** argv)
 	// Long enough for the compositor to pass it on before the pointer goes.
 	std::this_thread::sleep_for(std::chrono::milliseconds(100));
 	zwlr_virtual_pointer_v1_destroy(pointer);
+	zwlr_virtual_pointer_manager_v1_destroy(gManager);
+	if (gSeat != nullptr)
+		wl_seat_destroy(gSeat);
+	wl_registry_destroy(registry);
 	wl_display_roundtrip(display);
 	wl_display_disconnect(display);
 	return status;

@@ -2,15 +2,19 @@
 // The page's picture, held by a worker (picture-worker.js): opened from a
 // file or a snapshot, then made at each run's size as RGBA bytes.
 export function pictureKeeper() {
-  const worker = new Worker('picture-worker.js');
+  // Started with the first picture, not before the page's first frame.
+  let worker = null;
   let next = 0;
   const waiting = new Map();
-  worker.addEventListener('message', ({data}) => {
-    const done = waiting.get(data.id);
-    waiting.delete(data.id);
-    done?.(data);
-  });
   const ask = (message, transfer = []) => new Promise((done) => {
+    if (!worker) {
+      worker = new Worker('picture-worker.js');
+      worker.addEventListener('message', ({data}) => {
+        const answered = waiting.get(data.id);
+        waiting.delete(data.id);
+        answered?.(data);
+      });
+    }
     const id = ++next;
     waiting.set(id, done);
     worker.postMessage({id, ...message}, transfer);

@@ -24,20 +24,17 @@ export function keepOffline({ready, busy}) {
       registration.waiting.postMessage('take-new-build');
       return;
     }
-    // A new build installed while the page starts (before anything is done
-    // with it) is taken at once; later, the page says it is ready.
-    const started = performance.now();
-    registration.addEventListener('updatefound', () => {
-      const worker = registration.installing;
-      worker.addEventListener('statechange', () => {
-        if (worker.state !== 'installed' || !container.controller)
-          return;
-        if (performance.now() - started < 2000 && !busy())
-          worker.postMessage('take-new-build');
-        else
+    // A new build installed while the page runs is said to be ready; it is
+    // taken at the next start. It may be installing already (since the
+    // page's own load asked), or start later.
+    const watch = (worker) => {
+      worker?.addEventListener('statechange', () => {
+        if (worker.state === 'installed' && container.controller)
           ready();
       });
-    });
+    };
+    watch(registration.installing);
+    registration.addEventListener('updatefound', () => watch(registration.installing));
   }).catch(() => {});
   // Another build now answers (taken here or in another tab): this page's
   // files would no longer be its, so it loads again, after a clip is made.

@@ -103,6 +103,11 @@ async function main() {
     const said = [];
     page.on('console', (message) => said.push(message.text()));
     page.on('requestfailed', (request) => said.push(`failed ${request.url()} ${request.failure()?.errorText}`));
+    let navigations = 0;
+    page.on('framenavigated', (frame) => {
+      if (frame === page.mainFrame())
+        navigations++;
+    });
     await page.goto(url, {timeout: WAIT_MS});
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null
       && window.quaver && window.quaver.frames() > 0, {timeout: WAIT_MS});
@@ -120,11 +125,25 @@ async function main() {
     // The page loads itself again: asked until the new one answers.
     for (const until = Date.now() + WAIT_MS; ;) {
       const now = await page.evaluate(async () => window.qkBuild === 'two' && window.quaver
-        && window.quaver.frames() > 0 && (await caches.keys()).length === 1).catch(() => false);
+        && window.quaver.frames() > 0 && (await caches.keys()).length === 1).catch((error) => {
+        said.push(String(error));
+        return false;
+      });
       if (now)
         break;
       if (Date.now() > until) {
-        throw new Error('the new build was not taken: ' + JSON.stringify(said.slice(-8)) + JSON.stringify(await page.evaluate(async () => {
+        seen.retry = await page.evaluate(async () => {
+          const r = await navigator.serviceWorker.getRegistration();
+          const w = r.waiting;
+          if (!w)
+            return 'no waiting';
+          const before = w.state;
+          w.postMessage('take-new-build');
+          await new Promise((d) => setTimeout(d, 2000));
+          return [before, w.state, Boolean(r.waiting), document.querySelector('meta[name=qk-version]')?.content];
+        }).catch((e) => String(e));
+        console.error(JSON.stringify(seen.retry));
+        throw new Error(`the new build was not taken (${navigations} loads): ` + JSON.stringify(said.slice(-8)) + JSON.stringify(await page.evaluate(async () => {
           const registration = await navigator.serviceWorker.getRegistration();
           return {build: window.qkBuild || 'one', quaver: Boolean(window.quaver),
             frames: window.quaver ? window.quaver.frames() : -1,

@@ -95,8 +95,9 @@ async function makeClip(page, index, seconds, out, stopAfter) {
   await page.select('#record-format', String(index));
   await page.$eval('#record-seconds', (input, s) => { input.value = s; }, String(seconds));
   await page.click('#record');
-  await page.waitForFunction(() => Number(document.getElementById('record-progress').value) > 0,
-    {timeout: WAIT_MS, polling: 20});
+  // This clip's progress (the bar of the one before keeps its value).
+  await page.waitForFunction(() => document.body.classList.contains('recording')
+    && Number(document.getElementById('record-progress').value) > 0, {timeout: WAIT_MS, polling: 20});
   clip.during = await state(page);
   if (stopAfter) {
     await sleep(stopAfter);

@@ -10,11 +10,12 @@ namespace saverhost {
 namespace {
 
 // A window of our own through SDL alone, its pictures through a texture in
-// the bitmap's own format.
+// the bitmap's own format, by SDL's software renderer: a GL driver brings
+// threads of its own and costs a start, for a copy into a window.
 class SdlTextureWindow : public OwnWindow {
 public:
 	SdlTextureWindow(const WindowPlacement& placement, const std::string& driver)
-		: fSize(placement.size), fFullScreen(placement.fullScreen), fVideo(SdlVideoSettings{driver, "", false})
+		: fSize(placement.size), fFullScreen(placement.fullScreen), fVideo(SdlVideoSettings{driver, "", true})
 	{
 		SdlWindowShape shape;
 		shape.title = placement.title;

@@ -10,8 +10,9 @@
 namespace saverhost {
 
 // A window of our own through SDL alone, on SDL's video driver of that name
-// ("wayland"), its pictures through a texture in the bitmap's own format. A
-// Failure (the display's) when it cannot be opened.
+// ("wayland"), its pictures through a texture in the bitmap's own format by
+// SDL's software renderer. A Failure (the display's) when it cannot be
+// opened.
 std::unique_ptr<OwnWindow> OpenSdlTextureWindow(const WindowPlacement& placement, const std::string& driver);
 
 }  // namespace saverhost

@@ -245,7 +245,8 @@ BBitmap* LayerWindow::NextPicture()
 {
 	if (!fDrawsIntoPool || fClosed || StopRequested())
 		return nullptr;
-	fConnection.Dispatch(0);
+	// The wait before the frame read what came; only a pool the compositor
+	// holds whole waits here.
 	fDrawing = AwaitFreeBuffer();
 	if (fDrawing < 0)
 		return nullptr;
@@ -289,7 +290,8 @@ bool LayerWindow::Present(const BBitmap& picture)
 		fPool[free].frame = ++fFrames;
 		fPending = free;
 	}
-	fConnection.Dispatch(0);
+	// A frame callback that came meanwhile is read in the wait that
+	// follows, which commits this frame then.
 	if (fCallback == nullptr && !fHidden) {
 		CommitPending();
 		if (fCommits == 1)

@@ -32,7 +32,10 @@ const uint32_t kLayerShellVersion = 4;
 const uint32_t kScreenCopyVersion = 3;
 const uint32_t kXdgOutputVersion = 3;
 
-std::unique_ptr<WaylandConnection> gConnection;
+// The command's connection, left to the process's end: nothing after the
+// command needs the compositor, and the end closes the socket (a disconnect
+// would leave every global's object behind, unreachable).
+WaylandConnection* gConnection = nullptr;
 std::optional<std::string> gConnectFailure;
 
 template <typename T>
@@ -140,7 +143,7 @@ WaylandConnection& WaylandConnection::Get()
 		gConnectFailure = why;
 		FailDisplay(why);
 	}
-	gConnection = std::move(connection);
+	gConnection = connection.release();
 	return *gConnection;
 }
 
@@ -197,14 +200,15 @@ bool WaylandConnection::Connect(std::string* why)
 	return true;
 }
 
+// Only a connection that failed to be made ends here; the command's stays.
 WaylandConnection::~WaylandConnection()
 {
 	if (fDisplay == nullptr)
 		return;
 	ForgetConnection(fFd);
-	// A compositor that went away or a stop leaves the rest to the end.
-	if (!StopRequested())
-		wl_display_disconnect(fDisplay);
+	if (fRegistry != nullptr)
+		wl_registry_destroy(fRegistry);
+	wl_display_disconnect(fDisplay);
 }
 
 void WaylandConnection::OnGlobal(wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
