@@ -39,7 +39,7 @@ Shown WaitForTheHack(Display* display)
 
 TEST(DisplayHackByHand, OpensAWindowOfTheStockHacksSizeShowingTheDesktop)
 {
-	QK_START_XVFB(server, 800, 600, 24);
+	QK_START_XVFB(server, 1600, 900, 24);
 	Display* display = server.X();
 	// A desktop of one colour: scaled into the window, the wave leaves it so.
 	XSetWindowBackground(display, server.Root(), 0x3080c0);
@@ -51,12 +51,12 @@ TEST(DisplayHackByHand, OpensAWindowOfTheStockHacksSizeShowingTheDesktop)
 		scratch / "out.txt", scratch / "err.txt");
 	const Shown shown = WaitForTheHack(display);
 	ASSERT_NE(shown.window, 0u) << ReadAll(scratch / "err.txt");
-	EXPECT_EQ(shown.width, 600);
-	EXPECT_EQ(shown.height, 480);
+	EXPECT_EQ(shown.width, 1280);
+	EXPECT_EQ(shown.height, 720);
 	// The desktop, not the test card: the middle of the window is its colour.
 	bool desktop = false;
 	for (auto deadline = std::chrono::steady_clock::now() + 10s; !desktop && std::chrono::steady_clock::now() < deadline;) {
-		XImage* image = XGetImage(display, shown.window, 300, 240, 1, 1, AllPlanes, ZPixmap);
+		XImage* image = XGetImage(display, shown.window, 640, 360, 1, 1, AllPlanes, ZPixmap);
 		desktop = image != nullptr && (XGetPixel(image, 0, 0) & 0xffffff) == 0x3080c0;
 		if (image != nullptr)
 			XDestroyImage(image);

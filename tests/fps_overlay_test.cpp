@@ -35,18 +35,17 @@ void Paint(BBitmap& raster, int seed)
 }
 
 // The look the overlay keeps, the stock hacks': white bold monospace lines,
-// 24 pixels (18 points at 96 dpi) on screens up to 1080 rows and in step with
-// taller ones, on a black box twelve m's wide and a descent around; the
-// first line 10 pixels in, the last line's descent 10 pixels above the
-// bottom.
-void DrawStraight(BBitmap& raster, const std::vector<std::string>& lines)
+// 18 points at the display's resolution (24 pixels at 96 dots an inch), on a
+// black box twelve m's wide and a descent around; the first line 10 pixels
+// in, the last line's descent 10 pixels above the bottom.
+void DrawStraight(BBitmap& raster, const std::vector<std::string>& lines, float dpi)
 {
 	BView view(raster.Bounds(), "straight", B_FOLLOW_NONE, B_WILL_DRAW);
 	kits::SetViewTarget(&view, &raster);
 	const BRect bounds = view.Bounds();
 	BFont font(be_fixed_font);
 	font.SetFamilyAndStyle("DejaVu Sans Mono", "Bold");
-	font.SetSize(std::round(24 * std::max(1.0f, (bounds.Height() + 1) / 1080)));
+	font.SetSize(std::round(18 * dpi / 72));
 	view.SetFont(&font);
 	font_height height;
 	font.GetHeight(&height);
@@ -100,25 +99,26 @@ TEST(FpsOverlay, EachFrameShowsWhatDrawingStraightOntoItShows)
 	struct Case {
 		int32 width, height;
 		color_space space;
+		float dpi;
 	} cases[] = {
-		{320, 200, B_RGB32}, {321, 97, B_RGB16}, {223, 85, B_CMAP8},
-		// Taller than 1080 rows: larger letters.
-		{400, 1620, B_RGB32},
+		{320, 200, B_RGB32, 96}, {321, 97, B_RGB16, 96}, {223, 85, B_CMAP8, 96},
+		// A display of twice the resolution: letters twice as large.
+		{400, 300, B_RGB32, 192},
 		// Smaller than the box: it is cut at the frame's edges.
-		{60, 30, B_RGB32},
+		{60, 30, B_RGB32, 96},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " space "
 			+ std::to_string(c.space));
 		const BRect frame(0, 0, c.width - 1, c.height - 1);
 		BBitmap raster(frame, c.space), expected(frame, c.space);
-		saverhost::FpsOverlay overlay(raster);
+		saverhost::FpsOverlay overlay(raster, c.dpi);
 		// Frames drawn anew each time, as a saver draws them.
 		for (int f = 0; f < 3; f++) {
 			Paint(raster, f);
 			Paint(expected, f);
 			overlay.FrameDrawn(true);
-			DrawStraight(expected, overlay.Lines());
+			DrawStraight(expected, overlay.Lines(), c.dpi);
 			ASSERT_EQ(std::memcmp(raster.Bits(), expected.Bits(), raster.BitsLength()), 0) << "frame " << f;
 		}
 		// Fonts not known good yet: the frame is left alone.

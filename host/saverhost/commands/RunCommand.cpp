@@ -90,7 +90,7 @@ namespace {
 
 const bigtime_t kDefaultDuration = bigtime_t(120) * 1000000;
 // The window an xscreensaver hack opens when it is started by hand.
-const Size kHackWindowSize = {600, 480};
+const Size kHackWindowSize = {1280, 720};
 
 // A hack started by hand, placed nowhere and writing no file, opens a window
 // of its own as xscreensaver's hacks do; --fullscreen and --root still place

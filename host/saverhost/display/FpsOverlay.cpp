@@ -12,8 +12,8 @@ namespace saverhost {
 
 namespace {
 
-const float kFontPixels = 24;      // 18 points at 96 dpi
-const int32 kTallestPlainScreen = 1080;
+const float kFontPoints = 18;
+const float kPointsAnInch = 72;
 const float kCorner = 10;          // from the left and the bottom edge
 const float kBoxLetters = 12;      // "Load: 100.0%"
 const double kRenewSeconds = 1;
@@ -27,17 +27,18 @@ double ProcessCpuSeconds()
 
 }  // namespace
 
-BFont FpsOverlay::FontFor(int32 height)
+BFont FpsOverlay::FontFor(float dpi)
 {
 	BFont font(be_fixed_font);
 	font.SetFamilyAndStyle("DejaVu Sans Mono", "Bold");
-	font.SetSize(std::round(kFontPixels * std::max(1.0f, float(height) / kTallestPlainScreen)));
+	font.SetSize(std::round(kFontPoints * std::max(dpi, 1.0f) / kPointsAnInch));
 	return font;
 }
 
-FpsOverlay::FpsOverlay(BBitmap& raster)
+FpsOverlay::FpsOverlay(BBitmap& raster, float dpi)
 	:
 	fRaster(raster),
+	fDpi(dpi),
 	fView(std::make_unique<BView>(raster.Bounds(), "fps", B_FOLLOW_NONE, B_WILL_DRAW)),
 	fSince(Clock::now())
 {
@@ -85,7 +86,7 @@ void FpsOverlay::Render()
 {
 	fRendered = fLines;
 	const BRect bounds = fView->Bounds();
-	const BFont font = FontFor(bounds.IntegerHeight() + 1);
+	const BFont font = FontFor(fDpi);
 	font_height height;
 	font.GetHeight(&height);
 	const float line = height.ascent + height.descent;

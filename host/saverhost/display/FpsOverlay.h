@@ -17,14 +17,17 @@ namespace saverhost {
 // xscreensaver's hacks draw theirs: two lines, "FPS:  99.8" and "Load: 9.7%"
 // (the share of a core the process used), in white bold monospace on a black
 // box twelve letters wide, 10 pixels from the corner, renewed once a second.
-// The letters are 24 pixels high, xscreensaver's 18 points on a 96-dpi
-// screen, and grow with screens taller than 1080 rows. The box with its text
+// The letters are xscreensaver's 18 points at the display's resolution: 24
+// pixels at 96 dots an inch, 48 at 192. The box with its text
 // is drawn only when the text changes, into an image of its own, and that
 // image is copied over each frame; it goes into the raster through a view of
 // its own, so that the add-on's view keeps its pen and colours.
 class FpsOverlay {
 public:
-	explicit FpsOverlay(BBitmap& raster);
+	// dpi: the display's resolution, as its text is set (X11's Xft.dpi).
+	explicit FpsOverlay(BBitmap& raster, float dpi = kPlainDpi);
+
+	static constexpr float kPlainDpi = 96;
 	~FpsOverlay();
 
 	FpsOverlay(const FpsOverlay&) = delete;
@@ -38,8 +41,8 @@ public:
 	// The lines drawn last.
 	const std::vector<std::string>& Lines() const { return fLines; }
 
-	// The font the figures are drawn in over a raster of this height.
-	static BFont FontFor(int32 height);
+	// The font the figures are drawn in at a resolution.
+	static BFont FontFor(float dpi);
 
 private:
 	using Clock = std::chrono::steady_clock;
@@ -48,6 +51,7 @@ private:
 	void Render();
 
 	BBitmap& fRaster;
+	float fDpi;
 	std::unique_ptr<BView> fView;
 	std::unique_ptr<BBitmap> fBox;
 	BPoint fBoxAt;

@@ -225,7 +225,7 @@ LoopResult RunSession::DrawFrames(BScreenSaver& saver, const View& view, const R
 	std::optional<FpsOverlay> overlay;
 	std::function<void(BBitmap&)> afterDraw;
 	if (fDisplay && pace.drawFps) {
-		overlay.emplace(*view.raster);
+		overlay.emplace(*view.raster, ChosenBackend() ? ChosenBackend()->TextDpi() : FpsOverlay::kPlainDpi);
 		afterDraw = [&overlay, &fonts](BBitmap& raster) { overlay->FrameDrawn(fonts.Drawable(), &raster); };
 	}
 	sink.Begin(*view.raster, std::max(saver.TickSize(), pace.delay));

@@ -11,6 +11,7 @@
 
 #include <wlr-screencopy-unstable-v1-client-protocol.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -43,6 +44,14 @@ const ShmLayout* LayoutOf(uint32_t format)
 			return &layout;
 	}
 	return nullptr;
+}
+
+// A wl_shm format's code, for a message.
+std::string FormatCode(uint32_t format)
+{
+	char text[16];
+	std::snprintf(text, sizeof(text), "0x%08x", format);
+	return text;
 }
 
 // One copy under way, as its events tell it.
@@ -133,9 +142,8 @@ RunScreen CopyOutput(WaylandConnection& connection, const WaylandOutput& output,
 	if (copying.failed)
 		FailDisplay("the compositor refused a copy of " + named);
 	if (!copying.offered)
-		FailDisplay("the compositor copies " + named + " only in a format saverhost cannot read (wl_shm format 0x"
-			+ [&]() { char hex[16]; std::snprintf(hex, sizeof(hex), "%08x", copying.format); return std::string(hex); }()
-			+ ")");
+		FailDisplay("the compositor copies " + named + " only in a format saverhost cannot read (wl_shm format "
+			+ FormatCode(copying.format) + ")");
 	const ShmLayout& layout = *LayoutOf(copying.format);
 	ShmBuffer buffer(connection.Shm(), copying.width, copying.height, copying.stride, copying.format);
 	zwlr_screencopy_frame_v1_copy(frame, buffer.Buffer());

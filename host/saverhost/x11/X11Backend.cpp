@@ -9,6 +9,7 @@
 #include "sdl/SdlLibrary.h"
 #include "x11/DisplayConnection.h"
 #include "x11/Monitors.h"
+#include "x11/TextDpi.h"
 #include "x11/UncoveredCover.h"
 #include "x11/X11Backend.h"
 #include "x11/X11Screens.h"
@@ -40,6 +41,8 @@ public:
 	{
 		return CaptureMainScreen(space, monitor);
 	}
+
+	float TextDpi() override { return ScreenTextDpi(RequireDisplay()); }
 
 	ResourceLookup ImageResources() override { return XScreenSaverResourceLookup(RequireDisplay()); }
 
