@@ -9,6 +9,7 @@
 #include "PictureFixtures.h"
 #include "SaverhostProcess.h"
 #include "TestFiles.h"
+#include "TestRules.h"
 
 #include "core/Failure.h"
 #include "io/PngFile.h"
@@ -159,10 +160,17 @@ TEST(PictureLimits, SmallFilesClaimingAHugeDecodeAreRefusedAsWhatTheyClaim)
 
 TEST(PictureLimits, AHeifOrAvifIsCheckedBeforeItsCropAndItsGridsTiles)
 {
+	QK_NEED(EncodeHeif(Quadrants(8, 8), heif_compression_HEVC).empty()
+				&& EncodeHeif(Quadrants(8, 8), heif_compression_AV1).empty()
+			? "libheif has no HEVC or AV1 encoder here (libheif1's plugins)"
+			: "");
 	for (const auto format : {heif_compression_HEVC, heif_compression_AV1}) {
 		const std::string encoded = EncodeHeif(Quadrants(64, 64), format);
 		if (encoded.empty())
 			continue;  // no encoder for it here
+		// A picture coded at 256x256 whose boxes say it is 64x64: the decoder
+		// goes by its coded size.
+		const std::string larger = EncodeHeif(Quadrants(256, 256), format);
 		const bool av1 = format == heif_compression_AV1;
 		SCOPED_TRACE(av1 ? "AVIF" : "HEIF");
 		const auto grid = [](uint32_t size, uint32_t rows, uint32_t columns, uint32_t tile) {
@@ -198,6 +206,10 @@ TEST(PictureLimits, AHeifOrAvifIsCheckedBeforeItsCropAndItsGridsTiles)
 			{"fewer tiles than the grid has places", ForgeHeif(encoded, fewTiles), "has 1 tiles"},
 			{"a 16384x16384 picture cropped to 64x64", ForgeHeif(encoded, croppedPicture),
 				"image too large (16384x16384"},
+			{"a picture coded larger than it says", ForgeHeif(larger, Sized(64, 64)),
+				"its coded picture is 256x256, its size says 64x64"},
+			{"a grid's tile coded larger than it says", ForgeHeif(larger, grid(128, 2, 2, 64)),
+				"its coded picture is 256x256, its size says 64x64"},
 		});
 	}
 }

@@ -48,14 +48,13 @@ self.addEventListener('message', (event) => {
     event.source.postMessage({build: MANIFEST.version});
 });
 
+// Activation only takes the pages (a page loads again once it is done);
+// the other builds' copies are dropped after it, without holding it up (a
+// drop cut short is done by the next activation).
 self.addEventListener('activate', (event) => {
-  event.waitUntil((async () => {
-    for (const name of await caches.keys()) {
-      if (name.startsWith(PREFIX) && name !== CACHE)
-        await caches.delete(name);
-    }
-    await self.clients.claim();
-  })());
+  event.waitUntil(self.clients.claim());
+  caches.keys().then((names) => Promise.all(names.filter((name) => name.startsWith(PREFIX) && name !== CACHE)
+    .map((name) => caches.delete(name)))).catch(() => {});
 });
 
 // The build's file a request names (the page itself for its folder, with or

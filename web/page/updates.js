@@ -21,7 +21,16 @@ export function keepOffline({ready, busy}) {
   }
   container.register('offline.js', {updateViaCache: 'none'}).then((registration) => {
     if (registration.waiting && hadController) {
-      registration.waiting.postMessage('take-new-build');
+      // Asked again while a worker still waits (one that another look for
+      // an update put in its place may not have heard it), for a while.
+      const begun = performance.now();
+      const take = () => {
+        if (!registration.waiting || performance.now() - begun > 10000)
+          return;
+        registration.waiting.postMessage('take-new-build');
+        setTimeout(take, 1000);
+      };
+      take();
       return;
     }
     // A new build installed while the page runs is said to be ready; it is
@@ -57,9 +66,20 @@ export function keepOffline({ready, busy}) {
     };
     reload();
   }
+  // Once that worker is active: a load while it still activates (its old
+  // caches being cleared) may wait on it.
   container.addEventListener('controllerchange', () => {
-    if (hadController)
+    if (!hadController)
+      return;
+    const worker = container.controller;
+    if (!worker || worker.state === 'activated') {
       reloadWhenIdle();
+      return;
+    }
+    worker.addEventListener('statechange', () => {
+      if (worker.state === 'activated')
+        reloadWhenIdle();
+    });
   });
 }
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Writes the resource block that an add-on's source puts in its ".rsrc"
-section as a C++ array, read from the WebAssembly object file that source
-compiled to: a page has no ELF file to read the section from.
+section as a C++ array, read from the WebAssembly object files the add-on
+is linked from (the one of them that holds it): a page has no ELF file to
+read the section from.
 
-usage: embed-resources.py OBJECT.o OUT.cpp
+usage: embed-resources.py OUT.cpp OBJECT.o...
 """
 import sys
 
@@ -67,12 +68,14 @@ def segments(data):
 
 
 def main():
-    obj, out = sys.argv[1], sys.argv[2]
-    with open(obj, "rb") as f:
-        data = f.read()
-    blocks = [content for segment, content in segments(data) if segment == ".rsrc"]
+    out, objects = sys.argv[1], sys.argv[2:]
+    blocks = []
+    for obj in objects:
+        with open(obj, "rb") as f:
+            data = f.read()
+        blocks += [content for segment, content in segments(data) if segment == ".rsrc"]
     if len(blocks) != 1 or blocks[0][:4] != b"RSRC":
-        sys.exit(f"embed-resources.py: {obj} has no single .rsrc resource block")
+        sys.exit("embed-resources.py: the add-on's objects have no single .rsrc resource block")
     block = blocks[0]
     rows = [", ".join(str(b) for b in block[i:i + 16]) for i in range(0, len(block), 16)]
     with open(out, "w") as f:

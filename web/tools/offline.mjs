@@ -122,8 +122,15 @@ async function main() {
     const then = await shown().catch(() => null);
     seen.updated.then = then ? (then.build[0] === 'two' ? 'taken' : then.said) : 'taken';
     await page.reload({timeout: WAIT_MS});
-    // The page loads itself again: asked until the new one answers.
+    // The page loads itself again: asked until the new one answers (on a
+    // busy machine a browser may hold the new build's activation until the
+    // old page goes: then a visitor's reload more).
+    let again = Date.now() + WAIT_MS / 3;
     for (const until = Date.now() + WAIT_MS; ;) {
+      if (Date.now() > again) {
+        again = Infinity;
+        await page.reload({timeout: WAIT_MS}).catch(() => {});
+      }
       const now = await page.evaluate(async () => window.qkBuild === 'two' && window.quaver
         && window.quaver.frames() > 0 && (await caches.keys()).length === 1).catch((error) => {
         said.push(String(error));
@@ -149,6 +156,7 @@ async function main() {
             frames: window.quaver ? window.quaver.frames() : -1,
             said: document.getElementById('message').textContent, title: document.title,
             controlled: Boolean(navigator.serviceWorker.controller), waiting: Boolean(registration.waiting),
+            active: registration.active && registration.active.state,
             installing: Boolean(registration.installing), caches: await caches.keys()};
         }).catch((error) => String(error))));
       }

@@ -101,6 +101,9 @@ async function main() {
       });
     };
     seen.huge = await pick('huge.png');
+    // The panel faded while the picture was read: the pointer moved first.
+    await page.mouse.move(20, 20);
+    await page.waitForFunction(() => !document.body.classList.contains('idle'), {timeout: WAIT_MS});
     await page.click('#testcard');
     seen.cutPng = await pick('cut.png');
     seen.cutJpeg = await pick('cut.jpg');

@@ -90,8 +90,16 @@ const state = (page) => page.evaluate(() => ({
 
 // One clip of the format at index: Record pressed, the clip made (or, with
 // stopAfter, stopped that many milliseconds in), downloaded and played.
+// The panel fades when the pointer rests: moved first, as a person's hand
+// would, so that the panel is there to be pressed.
+async function wake(page) {
+  await page.mouse.move(10 + Math.round(Math.random() * 50), 10);
+  await page.waitForFunction(() => !document.body.classList.contains('idle'), {timeout: WAIT_MS});
+}
+
 async function makeClip(page, index, seconds, out, stopAfter) {
   const clip = {};
+  await wake(page);
   await page.select('#record-format', String(index));
   await page.$eval('#record-seconds', (input, s) => { input.value = s; }, String(seconds));
   await page.click('#record');
@@ -101,6 +109,7 @@ async function makeClip(page, index, seconds, out, stopAfter) {
   clip.during = await state(page);
   if (stopAfter) {
     await sleep(stopAfter);
+    await wake(page);
     await page.click('#record');
   }
   await page.waitForFunction(() => !document.body.classList.contains('recording'),

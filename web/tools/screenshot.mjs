@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // A picture of the page as it first shows, for the README:
 //   node screenshot.mjs --dist DIR --out FILE.png [--size WxH] [--wait MS]
-//       [--scheme dark|light] [--scale N] [--frame N] [--credits]
+//       [--scheme dark|light] [--scale N] [--frame N] [--credits] [--open-sheet]
 // --scale is the display's density (2: a phone's); --frame waits for the
 // wave's frame N (28: the first swell's peak with the default settings)
-// rather than for a time; --credits opens the credits first.
+// rather than for a time; --credits opens the credits first; --open-sheet
+// opens a phone's sheet by its handle.
 import {serve} from './serve.mjs';
 import {launchChromium} from './chromium.mjs';
 
@@ -12,8 +13,8 @@ const argv = process.argv.slice(2);
 const o = {size: '960x540', wait: '1500', scheme: 'dark', scale: '1'};
 for (let i = 0; i < argv.length; i++) {
   const key = argv[i].replace(/^--/, '');
-  if (key === 'credits')
-    o.credits = true;
+  if (key === 'credits' || key === 'open-sheet')
+    o[key] = true;
   else
     o[key] = argv[++i];
 }
@@ -26,6 +27,8 @@ try {
   await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: o.scheme}]);
   await page.goto(`http://127.0.0.1:${server.address().port}/index.html`, {timeout: 30000});
   await page.waitForFunction(() => window.quaver && window.quaver.frames() > 0, {timeout: 30000});
+  if (o['open-sheet'])
+    await page.click('#sheet-handle');
   if (o.credits)
     await page.click('#show-credits');
   if (o.frame)

@@ -3,6 +3,7 @@
 
 #include "core/Failure.h"
 #include "core/Quoting.h"
+#include "sources/CodedSizes.h"
 #include "sources/PictureLimits.h"
 
 #include <map>
@@ -289,9 +290,63 @@ void ReadGrid(const Meta& meta, const Item& grid, const uint8* data, size_t size
 	}
 }
 
+// What the item's codec headers say it decodes: HEVC's sequence parameters
+// in its hvcC property; AV1's sequence header among its av1C's OBUs, else at
+// the start of its data.
+std::optional<CodedSize> ItemCodedSize(const Meta& meta, const Item& item, const uint8* data, size_t size)
+{
+	for (uint32 index : item.properties) {
+		if (index == 0 || index > meta.properties.size())
+			continue;
+		const auto& [type, box] = meta.properties[index - 1];
+		if (type == "hvcC")
+			return HevcCodedSize(box.Here(), box.Left());
+		if (type == "av1C") {
+			if (box.Left() > 4) {
+				if (std::optional<CodedSize> coded = Av1CodedSize(box.Here() + 4, box.Left() - 4))
+					return coded;
+			}
+			const std::vector<uint8> start = ItemData(meta, item, data, size, 4096);
+			return Av1CodedSize(start.data(), start.size());
+		}
+	}
+	return std::nullopt;
+}
+
+// The largest of what the coded items decode, and the size they claim.
+void ReadCodedSizes(const Meta& meta, const std::vector<uint32>& items, const uint8* data, size_t size,
+	HeifLayout& layout)
+{
+	for (uint32 id : items) {
+		const Item& item = ItemOf(meta, id);
+		const std::optional<CodedSize> coded = ItemCodedSize(meta, item, data, size);
+		if (!coded)
+			continue;
+		if (uint64(coded->width) * coded->height > uint64(layout.codedWidth) * layout.codedHeight) {
+			layout.codedWidth = coded->width, layout.codedHeight = coded->height;
+			ImageSize(meta, item, &layout.claimedWidth, &layout.claimedHeight);
+		}
+	}
+}
+
 std::string SizeWords(uint64 width, uint64 height)
 {
 	return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// A coded picture is padded to its codec's blocks at most, 64 pixels of
+// HEVC's largest.
+const uint32 kMostPadding = 64;
+
+void CheckCodedSize(const HeifLayout& layout)
+{
+	if (layout.codedWidth == 0)
+		return;
+	CheckPictureSize(layout.codedWidth, layout.codedHeight);
+	if (layout.codedWidth > uint64(layout.claimedWidth) + kMostPadding
+		|| layout.codedHeight > uint64(layout.claimedHeight) + kMostPadding)
+		Corrupt("its coded picture is " + SizeWords(layout.codedWidth, layout.codedHeight) + ", its size says "
+			+ SizeWords(layout.claimedWidth, layout.claimedHeight));
 }
 
 }  // namespace
@@ -305,6 +360,8 @@ HeifLayout ReadHeifLayout(const uint8* data, size_t size)
 	ImageSize(meta, primary, &layout.width, &layout.height);
 	if (layout.kind == "grid")
 		ReadGrid(meta, primary, data, size, layout);
+	ReadCodedSizes(meta, layout.kind == "grid" ? primary.tiles : std::vector<uint32>{meta.primary}, data, size,
+		layout);
 	return layout;
 }
 
@@ -313,6 +370,7 @@ void CheckHeifLayout(const HeifLayout& layout)
 	if (layout.kind != "hvc1" && layout.kind != "av01" && layout.kind != "grid")
 		FailBadInput("unsupported HEIF picture: its primary item is of kind " + DoubleQuoted(layout.kind));
 	CheckPictureSize(layout.width, layout.height);
+	CheckCodedSize(layout);
 	if (layout.kind != "grid")
 		return;
 	CheckPictureSize(layout.outputWidth, layout.outputHeight);

@@ -24,6 +24,10 @@ struct HeifLayout {
 	uint32 rows = 0, columns = 0, tiles = 0;
 	uint32 tileWidth = 0, tileHeight = 0;
 	uint32 outputWidth = 0, outputHeight = 0;
+	// What the codec's own headers say it decodes (the largest tile's, for a
+	// grid), and the size the boxes claim for it; 0 where they do not say.
+	uint32 codedWidth = 0, codedHeight = 0;
+	uint32 claimedWidth = 0, claimedHeight = 0;
 };
 
 // The layout of the primary picture; a Failure (bad input) when the boxes
@@ -32,7 +36,8 @@ HeifLayout ReadHeifLayout(const uint8* data, size_t size);
 
 // Ends the command unless what the layout would decode is within the
 // picture limits: the picture before its crop, a grid's output, its tiles
-// (each, and together no more than the output and one row and column).
+// (each, and together no more than the output and one row and column), and
+// what the codec's headers say it decodes, no larger than its boxes claim.
 void CheckHeifLayout(const HeifLayout& layout);
 
 }  // namespace saverhost
