@@ -19,6 +19,8 @@
 #include <fstream>
 #include <sstream>
 #include <iterator>
+#include <optional>
+#include <utility>
 #include <string>
 #include <thread>
 
@@ -218,6 +220,97 @@ const ScaleCase kScales[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Shapes, DisplayWaylandScale, ::testing::ValuesIn(kScales),
 	[](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+
+// Where the picture lies in the capture, pixel for pixel; none when it is
+// nowhere.
+std::optional<std::pair<int, int>> Find(const BBitmap* capture, const BBitmap& picture)
+{
+	if (capture == nullptr)
+		return std::nullopt;
+	const int width = kits::WidthOf(picture), height = kits::HeightOf(picture);
+	const auto same = [](rgb_color a, rgb_color b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; };
+	const rgb_color corner = kits::PixelAt(picture, 0, 0);
+	for (int top = 0; top + height <= kits::HeightOf(*capture); top++) {
+		for (int left = 0; left + width <= kits::WidthOf(*capture); left++) {
+			if (!same(kits::PixelAt(*capture, left, top), corner))
+				continue;
+			bool all = true;
+			for (int y = 0; y < height && all; y++) {
+				for (int x = 0; x < width && all; x++)
+					all = same(kits::PixelAt(*capture, left + x, top + y), kits::PixelAt(picture, x, y));
+			}
+			if (all)
+				return std::make_pair(left, top);
+		}
+	}
+	return std::nullopt;
+}
+
+struct WindowCase {
+	const char* name;
+	const char* resolution;
+	const char* scale;
+	bool panel;  // the panel, else a run in a window
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
+class DisplayWaylandWindowScale : public ::testing::TestWithParam<WindowCase> {};
+
+// Windows of our own (a run in a window, the panel) at the output's scale:
+// the output shows the picture they draw pixel for pixel, as a file of it
+// holds it. At 1.5 SDL draws at 2 and sway shrinks it, the picture
+// stretched by as much (under sway's pixman renderer, still exact).
+TEST_P(DisplayWaylandWindowScale, ShowsThePicturePixelForPixel)
+{
+	const WindowCase& c = GetParam();
+	START_SWAY(sway);
+	ASSERT_EQ(sway.Msg({"output", "HEADLESS-1", "resolution", c.resolution, "scale", c.scale}), 0);
+	ScratchFolder scratch;
+	const std::string picture = scratch / "picture.png";
+	saverhost::WritePng(*Pattern(640, 360), picture);
+	const std::vector<std::string> base = c.panel
+		? std::vector<std::string>{SAVERHOST_PATH, "config", "--settings", scratch / "none"}
+		: RunArgs(scratch, {"--screen", picture});
+	std::vector<std::string> written = base, shown = base;
+	if (c.panel) {
+		written.insert(written.end(), {"--out", scratch / "want.png"});
+	} else {
+		std::filesystem::create_directories(scratch / "frames");
+		written.insert(written.end(), {"--out", scratch / "frames/", "--frames", "1"});
+	}
+	const ProcessResult file = RunProgram(written[0], {written.begin() + 1, written.end()}, scratch.Path());
+	ASSERT_EQ(file.status, 0) << file.err;
+	const std::unique_ptr<BBitmap> want = saverhost::ReadPng(c.panel ? scratch / "want.png"
+		: scratch / "frames/frame-00000.png");
+	// The first frame stands still for the whole test.
+	shown.insert(shown.end(), {"--window"});
+	if (!c.panel)
+		shown.insert(shown.end(), {"--delay", "10000000"});
+	BackgroundProcess window(shown, sway.Env(), scratch / "out.txt", scratch / "err.txt");
+	std::optional<std::pair<int, int>> at;
+	const auto deadline = std::chrono::steady_clock::now() + 10s;
+	while (!at && std::chrono::steady_clock::now() < deadline && window.Running()) {
+		std::this_thread::sleep_for(200ms);
+		at = Find(sway.Capture("HEADLESS-1").get(), *want);
+	}
+	EXPECT_TRUE(at.has_value()) << "the window does not show its picture pixel for pixel at " << c.name << ": "
+								<< ReadText(scratch / "err.txt");
+	window.Signal(SIGTERM);
+	EXPECT_TRUE(window.WaitExit(10s).has_value());
+}
+
+const WindowCase kWindowScales[] = {
+	{"RunScale1", "1280x720", "1", false},
+	{"RunScale2", "1920x1080", "2", false},
+	{"RunScale1Point5", "1920x1080", "1.5", false},
+	{"PanelScale2", "1920x1080", "2", true},
+};
+INSTANTIATE_TEST_SUITE_P(Shapes, DisplayWaylandWindowScale, ::testing::ValuesIn(kWindowScales),
+	[](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
 struct InputCase {
 	const char* name;

@@ -3,6 +3,7 @@
 
 #include "sdl/SdlWindowCore.h"
 
+#include <cmath>
 #include <optional>
 
 namespace saverhost {
@@ -14,13 +15,17 @@ namespace {
 // threads of its own and costs a start, for a copy into a window.
 class SdlTextureWindow : public OwnWindow {
 public:
-	SdlTextureWindow(const WindowPlacement& placement, const std::string& driver)
-		: fSize(placement.size), fFullScreen(placement.fullScreen), fVideo(SdlVideoSettings{driver, "", true})
+	SdlTextureWindow(const WindowPlacement& placement, const std::string& driver, double scale)
+		: fSize(placement.size), fFullScreen(placement.fullScreen), fScale(scale > 0 ? scale : 1),
+		  fVideo(SdlVideoSettings{driver, "", true})
 	{
 		SdlWindowShape shape;
 		shape.title = placement.title;
-		shape.width = fSize.width;
-		shape.height = fSize.height;
+		// The window is as many of the output's pixels as the picture has:
+		// fewer of its units at a scale above 1.
+		shape.width = int(std::ceil(fSize.width / fScale));
+		shape.height = int(std::ceil(fSize.height / fScale));
+		shape.highDpi = fScale != 1;
 		if (fFullScreen) {
 			shape.kind = SdlWindowShape::kFullScreen;
 			if (std::optional<ScreenArea> display = fVideo.DisplayAt(placement.originX, placement.originY)) {
@@ -38,10 +43,7 @@ public:
 
 	bool Present(const BBitmap& picture) override
 	{
-		const Size window = fWindow->WindowSize();
-		// A picture of another size than the window sits in its middle.
-		return fWindow->PresentTexture(picture, (window.width - kits::WidthOf(picture)) / 2,
-			(window.height - kits::HeightOf(picture)) / 2);
+		return fWindow->PresentTexture(picture, Placed(kits::WidthOf(picture), kits::HeightOf(picture)));
 	}
 
 	std::unique_ptr<BBitmap> MakeSharedPicture(color_space) override { return nullptr; }
@@ -54,17 +56,42 @@ public:
 	}
 
 private:
+	// Where a picture of this size goes in the drawable, in its middle. The
+	// drawable has SDL's pixels, a whole number of them a unit: where that
+	// is the output's scale, one a picture's pixel; where the output's
+	// scale is fractional (SDL 2.26 knows only whole ones, and the
+	// compositor shrinks what it draws at the next whole one), the picture
+	// is stretched by as much as the compositor then shrinks it, so that it
+	// shows at its own size.
+	ScreenArea Placed(int32 width, int32 height) const
+	{
+		const Size window = fWindow->WindowSize();
+		const Size drawable = fWindow->DrawableSize();
+		double stretch = 1;
+		if (window.width > 0 && drawable.width > 0)
+			stretch = double(drawable.width) / window.width / fScale;
+		if (std::fabs(stretch - 1) < 1e-6)
+			stretch = 1;
+		const int32 shownWidth = int32(std::lround(fSize.width * stretch));
+		const int32 shownHeight = int32(std::lround(fSize.height * stretch));
+		const int32 x = int32(std::lround((drawable.width - width * stretch) / 2));
+		const int32 y = int32(std::lround((drawable.height - height * stretch) / 2));
+		return {x, y, shownWidth, shownHeight};
+	}
+
 	Size fSize;
 	bool fFullScreen;
+	double fScale;
 	SdlVideo fVideo;
 	std::optional<SdlWindowCore> fWindow;
 };
 
 }  // namespace
 
-std::unique_ptr<OwnWindow> OpenSdlTextureWindow(const WindowPlacement& placement, const std::string& driver)
+std::unique_ptr<OwnWindow> OpenSdlTextureWindow(const WindowPlacement& placement, const std::string& driver,
+	double scale)
 {
-	return std::make_unique<SdlTextureWindow>(placement, driver);
+	return std::make_unique<SdlTextureWindow>(placement, driver, scale);
 }
 
 }  // namespace saverhost
