@@ -7,6 +7,7 @@
 // the compositor shows nothing.
 
 #include "ChildProcess.h"
+#include "ConfigRig.h"
 #include "ProcessCpu.h"
 #include "SwayCompositor.h"
 #include "TestFiles.h"
@@ -311,6 +312,57 @@ const WindowCase kWindowScales[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Shapes, DisplayWaylandWindowScale, ::testing::ValuesIn(kWindowScales),
 	[](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+// A click on the panel at scale 2 lands where it shows: on the Config tab,
+// whose page then shows, pixel for pixel as a file of that page holds it.
+TEST(DisplayWayland, APanelsClickAtScale2LandsWhereItShows)
+{
+	START_SWAY(sway);
+	ASSERT_EQ(sway.Msg({"output", "HEADLESS-1", "resolution", "1920x1080", "scale", "2"}), 0);
+	ScratchFolder scratch;
+	BPoint tab;
+	{
+		ConfigRig rig(BMessage(), 400, 220);
+		PanelParts parts = rig.Parts();
+		rig.Locked([&] {
+			const BRect frame = parts.tabs->TabFrame(1);
+			tab = parts.tabs->ConvertToWindow(BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
+		});
+		rig.window.Close();
+	}
+	const std::vector<std::string> panel = {"config", QK_ADDON_PATH, "--settings", scratch / "none"};
+	for (const char* page : {"0", "1"}) {
+		std::vector<std::string> args = panel;
+		args.insert(args.end(), {"--tab", page, "--out", scratch / (std::string("page") + page + ".png")});
+		const ProcessResult file = RunProgram(SAVERHOST_PATH, args, scratch.Path());
+		ASSERT_EQ(file.status, 0) << file.err;
+	}
+	std::vector<std::string> shown = {SAVERHOST_PATH};
+	shown.insert(shown.end(), panel.begin(), panel.end());
+	shown.push_back("--window");
+	BackgroundProcess window(shown, sway.Env(), scratch / "out.txt", scratch / "err.txt");
+	std::optional<std::pair<int, int>> at;
+	const auto deadline = std::chrono::steady_clock::now() + 10s;
+	while (!at && std::chrono::steady_clock::now() < deadline && window.Running()) {
+		std::this_thread::sleep_for(200ms);
+		at = Find(sway.Capture("HEADLESS-1").get(), *saverhost::ReadPng(scratch / "page0.png"));
+	}
+	ASSERT_TRUE(at.has_value()) << ReadText(scratch / "err.txt");
+	// The output's units are two of its pixels.
+	const int x = (at->first + int(tab.x)) / 2, y = (at->second + int(tab.y)) / 2;
+	ASSERT_EQ(RunTool({QK_VIRTUAL_POINTER_PATH, "click", std::to_string(x), std::to_string(y), "960", "540"},
+		sway.Env()), 0);
+	const std::unique_ptr<BBitmap> config = saverhost::ReadPng(scratch / "page1.png");
+	std::optional<std::pair<int, int>> shows;
+	const auto until = std::chrono::steady_clock::now() + 5s;
+	while (!shows && std::chrono::steady_clock::now() < until) {
+		std::this_thread::sleep_for(200ms);
+		shows = Find(sway.Capture("HEADLESS-1").get(), *config);
+	}
+	EXPECT_TRUE(shows.has_value()) << "the click at " << tab.x << "," << tab.y << " of the panel did not open its Config page";
+	window.Signal(SIGTERM);
+	EXPECT_TRUE(window.WaitExit(10s).has_value());
+}
 
 struct InputCase {
 	const char* name;

@@ -50,9 +50,22 @@ public:
 	void AwaitPicture(int32) override {}
 	std::optional<ScreenPoint> PointerOnScreen() override { return fWindow->PointerOnScreen(); }
 
+	// The pointer in the picture's pixels: SDL says it in the window's
+	// units, from the corner of the picture's size that the compositor
+	// shows (it keeps a window of a fixed size whole, in the middle of a
+	// larger tile).
 	void PollEvents(const std::function<void(const WindowEvent&)>& handle, int timeoutMs = 0) override
 	{
-		fWindow->PollEvents(handle, timeoutMs);
+		fWindow->PollEvents([this, &handle](const WindowEvent& event) {
+			if (event.kind != WindowEvent::kMouseDown && event.kind != WindowEvent::kMouseUp
+				&& event.kind != WindowEvent::kMouseMoved)
+				return handle(event);
+			const double perUnit = PixelsPerUnit() / Stretch();
+			WindowEvent inPicture = event;
+			inPicture.x = int(std::floor(event.x * perUnit));
+			inPicture.y = int(std::floor(event.y * perUnit));
+			handle(inPicture);
+		}, timeoutMs);
 	}
 
 private:
@@ -65,18 +78,26 @@ private:
 	// shows at its own size.
 	ScreenArea Placed(int32 width, int32 height) const
 	{
-		const Size window = fWindow->WindowSize();
 		const Size drawable = fWindow->DrawableSize();
-		double stretch = 1;
-		if (window.width > 0 && drawable.width > 0)
-			stretch = double(drawable.width) / window.width / fScale;
-		if (std::fabs(stretch - 1) < 1e-6)
-			stretch = 1;
+		const double stretch = Stretch();
 		const int32 shownWidth = int32(std::lround(fSize.width * stretch));
 		const int32 shownHeight = int32(std::lround(fSize.height * stretch));
 		const int32 x = int32(std::lround((drawable.width - width * stretch) / 2));
 		const int32 y = int32(std::lround((drawable.height - height * stretch) / 2));
 		return {x, y, shownWidth, shownHeight};
+	}
+
+	// SDL's pixels a unit of the window: a whole number.
+	double PixelsPerUnit() const
+	{
+		const Size window = fWindow->WindowSize();
+		const Size drawable = fWindow->DrawableSize();
+		return window.width > 0 && drawable.width > 0 ? double(drawable.width) / window.width : 1;
+	}
+	double Stretch() const
+	{
+		const double stretch = PixelsPerUnit() / fScale;
+		return std::fabs(stretch - 1) < 1e-6 ? 1 : stretch;
 	}
 
 	Size fSize;
