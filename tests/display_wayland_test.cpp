@@ -24,6 +24,7 @@
 #include <utility>
 #include <string>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -155,6 +156,55 @@ TEST(DisplayWayland, EveryOutputWavesItsOwnScreenAndOneThatComesIsCovered)
 	const std::optional<int> status = run.WaitExit(10s);
 	ASSERT_TRUE(status.has_value()) << "the runs did not end on a key";
 	EXPECT_EQ(*status, 0) << ReadText(scratch / "err.txt");
+}
+
+// The height of the frame rate's box in the lower left quarter: from its
+// first row with black in it to its last; 0 when there is none.
+int FpsBoxHeight(const BBitmap* got)
+{
+	if (got == nullptr)
+		return 0;
+	const int width = kits::WidthOf(*got), height = kits::HeightOf(*got);
+	int top = -1, bottom = -1;
+	for (int y = height / 2; y < height; y++) {
+		for (int x = 0; x < width / 2; x++) {
+			const rgb_color c = kits::PixelAt(*got, x, y);
+			if (c.red == 0 && c.green == 0 && c.blue == 0) {
+				top = top < 0 ? y : top;
+				bottom = y;
+				break;
+			}
+		}
+	}
+	return top < 0 ? 0 : bottom - top + 1;
+}
+
+// The frame rate's letters are at the output's scale, as the desktop's own
+// text: 96 dots an inch a unit, so their box is as many times higher as the
+// scale says, on an output of the same logical size.
+TEST(DisplayWayland, TheFrameRatesLettersAreAtTheOutputsScale)
+{
+	int plain = 0;
+	for (const auto& [resolution, scale, factor] : {std::tuple{"1280x720", "1", 1.0},
+			 std::tuple{"2560x1440", "2", 2.0}, std::tuple{"1920x1080", "1.5", 1.5}}) {
+		SCOPED_TRACE(std::string("scale ") + scale);
+		START_SWAY(sway);
+		ASSERT_EQ(sway.Msg({"output", "HEADLESS-1", "resolution", resolution, "scale", scale}), 0);
+		ScratchFolder scratch;
+		BackgroundProcess run(RunArgs(scratch, {"--monitor", "HEADLESS-1", "--fps"}),
+			sway.Env({{"SAVERHOST_NOTE_FIRST_FRAME", "1"}}), scratch / "out.txt", scratch / "err.txt");
+		ASSERT_TRUE(FirstFrames(scratch / "err.txt", 1)) << ReadText(scratch / "err.txt");
+		// The box shows once a second's frames are counted.
+		std::this_thread::sleep_for(1500ms);
+		const int height = FpsBoxHeight(sway.Capture("HEADLESS-1").get());
+		ASSERT_GT(height, 0) << "no frame rate box";
+		if (factor == 1.0)
+			plain = height;
+		else
+			EXPECT_NEAR(double(height) / plain, factor, 0.12) << height << " rows, " << plain << " at scale 1";
+		run.Signal(SIGTERM);
+		EXPECT_TRUE(run.WaitExit(10s).has_value());
+	}
 }
 
 struct ScaleCase {
