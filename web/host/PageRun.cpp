@@ -11,6 +11,7 @@
 #include <host/MainScreen.h>
 #include <host/PanelLook.h>
 #include <host/Pixels.h>
+#include <host/PanelControls.h>
 #include <host/ViewTarget.h>
 #include <host/ViewTree.h>
 #include <host/WindowRaster.h>
@@ -163,20 +164,11 @@ std::vector<PageRun::Control> PageRun::Controls()
 bool PageRun::MoveControl(const std::string& name, int32 value, int32* taken)
 {
 	fPanel->Lock();
-	std::vector<BSlider*> sliders;
-	kits::CollectDescendants(fPanelView, &sliders);
-	bool found = false;
-	for (BSlider* slider : sliders) {
-		if (slider->Name() != nullptr && name == slider->Name()) {
-			slider->SetValue(value);
-			slider->Invoke();
-			*taken = slider->Value();
-			found = true;
-			break;
-		}
-	}
+	BControl* control = kits::FindPanelControl(fPanelView, name.c_str());
+	if (control != nullptr)
+		*taken = kits::MovePanelControl(control, value);
 	fPanel->Unlock();
-	return found;
+	return control != nullptr;
 }
 
 bool PageRun::SaveState(BMessage* into) const

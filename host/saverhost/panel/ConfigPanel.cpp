@@ -10,6 +10,7 @@
 #include <TabView.h>
 #include <host/LooperSync.h>
 #include <host/PanelLook.h>
+#include <host/PanelControls.h>
 #include <host/ViewTree.h>
 #include <host/WindowRaster.h>
 
@@ -68,25 +69,15 @@ void ConfigPanel::MoveControl(const std::string& name, int32 value, const std::s
 {
 	{
 		WindowLock lock(fWindow);
-		std::vector<BControl*> controls;
-		kits::CollectDescendants(fHostView, &controls);
-		BControl* found = nullptr;
-		for (BControl* control : controls) {
-			if (name == control->Name()) {
-				found = control;
-				break;
-			}
-		}
+		BControl* found = kits::FindPanelControl(fHostView, name.c_str());
 		if (found == nullptr) {
 			std::string known;
-			for (BControl* control : controls)
+			for (BControl* control : kits::PanelControls(fHostView))
 				known += std::string(known.empty() ? "" : ", ") + QuotedName(control->Name());
 			FailBadInput(context + ": the panel has no control named " + DoubleQuoted(name)
 				+ (known.empty() ? std::string(" (it has no controls)") : " (its controls: " + known + ")"));
 		}
-		// What a control does when the user lets go of it at a new value.
-		found->SetValue(value);
-		found->Invoke();
+		kits::MovePanelControl(found, value);
 	}
 	kits::WaitForLooper(fWindow);
 }
