@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The page's tools under node: a Chromium that cannot start its sandbox
 // makes the drivers fail with one line that says what to do, and the static
-// server gives way to a free port only when asked to.
+// server gives way to a free port only when asked to; a browser they start
+// leaves nothing behind.
 
 #include "SaverhostProcess.h"
 #include "TestRules.h"
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -129,5 +131,35 @@ TEST(WebTools, TheServerSendsTheCompressedFormTheBrowserAccepts)
 	ASSERT_EQ(asked.status, 0) << asked.err;
 	EXPECT_EQ(asked.out, "br:brotli gzip:gzip gzip:gzip -:plain -:plain -:fresh\n");
 }
+
+
+// A browser a tool starts keeps its profile, caches, crash reports and
+// downloads in a folder of its own, removed once it has gone: nothing of it
+// stays in the home folder or the temporary folder.
+class WebPageBrowserFolder : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WebPageBrowserFolder, ABrowserLeavesNothingInTheHomeOrTheTemporaryFolder)
+{
+	QK_NEED(MissingNode());
+	const std::string browser = GetParam() == "firefox" ? "/usr/bin/firefox-esr" : "/usr/bin/chromium";
+	QK_NEED(fs::exists(browser) ? "" : browser + " is not installed (bash scripts/setup browser)");
+	qktest::ScratchFolder dir;
+	fs::create_directories(dir / "home");
+	fs::create_directories(dir / "tmp");
+	qktest::WriteAll(dir / "open.mjs",
+		"import {launchBrowser} from '" + kTools + "/browser.mjs';\n"
+		"const browser = await launchBrowser(process.argv[2], []);\n"
+		"const tab = await browser.newPage();\n"
+		"await tab.goto('data:text/html,<p>QK');\n"
+		"await browser.close();\n");
+	const qktest::ProcessResult opened = qktest::RunProgram(QK_NODE, {dir / "open.mjs", GetParam()}, dir.Path(),
+		{{"HOME", dir / "home"}, {"TMPDIR", dir / "tmp"}, {"XDG_CONFIG_HOME", ""}, {"XDG_CACHE_HOME", ""}});
+	ASSERT_EQ(opened.status, 0) << opened.err;
+	EXPECT_EQ(qktest::NamesIn(dir / "home"), std::vector<std::string>{});
+	EXPECT_EQ(qktest::NamesIn(dir / "tmp"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, WebPageBrowserFolder, ::testing::Values("chromium", "firefox"),
+	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -2,6 +2,8 @@
 // The system's Chromium, as every tool of the page starts it: headless and
 // quiet, sandboxed unless run as root (where the sandbox refuses to start).
 import puppeteer from 'puppeteer-core';
+import path from 'node:path';
+import {browserEnv, browserFolder, removeWithBrowser} from './browser-folder.mjs';
 
 export const CHROMIUM = process.env.QK_CHROMIUM || '/usr/bin/chromium';
 
@@ -17,8 +19,10 @@ export async function launchChromium(extraArgs, {downloads, ...options} = {}) {
   const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--mute-audio', ...extraArgs];
   if (process.getuid && process.getuid() === 0)
     args.push('--no-sandbox');
+  const folder = browserFolder();
   try {
-    return await puppeteer.launch({executablePath: CHROMIUM, headless: true, args, ...options});
+    return removeWithBrowser(await puppeteer.launch({executablePath: CHROMIUM, headless: true, args,
+      userDataDir: path.join(folder, 'profile'), env: browserEnv(folder), ...options}), folder);
   } catch (error) {
     if (/No usable sandbox/.test(String(error && error.message)))
       throw new Error(NO_SANDBOX);
