@@ -375,34 +375,60 @@ def print_display_row(screen, name, refresh, runs):
           f"{percentile95([run['first_ms'] for run in runs]):.0f} |", flush=True)
 
 
-def measure_wayland(args, saverhost, scratch):
-    """--wayland: each case on sway beside the same size on X11, then the
-    CPU a second while the compositor shows nothing."""
+def by_turns(builds, runs, measure):
+    """runs[b] for builds[b]: runs rounds, each build once a round, the
+    order swapped each round."""
+    measured = [[] for _ in builds]
+    for turn in range(runs):
+        order = range(len(builds)) if turn % 2 == 0 else reversed(range(len(builds)))
+        for b in order:
+            measured[b].append(measure(builds[b]))
+    return measured
+
+
+def measure_wayland(args, builds, scratch):
+    """--wayland: each case on sway beside the same size on X11 (each build
+    by turns with --against), then the CPU a second while the compositor
+    shows nothing; and saverhost's CPU per frame on Wayland against X11's
+    at the same size."""
     print(WAYLAND_HEADER)
+    names = ["", " (against)"]
+    own = {}
     for width, height, refresh in display_wayland.CASES:
         screen = f"{width}x{height}"
         if refresh == 60:
             server, display = start_server(width, height, 24, args.display)
             try:
-                runs = [run_once(saverhost, display, server, args.frames, [], scratch, args.fps)
-                        for _ in range(args.runs)]
+                measured = by_turns(builds, args.runs, lambda saverhost: run_once(
+                    saverhost, display, server, args.frames, [], scratch, args.fps))
             finally:
                 server.terminate()
                 server.wait(10)
-            print_display_row(screen, "X11 (Xvfb), full screen", None, runs)
+            for b, runs in enumerate(measured):
+                print_display_row(screen, "X11 (Xvfb), full screen" + names[b], None, runs)
+                own[(b, screen, "X11")] = median([run["own_ms"] for run in runs])
         sway = display_wayland.Sway()
         try:
             mode = f"{width}x{height}@{refresh}Hz"
             if sway.msg("output", "HEADLESS-1", "mode", mode) != 0:
                 sys.exit(f"bench/display: sway would not take the mode {mode}")
             time.sleep(0.3)
-            runs = [display_wayland.wayland_once(saverhost, sway, args.frames, scratch) for _ in range(args.runs)]
+            measured = by_turns(builds, args.runs, lambda saverhost: display_wayland.wayland_once(
+                saverhost, sway, args.frames, scratch))
         finally:
             sway.close()
-        print_display_row(screen, "Wayland (sway), layer surface", refresh, runs)
+        for b, runs in enumerate(measured):
+            print_display_row(screen, "Wayland (sway), layer surface" + names[b], refresh, runs)
+            own[(b, screen, refresh)] = median([run["own_ms"] for run in runs])
+    print()
+    print("saverhost's CPU per frame on Wayland against X11's at the same size:")
+    for b in range(len(builds)):
+        ratios = [f"{w}x{h} at {refresh} Hz {own[(b, f'{w}x{h}', refresh)] / own[(b, f'{w}x{h}', 'X11')]:.2f}"
+                  for w, h, refresh in display_wayland.CASES if (b, f"{w}x{h}", "X11") in own]
+        print(f"- {'this build' if b == 0 else 'against'}: " + ", ".join(ratios))
     sway = display_wayland.Sway()
     try:
-        run = display_wayland.wayland_once(saverhost, sway, 1000, scratch, hidden_seconds=3)
+        run = display_wayland.wayland_once(builds[0], sway, 1000, scratch, hidden_seconds=3)
     finally:
         sway.close()
     print()
@@ -463,7 +489,7 @@ def main():
     print()
     if args.wayland:
         with tempfile.TemporaryDirectory() as scratch:
-            measure_wayland(args, builds[0], scratch)
+            measure_wayland(args, builds, scratch)
         print()
         print(f"load average at the end: {' '.join(f'{v:.1f}' for v in os.getloadavg())}")
         return

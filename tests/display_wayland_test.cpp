@@ -17,11 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <iterator>
 #include <optional>
 #include <utility>
+#include <vector>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -213,7 +216,13 @@ struct ScaleCase {
 	const char* scale;
 	int width, height;
 	const char* space;  // --color-space, or null
+	bool inPlace;       // the saver's frame written straight into the compositor's buffers
 };
+
+const char kInPlace[] = "saverhost: note: frames drawn in place into the compositor's buffers\n";
+// A buffer the compositor holds is read-only to saverhost: a frame written
+// into one kills the run.
+const std::pair<const std::string, std::string> kGuard = {"SAVERHOST_GUARD_HELD_BUFFERS", "1"};
 
 void PrintTo(const ScaleCase& c, std::ostream* os)
 {
@@ -247,9 +256,10 @@ TEST_P(DisplayWaylandScale, AStillFrameIsThePngFrameOfTheSameNumber)
 	std::vector<std::string> shown = RunArgs(scratch, {"--monitor", "HEADLESS-1", "--screen", picture, "--delay",
 		"1500000"});
 	shown.insert(shown.end(), space.begin(), space.end());
-	BackgroundProcess run(shown, sway.Env({{"SAVERHOST_NOTE_FIRST_FRAME", "1"}}), scratch / "out.txt",
+	BackgroundProcess run(shown, sway.Env({{"SAVERHOST_NOTE_FIRST_FRAME", "1"}, kGuard}), scratch / "out.txt",
 		scratch / "err.txt");
 	ASSERT_TRUE(FirstFrames(scratch / "err.txt", 1)) << ReadText(scratch / "err.txt");
+	EXPECT_EQ(Count(ReadText(scratch / "err.txt"), kInPlace), c.inPlace ? 1u : 0u) << ReadText(scratch / "err.txt");
 	const auto first = std::chrono::steady_clock::now();
 	EXPECT_TRUE(SamePixels(sway.Capture("HEADLESS-1").get(), *saverhost::ReadPng(scratch / "frames/frame-00000.png")))
 		<< "frame 0 at " << c.name;
@@ -258,19 +268,65 @@ TEST_P(DisplayWaylandScale, AStillFrameIsThePngFrameOfTheSameNumber)
 		<< "frame 2 at " << c.name;
 	run.Signal(SIGTERM);
 	EXPECT_TRUE(run.WaitExit(10s).has_value());
+	EXPECT_EQ(run.KilledBy(), SIGTERM) << ReadText(scratch / "err.txt");
 }
 
 const ScaleCase kScales[] = {
-	{"Scale1", "1280x720", "1", 1280, 720, nullptr},
-	{"Scale2", "1920x1080", "2", 1920, 1080, nullptr},
-	{"Scale1Point5", "1920x1080", "1.5", 1920, 1080, nullptr},
+	{"Scale1", "1280x720", "1", 1280, 720, nullptr, true},
+	{"Scale2", "1920x1080", "2", 1920, 1080, nullptr, true},
+	{"Scale1Point5", "1920x1080", "1.5", 1920, 1080, nullptr, true},
 	// RGB565 straight into the compositor's buffers; the others converted.
-	{"Rgb16", "1280x720", "1", 1280, 720, "rgb16"},
-	{"Rgb15", "1280x720", "1", 1280, 720, "rgb15"},
-	{"Cmap8", "1280x720", "1", 1280, 720, "cmap8"},
+	{"Rgb16", "1280x720", "1", 1280, 720, "rgb16", true},
+	{"Rgb15", "1280x720", "1", 1280, 720, "rgb15", false},
+	{"Cmap8", "1280x720", "1", 1280, 720, "cmap8", false},
 };
 INSTANTIATE_TEST_SUITE_P(Shapes, DisplayWaylandScale, ::testing::ValuesIn(kScales),
 	[](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+
+struct HeldCase {
+	const char* name;
+	std::vector<std::string> args;
+	std::map<std::string, std::string> env;
+	bool inPlace;
+};
+
+// Faster than the compositor shows them, so that it holds buffers while
+// the next frames are drawn: none is written into a buffer it holds (each
+// is read-only while it does, so that such a write kills the run), drawn in
+// place or into the pool's own bitmaps, with the frame rate's box over it,
+// in RGB565 or converted; and every frame commits.
+TEST(DisplayWayland, NoFrameIsWrittenIntoABufferTheCompositorHolds)
+{
+	const HeldCase cases[] = {
+		{"in place", {}, {}, true},
+		{"in place, --fps", {"--fps"}, {}, true},
+		{"in place, rgb16", {"--color-space", "rgb16"}, {}, true},
+		{"converted, rgb15", {"--color-space", "rgb15"}, {}, false},
+		{"the pool's bitmaps", {}, {{"SAVERHOST_NO_BUFFER_MOVES", "1"}}, false},
+	};
+	START_SWAY(sway);
+	ASSERT_EQ(sway.Msg({"output", "HEADLESS-1", "mode", "1280x720@60Hz"}), 0);
+	for (const HeldCase& c : cases) {
+		SCOPED_TRACE(c.name);
+		ScratchFolder scratch;
+		std::vector<std::string> args = RunArgs(scratch, {"--monitor", "HEADLESS-1", "--frames", "200"});
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		std::map<std::string, std::string> env = c.env;
+		env.insert(kGuard);
+		env["SAVERHOST_NOTE_FIRST_FRAME"] = "1";
+		BackgroundProcess run(args, sway.Env(env), scratch / "out.txt", scratch / "err.txt");
+		const std::optional<int> status = run.WaitExit(30s);
+		const std::string err = ReadText(scratch / "err.txt");
+		ASSERT_TRUE(status.has_value()) << err;
+		EXPECT_EQ(run.KilledBy(), 0) << "killed by signal " << run.KilledBy() << ": " << err;
+		EXPECT_EQ(*status, 0) << err;
+		EXPECT_EQ(Count(err, kInPlace), c.inPlace ? 1u : 0u) << err;
+		// About as many shown as the 60 Hz refresh allows in two seconds.
+		const size_t at = err.find("frames shown a second (");
+		ASSERT_NE(at, std::string::npos) << err;
+		EXPECT_GT(std::stoi(err.substr(at + std::strlen("frames shown a second ("))), 60) << err;
+	}
+}
 
 // Where the picture lies in the capture, pixel for pixel; none when it is
 // nowhere.

@@ -56,8 +56,9 @@ public:
 	// picture, of the window's picture size in the colour space given to
 	// MakeSharedPicture, that the next frame is to be drawn into and then
 	// handed to Present, free of the display (waiting, bounded, for one to be
-	// let go); null where the window shows one picture or copies what it is
-	// given. It belongs to the window.
+	// let go): one of the window's, or MakeSharedPicture's own with a free
+	// buffer moved under it; null where the window shows one picture or
+	// copies what it is given.
 	virtual BBitmap* NextPicture() { return nullptr; }
 
 	// Waits until the rows [0, endRow) of the picture shown last have been

@@ -5,11 +5,13 @@
 #include "core/Failure.h"
 #include "core/Quoting.h"
 #include "signals/StopSignals.h"
+#include "wayland/FrameRegion.h"
 #include "wayland/SeatInput.h"
 #include "wayland/ShmBuffer.h"
 
 #include <host/BitmapMemory.h>
 #include <host/Pixels.h>
+#include <host/ShownFrame.h>
 
 #include <viewporter-client-protocol.h>
 #include <wlr-layer-shell-unstable-v1-client-protocol.h>
@@ -45,6 +47,29 @@ private:
 	const ShmBuffer& fBuffer;
 };
 
+// The region's address as the buffer of a bitmap; the view's raster lets
+// go of the pool when it goes, so that a bitmap over the same pixels (the
+// saver's frame, which may outlive it) writes into no buffer from then on.
+class RegionPixels : public kits::BitmapMemory {
+public:
+	RegionPixels(std::shared_ptr<FrameRegion> region, bool raster) : fRegion(std::move(region)), fRaster(raster) {}
+	void* Allocate(size_t bytes) override { return bytes <= fRegion->Bytes() ? fRegion->Address() : nullptr; }
+	void Release(void*) override
+	{
+		if (fRaster)
+			fRegion->LetGo();
+		delete this;
+	}
+	// It starts as a free buffer of the pool, fresh shared memory.
+	bool NeedsZeroing() const override { return false; }
+	// A saver's frame over the view's raster.
+	kits::BitmapMemory* Share() override { return new RegionPixels(fRegion, false); }
+
+private:
+	std::shared_ptr<FrameRegion> fRegion;
+	bool fRaster;
+};
+
 struct PoolBuffer {
 	std::unique_ptr<ShmBuffer> shm;
 	std::unique_ptr<BufferPixels> pixels;  // shm's memory, for bitmap
@@ -78,6 +103,8 @@ public:
 
 private:
 	void MakePool(uint32_t format, color_space space);
+	void DropRegion();
+	bool InPlace();
 	int FreeBuffer() const;
 	int AwaitFreeBuffer();
 	void CommitPending();
@@ -104,6 +131,13 @@ private:
 	bool fDrawn = false;                // and drawn into
 	int fPending = -1;                  // the newest finished frame, not committed yet
 	int fShown = -1;                    // the one committed last
+	// Where the saver's frame is the view's raster (kits/ShownFrame.h): the
+	// raster keeps its address, and before each frame the pages of a free
+	// buffer are moved under it, so that the saver writes its frame
+	// straight into the buffer committed next.
+	std::shared_ptr<FrameRegion> fRegion;
+	const BBitmap* fRegionRaster = nullptr;  // the raster made over it, until the next one
+	bool fInPlaceNoted = false;
 	uint64_t fFrames = 0;
 	wl_callback* fCallback = nullptr;   // the frame callback asked for with the last commit
 	Clock::time_point fCallbackSince;
@@ -166,6 +200,7 @@ LayerWindow::~LayerWindow()
 {
 	if (fCallback != nullptr)
 		wl_callback_destroy(fCallback);
+	DropRegion();
 	for (PoolBuffer& buffer : fPool) {
 		buffer.bitmap.reset();
 		buffer.shm.reset();
@@ -191,8 +226,17 @@ void LayerWindow::Configured(uint32_t serial, uint32_t width, uint32_t height)
 	fConfigured = true;
 }
 
+void LayerWindow::DropRegion()
+{
+	if (fRegion)
+		fRegion->LetGo();
+	fRegion.reset();
+}
+
 void LayerWindow::MakePool(uint32_t format, color_space space)
 {
+	DropRegion();
+	fRegionRaster = nullptr;
 	fPoolSpace = space;
 	for (PoolBuffer& buffer : fPool) {
 		buffer.bitmap.reset();
@@ -217,7 +261,49 @@ std::unique_ptr<BBitmap> LayerWindow::MakeSharedPicture(color_space space)
 	const color_space pool = fDrawsIntoPool ? space : B_RGB32;
 	if (pool != fPoolSpace)
 		MakePool(pool == B_RGB16 ? WL_SHM_FORMAT_RGB565 : WL_SHM_FORMAT_XRGB8888, pool);
-	return nullptr;
+	DropRegion();
+	fRegionRaster = nullptr;
+	// SAVERHOST_NO_BUFFER_MOVES: the way of a system that cannot move them,
+	// for tests and measures.
+	if (!fDrawsIntoPool || EnvSet("SAVERHOST_NO_BUFFER_MOVES"))
+		return nullptr;
+	// The view's raster over a region that holds a free buffer: the saver's
+	// frame may lie over it (the first frame finds out). Where the system
+	// cannot move a buffer there, the frames go into the pool's own bitmaps.
+	const ShmBuffer& first = *fPool[0].shm;
+	std::shared_ptr<FrameRegion> region = FrameRegion::Make(first.Mapping().Bytes());
+	if (!region || first.Busy() || !region->Hold(first.Mapping()))
+		return nullptr;
+	auto* memory = new RegionPixels(region, true);
+	std::unique_ptr<BBitmap> raster;
+	{
+		kits::BitmapMemoryScope scope(memory);
+		raster = std::make_unique<BBitmap>(BRect(0, 0, fSize.width - 1, fSize.height - 1), space);
+	}
+	if (raster->Bits() == nullptr) {
+		// Not taken: the bitmap holds no buffer of it.
+		delete memory;
+		return nullptr;
+	}
+	if (raster->InitCheck() != B_OK || raster->Bits() != region->Address()
+		|| raster->BytesPerRow() != first.Stride())
+		return nullptr;
+	fRegion = std::move(region);
+	fRegionRaster = raster.get();
+	return raster;
+}
+
+// Whether the saver's frame lies over the view's raster, whose region the
+// next frame is drawn in; where it does not, the region lets go and the
+// frames go into the pool's bitmaps.
+bool LayerWindow::InPlace()
+{
+	if (!fRegion)
+		return false;
+	if (fRegion->Held() != nullptr && kits::ShownFrameOf(fRegionRaster) != nullptr)
+		return true;
+	DropRegion();
+	return false;
 }
 
 int LayerWindow::FreeBuffer() const
@@ -243,15 +329,34 @@ int LayerWindow::AwaitFreeBuffer()
 
 BBitmap* LayerWindow::NextPicture()
 {
-	if (!fDrawsIntoPool || fClosed || StopRequested())
+	if (!fDrawsIntoPool || fClosed || StopRequested()) {
+		// The run ends: what the saver still writes reaches no buffer.
+		DropRegion();
 		return nullptr;
+	}
+	const bool inPlace = InPlace();
 	// The wait before the frame read what came; only a pool the compositor
 	// holds whole waits here.
 	fDrawing = AwaitFreeBuffer();
-	if (fDrawing < 0)
+	if (fDrawing < 0) {
+		DropRegion();
 		return nullptr;
+	}
 	fDrawn = false;
-	return fPool[fDrawing].bitmap.get();
+	if (!inPlace)
+		return fPool[fDrawing].bitmap.get();
+	if (!fRegion->Hold(fPool[fDrawing].shm->Mapping())) {
+		// Refused by the system: the saver's frame is memory of its own
+		// from here on, and drawn into the pool's bitmaps.
+		DropRegion();
+		return fPool[fDrawing].bitmap.get();
+	}
+	if (!fInPlaceNoted && EnvSet("SAVERHOST_NOTE_FIRST_FRAME")) {
+		fInPlaceNoted = true;
+		std::fprintf(stderr, "saverhost: note: frames drawn in place into the compositor's buffers\n");
+	}
+	// Unchanged: the loop keeps the view on it.
+	return const_cast<BBitmap*>(fRegionRaster);
 }
 
 void LayerWindow::AwaitPicture(int32 endRow)
@@ -272,13 +377,19 @@ bool LayerWindow::Present(const BBitmap& picture)
 {
 	if (fClosed)
 		return false;
-	if (fDrawing >= 0 && &picture == fPool[fDrawing].bitmap.get()) {
+	const bool drawnInPlace = fDrawing >= 0 && &picture == fRegionRaster && fRegion
+		&& fRegion->Held() == &fPool[fDrawing].shm->Mapping();
+	if (fDrawing >= 0 && (drawnInPlace || &picture == fPool[fDrawing].bitmap.get())) {
 		// Nothing drawn: the frame before stands.
 		if (fDrawn) {
 			fPool[fDrawing].frame = ++fFrames;
 			fPending = fDrawing;
 		}
 		fDrawing = -1;
+	} else if (fRegionRaster != nullptr && &picture == fRegionRaster) {
+		// Over no free buffer (the run is ending), or over memory of its
+		// own: nothing to show.
+		return !fClosed;
 	} else {
 		const int free = AwaitFreeBuffer();
 		if (free < 0)
@@ -364,10 +475,9 @@ void LayerWindow::Hide()
 
 bool LayerWindow::WaitForEvent(std::chrono::steady_clock::time_point until)
 {
-	const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-	// What comes is read here; PollEvents hands it on.
-	fConnection.Dispatch(static_cast<int>(std::clamp<long long>(left, 0, INT_MAX)));
-	return true;
+	// What comes is read here; PollEvents hands it on (and meets the
+	// compositor's loss).
+	return fConnection.DispatchUntil(until) != 0;
 }
 
 void LayerWindow::PollEvents(const std::function<void(const WindowEvent&)>& handle, int timeoutMs)

@@ -2,6 +2,8 @@
 #ifndef SAVERHOST_SHM_BUFFER_H
 #define SAVERHOST_SHM_BUFFER_H
 
+#include "wayland/FrameRegion.h"
+
 #include <wayland-client.h>
 
 #include <cstddef>
@@ -22,7 +24,9 @@ public:
 	ShmBuffer& operator=(const ShmBuffer&) = delete;
 
 	wl_buffer* Buffer() const { return fBuffer; }
-	uint8_t* Data() const { return static_cast<uint8_t*>(fData); }
+	// Where its pixels are mapped now (a FrameRegion may hold them).
+	uint8_t* Data() const { return fMapping->Data(); }
+	ShmMapping& Mapping() const { return *fMapping; }
 	size_t Bytes() const { return fBytes; }
 	int Width() const { return fWidth; }
 	int Height() const { return fHeight; }
@@ -31,11 +35,17 @@ public:
 
 	bool Busy() const { return fBusy; }
 	// Committed: busy until released.
-	void MarkBusy() { fBusy = true; }
+	void MarkBusy();
+	void Released();
+
+	// With SAVERHOST_GUARD_HELD_BUFFERS set, a buffer is read-only to us
+	// while the compositor holds it, so that a frame written into it kills
+	// the run (a test's check).
+	static bool Guarded();
 
 private:
 	wl_buffer* fBuffer = nullptr;
-	void* fData = nullptr;
+	std::unique_ptr<ShmMapping> fMapping;
 	size_t fBytes = 0;
 	int fWidth, fHeight, fStride;
 	uint32_t fFormat;

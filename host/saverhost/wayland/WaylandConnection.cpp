@@ -325,29 +325,45 @@ bool WaylandConnection::OutputsChanged()
 
 bool WaylandConnection::Dispatch(int timeoutMs)
 {
+	const timespec timeout = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+	return DispatchWithin(timeoutMs < 0 ? nullptr : &timeout) >= 0;
+}
+
+int WaylandConnection::DispatchUntil(std::chrono::steady_clock::time_point until)
+{
+	// To the nanosecond: a wait rounded to whole milliseconds ends early
+	// (and is waited again at once, over and over) or late.
+	const long long left = std::max<long long>(
+		std::chrono::duration_cast<std::chrono::nanoseconds>(until - std::chrono::steady_clock::now()).count(), 0);
+	const timespec timeout = {static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+	return DispatchWithin(&timeout);
+}
+
+int WaylandConnection::DispatchWithin(const timespec* timeout)
+{
 	if (DisplayLost())
-		return false;
+		return -1;
 	if (wl_display_dispatch_pending(fDisplay) < 0 || (wl_display_flush(fDisplay) < 0 && errno != EAGAIN)) {
 		NoteDisplayLost();
-		return false;
+		return -1;
 	}
 	while (wl_display_prepare_read(fDisplay) != 0) {
 		if (wl_display_dispatch_pending(fDisplay) < 0) {
 			NoteDisplayLost();
-			return false;
+			return -1;
 		}
 	}
 	pollfd fd = {fFd, POLLIN, 0};
-	const int ready = poll(&fd, 1, timeoutMs);
+	const int ready = ppoll(&fd, 1, timeout, nullptr);
 	if (ready <= 0) {
 		wl_display_cancel_read(fDisplay);
-		return ready == 0 || errno == EINTR;
+		return ready == 0 || errno == EINTR ? 0 : -1;
 	}
 	if (wl_display_read_events(fDisplay) < 0 || wl_display_dispatch_pending(fDisplay) < 0) {
 		NoteDisplayLost();
-		return false;
+		return -1;
 	}
-	return true;
+	return 1;
 }
 
 void WaylandConnection::WaitFor(const std::function<bool()>& done, const std::string& what)

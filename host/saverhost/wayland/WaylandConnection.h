@@ -6,6 +6,8 @@
 
 #include <wayland-client.h>
 
+#include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,6 +83,9 @@ public:
 	// waiting up to timeoutMs for it; false once the compositor is gone
 	// (noted as the display lost) or a stop came.
 	bool Dispatch(int timeoutMs);
+	// The same, waiting until the time given at most, to the nanosecond:
+	// 1 when something came, 0 when nothing did, -1 as Dispatch's false.
+	int DispatchUntil(std::chrono::steady_clock::time_point until);
 	// Waits until done() holds, dispatching, within kWaylandAnswerMs; a
 	// Failure (the display's) naming what was waited for otherwise.
 	void WaitFor(const std::function<bool()>& done, const std::string& what);
@@ -105,6 +110,7 @@ private:
 	WaylandConnection() = default;
 	bool Connect(std::string* why);
 	[[noreturn]] void FailLost(const std::string& what);
+	int DispatchWithin(const timespec* timeout);
 
 	void AddOutput(uint32_t name, uint32_t version);
 	void WatchXdgOutput(WaylandOutput& output);

@@ -7,10 +7,12 @@
 namespace kits {
 
 // A saver's frame that is the view's raster itself: where the raster's
-// pixels are what a display server reads (a shared image) and the saver
-// draws each frame whole into a bitmap of the view's size, that bitmap can
-// lie over the raster, so that drawing it into the view copies nothing and
-// the frame goes to the server as the saver wrote it.
+// pixels are what a display server reads (a shared image, or whichever of
+// a compositor's buffers the host maps under the raster's address before
+// each frame) and the saver draws each frame whole into a bitmap of the
+// view's size, that bitmap can lie over the raster, so that drawing it into
+// the view copies nothing and the frame goes to the server as the saver
+// wrote it.
 //
 // While an offer lives, the first bitmap made on its thread after the main
 // screen was read (the saver's snapshot is then taken), with the raster's
