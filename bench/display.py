@@ -361,16 +361,22 @@ def measure_screen(width, height, depth, builds, tool, hacks, counter_library, a
 
 
 WAYLAND_HEADER = ("| screen | display | refresh Hz | frames drawn/s | frames shown/s | shown/refresh | "
+                  "compositor's frames/s | its frames with a new one | "
                   "saverhost CPU ms/frame | compositor or X server ms/frame shown | first frame ms | "
-                  "first frame p95 |\n|---|---|---|---|---|---|---|---|---|---|")
+                  "first frame p95 |\n|---|---|---|---|---|---|---|---|---|---|---|---|")
 
 
 def print_display_row(screen, name, refresh, runs):
     middle = {key: median([run[key] for run in runs]) for key in ("fps", "own_ms", "server_ms", "first_ms")}
     shown = median([run["shown_fps"] for run in runs]) if "shown_fps" in runs[0] else None
+    # The compositor's own pace: its frame callbacks' median distance apart.
+    paced = 1000 / median([run["callback_ms"] for run in runs]) if shown is not None else None
+    fresh = median([run["new_share"] for run in runs]) if shown is not None else None
     print(f"| {screen} | {name} | {refresh or '–'} | {middle['fps']:.1f} | "
           f"{f'{shown:.1f}' if shown is not None else '–'} | "
-          f"{f'{100 * shown / refresh:.0f}%' if shown is not None else '–'} | {middle['own_ms']:.2f} | "
+          f"{f'{100 * shown / refresh:.0f}%' if shown is not None else '–'} | "
+          f"{f'{paced:.1f}' if paced is not None else '–'} | "
+          f"{f'{100 * fresh:.0f}%' if fresh is not None else '–'} | {middle['own_ms']:.2f} | "
           f"{middle['server_ms']:.2f} | {middle['first_ms']:.0f} | "
           f"{percentile95([run['first_ms'] for run in runs]):.0f} |", flush=True)
 

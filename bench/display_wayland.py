@@ -4,7 +4,11 @@ headless, pixman's renderer, started here as an unprivileged user when run as
 root) beside the same run on X11 (Xvfb), at 1920x1080 and 3840x2160 on a
 60 Hz mode and at 1920x1080 on a custom 100 Hz one. For each: the frames
 drawn a second (the saver's tick), the frames shown a second (committed at
-the compositor's frame callbacks) against the refresh, saverhost's CPU per
+the compositor's frame callbacks) against the refresh and against the
+compositor's own pace (its frame callbacks' median distance apart: wlroots'
+headless outputs wait their period after each frame they draw, so that a
+frame that takes it long to draw slows it below the refresh), the share of
+its frame callbacks that found a new frame to commit, saverhost's CPU per
 frame drawn and the compositor's (or the X server's) per frame shown, and
 the time to the first frame on screen (median and 95th percentile); then
 saverhost's CPU a second while the compositor shows nothing (stopped: no
@@ -101,7 +105,8 @@ def wayland_once(saverhost, sway, frames, scratch, hidden_seconds=0):
     for line in process.stderr:
         first = re.match(r"saverhost: note: first frame on screen at (\d+) ns", line)
         rated = re.match(r"saverhost: note: ([\d.]+) frames per second \((\d+) frames\)", line)
-        showed = re.match(r"saverhost: note: ([\d.]+) frames shown a second \((\d+) shown\)", line)
+        showed = re.match(r"saverhost: note: ([\d.]+) frames shown a second \((\d+) shown; "
+                          r"frame callbacks ([\d.]+) ms apart, (\d+) of (\d+) without a new frame\)", line)
         if first and first_ns is None:
             first_ns = int(first.group(1))
             at_first = (cpu_seconds(process.pid), cpu_seconds(sway.process.pid))
@@ -110,7 +115,8 @@ def wayland_once(saverhost, sway, frames, scratch, hidden_seconds=0):
         elif rated:
             rate = (float(rated.group(1)), int(rated.group(2)))
         elif showed:
-            shown = (float(showed.group(1)), int(showed.group(2)))
+            shown = (float(showed.group(1)), int(showed.group(2)), float(showed.group(3)),
+                     1 - int(showed.group(4)) / max(int(showed.group(5)), 1))
         elif not first:
             errors.append(line.rstrip())
     _, status, usage = os.wait4(process.pid, 0)
@@ -123,6 +129,8 @@ def wayland_once(saverhost, sway, frames, scratch, hidden_seconds=0):
     return {
         "fps": rate[0],
         "shown_fps": shown[0],
+        "callback_ms": shown[2],
+        "new_share": shown[3],
         "own_ms": 1000 * own / (rate[1] - 1),
         "server_ms": 1000 * (compositor_after - at_first[1]) / max(shown[1] - 1, 1),
         "first_ms": (first_ns - started) / 1e6,

@@ -7,6 +7,7 @@
 // the compositor shows nothing.
 
 #include "ChildProcess.h"
+#include "ConfigRig.h"
 #include "ProcessCpu.h"
 #include "SwayCompositor.h"
 #include "TestFiles.h"
@@ -19,8 +20,11 @@
 #include <fstream>
 #include <sstream>
 #include <iterator>
+#include <optional>
+#include <utility>
 #include <string>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -154,6 +158,55 @@ TEST(DisplayWayland, EveryOutputWavesItsOwnScreenAndOneThatComesIsCovered)
 	EXPECT_EQ(*status, 0) << ReadText(scratch / "err.txt");
 }
 
+// The height of the frame rate's box in the lower left quarter: from its
+// first row with black in it to its last; 0 when there is none.
+int FpsBoxHeight(const BBitmap* got)
+{
+	if (got == nullptr)
+		return 0;
+	const int width = kits::WidthOf(*got), height = kits::HeightOf(*got);
+	int top = -1, bottom = -1;
+	for (int y = height / 2; y < height; y++) {
+		for (int x = 0; x < width / 2; x++) {
+			const rgb_color c = kits::PixelAt(*got, x, y);
+			if (c.red == 0 && c.green == 0 && c.blue == 0) {
+				top = top < 0 ? y : top;
+				bottom = y;
+				break;
+			}
+		}
+	}
+	return top < 0 ? 0 : bottom - top + 1;
+}
+
+// The frame rate's letters are at the output's scale, as the desktop's own
+// text: 96 dots an inch a unit, so their box is as many times higher as the
+// scale says, on an output of the same logical size.
+TEST(DisplayWayland, TheFrameRatesLettersAreAtTheOutputsScale)
+{
+	int plain = 0;
+	for (const auto& [resolution, scale, factor] : {std::tuple{"1280x720", "1", 1.0},
+			 std::tuple{"2560x1440", "2", 2.0}, std::tuple{"1920x1080", "1.5", 1.5}}) {
+		SCOPED_TRACE(std::string("scale ") + scale);
+		START_SWAY(sway);
+		ASSERT_EQ(sway.Msg({"output", "HEADLESS-1", "resolution", resolution, "scale", scale}), 0);
+		ScratchFolder scratch;
+		BackgroundProcess run(RunArgs(scratch, {"--monitor", "HEADLESS-1", "--fps"}),
+			sway.Env({{"SAVERHOST_NOTE_FIRST_FRAME", "1"}}), scratch / "out.txt", scratch / "err.txt");
+		ASSERT_TRUE(FirstFrames(scratch / "err.txt", 1)) << ReadText(scratch / "err.txt");
+		// The box shows once a second's frames are counted.
+		std::this_thread::sleep_for(1500ms);
+		const int height = FpsBoxHeight(sway.Capture("HEADLESS-1").get());
+		ASSERT_GT(height, 0) << "no frame rate box";
+		if (factor == 1.0)
+			plain = height;
+		else
+			EXPECT_NEAR(double(height) / plain, factor, 0.12) << height << " rows, " << plain << " at scale 1";
+		run.Signal(SIGTERM);
+		EXPECT_TRUE(run.WaitExit(10s).has_value());
+	}
+}
+
 struct ScaleCase {
 	const char* name;
 	const char* resolution;
@@ -218,6 +271,148 @@ const ScaleCase kScales[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Shapes, DisplayWaylandScale, ::testing::ValuesIn(kScales),
 	[](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+
+// Where the picture lies in the capture, pixel for pixel; none when it is
+// nowhere.
+std::optional<std::pair<int, int>> Find(const BBitmap* capture, const BBitmap& picture)
+{
+	if (capture == nullptr)
+		return std::nullopt;
+	const int width = kits::WidthOf(picture), height = kits::HeightOf(picture);
+	const auto same = [](rgb_color a, rgb_color b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; };
+	const rgb_color corner = kits::PixelAt(picture, 0, 0);
+	for (int top = 0; top + height <= kits::HeightOf(*capture); top++) {
+		for (int left = 0; left + width <= kits::WidthOf(*capture); left++) {
+			if (!same(kits::PixelAt(*capture, left, top), corner))
+				continue;
+			bool all = true;
+			for (int y = 0; y < height && all; y++) {
+				for (int x = 0; x < width && all; x++)
+					all = same(kits::PixelAt(*capture, left + x, top + y), kits::PixelAt(picture, x, y));
+			}
+			if (all)
+				return std::make_pair(left, top);
+		}
+	}
+	return std::nullopt;
+}
+
+struct WindowCase {
+	const char* name;
+	const char* resolution;
+	const char* scale;
+	bool panel;  // the panel, else a run in a window
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
+class DisplayWaylandWindowScale : public ::testing::TestWithParam<WindowCase> {};
+
+// Windows of our own (a run in a window, the panel) at the output's scale:
+// the output shows the picture they draw pixel for pixel, as a file of it
+// holds it. At 1.5 SDL draws at 2 and sway shrinks it, the picture
+// stretched by as much (under sway's pixman renderer, still exact).
+TEST_P(DisplayWaylandWindowScale, ShowsThePicturePixelForPixel)
+{
+	const WindowCase& c = GetParam();
+	START_SWAY(sway);
+	ASSERT_EQ(sway.Msg({"output", "HEADLESS-1", "resolution", c.resolution, "scale", c.scale}), 0);
+	ScratchFolder scratch;
+	const std::string picture = scratch / "picture.png";
+	saverhost::WritePng(*Pattern(640, 360), picture);
+	const std::vector<std::string> base = c.panel
+		? std::vector<std::string>{SAVERHOST_PATH, "config", "--settings", scratch / "none"}
+		: RunArgs(scratch, {"--screen", picture});
+	std::vector<std::string> written = base, shown = base;
+	if (c.panel) {
+		written.insert(written.end(), {"--out", scratch / "want.png"});
+	} else {
+		std::filesystem::create_directories(scratch / "frames");
+		written.insert(written.end(), {"--out", scratch / "frames/", "--frames", "1"});
+	}
+	const ProcessResult file = RunProgram(written[0], {written.begin() + 1, written.end()}, scratch.Path());
+	ASSERT_EQ(file.status, 0) << file.err;
+	const std::unique_ptr<BBitmap> want = saverhost::ReadPng(c.panel ? scratch / "want.png"
+		: scratch / "frames/frame-00000.png");
+	// The first frame stands still for the whole test.
+	shown.insert(shown.end(), {"--window"});
+	if (!c.panel)
+		shown.insert(shown.end(), {"--delay", "10000000"});
+	BackgroundProcess window(shown, sway.Env(), scratch / "out.txt", scratch / "err.txt");
+	std::optional<std::pair<int, int>> at;
+	const auto deadline = std::chrono::steady_clock::now() + 10s;
+	while (!at && std::chrono::steady_clock::now() < deadline && window.Running()) {
+		std::this_thread::sleep_for(200ms);
+		at = Find(sway.Capture("HEADLESS-1").get(), *want);
+	}
+	EXPECT_TRUE(at.has_value()) << "the window does not show its picture pixel for pixel at " << c.name << ": "
+								<< ReadText(scratch / "err.txt");
+	window.Signal(SIGTERM);
+	EXPECT_TRUE(window.WaitExit(10s).has_value());
+}
+
+const WindowCase kWindowScales[] = {
+	{"RunScale1", "1280x720", "1", false},
+	{"RunScale2", "1920x1080", "2", false},
+	{"RunScale1Point5", "1920x1080", "1.5", false},
+	{"PanelScale2", "1920x1080", "2", true},
+};
+INSTANTIATE_TEST_SUITE_P(Shapes, DisplayWaylandWindowScale, ::testing::ValuesIn(kWindowScales),
+	[](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+// A click on the panel at scale 2 lands where it shows: on the Config tab,
+// whose page then shows, pixel for pixel as a file of that page holds it.
+TEST(DisplayWayland, APanelsClickAtScale2LandsWhereItShows)
+{
+	START_SWAY(sway);
+	ASSERT_EQ(sway.Msg({"output", "HEADLESS-1", "resolution", "1920x1080", "scale", "2"}), 0);
+	ScratchFolder scratch;
+	BPoint tab;
+	{
+		ConfigRig rig(BMessage(), 400, 220);
+		PanelParts parts = rig.Parts();
+		rig.Locked([&] {
+			const BRect frame = parts.tabs->TabFrame(1);
+			tab = parts.tabs->ConvertToWindow(BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
+		});
+		rig.window.Close();
+	}
+	const std::vector<std::string> panel = {"config", QK_ADDON_PATH, "--settings", scratch / "none"};
+	for (const char* page : {"0", "1"}) {
+		std::vector<std::string> args = panel;
+		args.insert(args.end(), {"--tab", page, "--out", scratch / (std::string("page") + page + ".png")});
+		const ProcessResult file = RunProgram(SAVERHOST_PATH, args, scratch.Path());
+		ASSERT_EQ(file.status, 0) << file.err;
+	}
+	std::vector<std::string> shown = {SAVERHOST_PATH};
+	shown.insert(shown.end(), panel.begin(), panel.end());
+	shown.push_back("--window");
+	BackgroundProcess window(shown, sway.Env(), scratch / "out.txt", scratch / "err.txt");
+	std::optional<std::pair<int, int>> at;
+	const auto deadline = std::chrono::steady_clock::now() + 10s;
+	while (!at && std::chrono::steady_clock::now() < deadline && window.Running()) {
+		std::this_thread::sleep_for(200ms);
+		at = Find(sway.Capture("HEADLESS-1").get(), *saverhost::ReadPng(scratch / "page0.png"));
+	}
+	ASSERT_TRUE(at.has_value()) << ReadText(scratch / "err.txt");
+	// The output's units are two of its pixels.
+	const int x = (at->first + int(tab.x)) / 2, y = (at->second + int(tab.y)) / 2;
+	ASSERT_EQ(RunTool({QK_VIRTUAL_POINTER_PATH, "click", std::to_string(x), std::to_string(y), "960", "540"},
+		sway.Env()), 0);
+	const std::unique_ptr<BBitmap> config = saverhost::ReadPng(scratch / "page1.png");
+	std::optional<std::pair<int, int>> shows;
+	const auto until = std::chrono::steady_clock::now() + 5s;
+	while (!shows && std::chrono::steady_clock::now() < until) {
+		std::this_thread::sleep_for(200ms);
+		shows = Find(sway.Capture("HEADLESS-1").get(), *config);
+	}
+	EXPECT_TRUE(shows.has_value()) << "the click at " << tab.x << "," << tab.y << " of the panel did not open its Config page";
+	window.Signal(SIGTERM);
+	EXPECT_TRUE(window.WaitExit(10s).has_value());
+}
 
 struct InputCase {
 	const char* name;

@@ -3,6 +3,8 @@
 //   qk_virtual_pointer motion DX DY [TIMES]   moves by (DX, DY), TIMES times 50 ms apart
 //   qk_virtual_pointer button                 presses and lets go the left button
 //   qk_virtual_pointer scroll                 scrolls one step down
+//   qk_virtual_pointer click X Y W H          goes to (X, Y) of the outputs' W x H (their
+//                                             units) and presses and lets go the left button
 // on WAYLAND_DISPLAY; exits 0 once the compositor has taken it all, 1 when
 // it cannot.
 
@@ -76,6 +78,16 @@ int main(int argc, char** argv)
 			wl_display_roundtrip(display);
 			std::this_thread::sleep_for(std::chrono::milliseconds(50));
 		}
+	} else if (what == "click" && argc >= 6) {
+		zwlr_virtual_pointer_v1_motion_absolute(pointer, Now(), uint32_t(std::atoi(argv[2])),
+			uint32_t(std::atoi(argv[3])), uint32_t(std::atoi(argv[4])), uint32_t(std::atoi(argv[5])));
+		zwlr_virtual_pointer_v1_frame(pointer);
+		wl_display_roundtrip(display);
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		zwlr_virtual_pointer_v1_button(pointer, Now(), kLeftButton, WL_POINTER_BUTTON_STATE_PRESSED);
+		zwlr_virtual_pointer_v1_frame(pointer);
+		zwlr_virtual_pointer_v1_button(pointer, Now(), kLeftButton, WL_POINTER_BUTTON_STATE_RELEASED);
+		zwlr_virtual_pointer_v1_frame(pointer);
 	} else if (what == "button") {
 		zwlr_virtual_pointer_v1_button(pointer, Now(), kLeftButton, WL_POINTER_BUTTON_STATE_PRESSED);
 		zwlr_virtual_pointer_v1_frame(pointer);
@@ -85,7 +97,7 @@ int main(int argc, char** argv)
 		zwlr_virtual_pointer_v1_axis(pointer, Now(), WL_POINTER_AXIS_VERTICAL_SCROLL, wl_fixed_from_int(10));
 		zwlr_virtual_pointer_v1_frame(pointer);
 	} else {
-		std::fprintf(stderr, "usage: qk_virtual_pointer motion DX DY [TIMES] | button | scroll\n");
+		std::fprintf(stderr, "usage: qk_virtual_pointer motion DX DY [TIMES] | button | scroll | click X Y W H\n");
 		return 2;
 	}
 	const int status = wl_display_roundtrip(display) < 0 ? 1 : 0;

@@ -89,8 +89,10 @@ public:
 	virtual RunScreen ReadScreen(std::optional<color_space> space, std::optional<ScreenArea> monitor) = 0;
 
 	// The resolution text is set at on this display, in dots an inch, as the
-	// desktop's own text takes it (X11's Xft.dpi); 96 where it says nothing.
-	virtual float TextDpi() { return 96; }
+	// desktop's own text takes it (X11's Xft.dpi, 96 a unit of Wayland's
+	// scale), on the monitor at that point of the screen (the one a run
+	// covers, or opens its window on); 96 where it says nothing.
+	virtual float TextDpi(ScreenPoint) { return 96; }
 
 	// The desktop's image settings: xscreensaver's resources, where the
 	// display keeps them (X11's resource database); empty elsewhere.

@@ -225,7 +225,12 @@ LoopResult RunSession::DrawFrames(BScreenSaver& saver, const View& view, const R
 	std::optional<FpsOverlay> overlay;
 	std::function<void(BBitmap&)> afterDraw;
 	if (fDisplay && pace.drawFps) {
-		overlay.emplace(*view.raster, ChosenBackend() ? ChosenBackend()->TextDpi() : FpsOverlay::kPlainDpi);
+		// At the resolution of the monitor the run covers, as its window
+		// finds it.
+		const std::optional<ScreenArea>& monitor = fPlan.display.target.monitor;
+		const ScreenPoint at = monitor ? ScreenPoint{monitor->x, monitor->y}
+			: ScreenPoint{int32(fPicture.origin.x), int32(fPicture.origin.y)};
+		overlay.emplace(*view.raster, ChosenBackend() ? ChosenBackend()->TextDpi(at) : FpsOverlay::kPlainDpi);
 		afterDraw = [&overlay, &fonts](BBitmap& raster) { overlay->FrameDrawn(fonts.Drawable(), &raster); };
 	}
 	sink.Begin(*view.raster, std::max(saver.TickSize(), pace.delay));

@@ -20,7 +20,7 @@ namespace {
 #define SAVERHOST_SDL_FUNCTIONS(X) \
 	X(SDL_CreateRenderer) X(SDL_CreateTexture) X(SDL_CreateWindow) X(SDL_Delay) \
 	X(SDL_DestroyRenderer) X(SDL_DestroyTexture) X(SDL_DestroyWindow) X(SDL_GetDisplayBounds) \
-	X(SDL_GetCurrentVideoDriver) X(SDL_GetError) X(SDL_GetGlobalMouseState) X(SDL_GetNumVideoDisplays) X(SDL_GetTicks) \
+	X(SDL_GetCurrentVideoDriver) X(SDL_GetError) X(SDL_GetGlobalMouseState) X(SDL_GetRendererOutputSize) X(SDL_GetNumVideoDisplays) X(SDL_GetTicks) \
 	X(SDL_GetWindowSize) X(SDL_GetWindowWMInfo) X(SDL_GL_LoadLibrary) X(SDL_HideWindow) X(SDL_InitSubSystem) \
 	X(SDL_LockTexture) X(SDL_PollEvent) X(SDL_Quit) X(SDL_RaiseWindow) X(SDL_RenderClear) \
 	X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_SetHint) X(SDL_SetRenderDrawColor) \
@@ -152,6 +152,11 @@ int SDL_GetNumVideoDisplays(void)
 Uint32 SDL_GetTicks(void)
 {
 	return Sdl().SDL_GetTicks();
+}
+
+int SDL_GetRendererOutputSize(SDL_Renderer* renderer, int* w, int* h)
+{
+	return Sdl().SDL_GetRendererOutputSize(renderer, w, h);
 }
 
 void SDL_GetWindowSize(SDL_Window* window, int* w, int* h)

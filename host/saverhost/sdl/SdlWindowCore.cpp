@@ -86,6 +86,8 @@ std::optional<ScreenArea> SdlVideo::DisplayAt(int x, int y) const
 SdlWindowCore::SdlWindowCore(const SdlWindowShape& shape)
 {
 	Uint32 flags = SDL_WINDOW_HIDDEN;
+	if (shape.highDpi)
+		flags |= SDL_WINDOW_ALLOW_HIGHDPI;
 	switch (shape.kind) {
 		case SdlWindowShape::kOrdinary:
 			break;
@@ -165,6 +167,14 @@ Size SdlWindowCore::WindowSize() const
 	return {width, height};
 }
 
+Size SdlWindowCore::DrawableSize() const
+{
+	int width = 0, height = 0;
+	if (fRenderer == nullptr || SDL_GetRendererOutputSize(fRenderer, &width, &height) != 0)
+		return {0, 0};
+	return {width, height};
+}
+
 ScreenPoint SdlWindowCore::PointerOnScreen() const
 {
 	int x = 0, y = 0;
@@ -206,7 +216,7 @@ void SdlWindowCore::MakeRenderer(Size pictureSize)
 
 // The texture is in the bitmap's own format; B_CMAP8 is expanded through the
 // palette.
-bool SdlWindowCore::PresentTexture(const BBitmap& picture, int x, int y)
+bool SdlWindowCore::PresentTexture(const BBitmap& picture, const ScreenArea& where)
 {
 	const color_space space = picture.ColorSpace();
 	if (fTexture == nullptr) {
@@ -245,8 +255,8 @@ bool SdlWindowCore::PresentTexture(const BBitmap& picture, int x, int y)
 	SDL_UnlockTexture(fTexture);
 	SDL_SetRenderDrawColor(fRenderer, 0, 0, 0, 255);
 	SDL_RenderClear(fRenderer);
-	SDL_Rect where = {x, y, fPictureSize.width, fPictureSize.height};
-	SDL_RenderCopy(fRenderer, fTexture, nullptr, &where);
+	const SDL_Rect to = {where.x, where.y, where.width, where.height};
+	SDL_RenderCopy(fRenderer, fTexture, nullptr, &to);
 	SDL_RenderPresent(fRenderer);
 	return true;
 }

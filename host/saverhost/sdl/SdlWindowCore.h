@@ -66,7 +66,10 @@ private:
 struct SdlWindowShape {
 	std::string title;
 	std::optional<int> x, y;  // none: where SDL puts it
-	int width = 0, height = 0;
+	int width = 0, height = 0;  // in the display's units (Wayland's logical ones)
+	// Its pixels as many as the output's (SDL's high-DPI drawable), not one
+	// a unit, where the display's scale is not 1.
+	bool highDpi = false;
 	enum Kind {
 		kOrdinary,
 		kFullScreen,       // SDL's full screen over its display
@@ -97,6 +100,9 @@ public:
 	void Show(bool hideCursor);
 	void Hide();
 	Size WindowSize() const;
+	// The size of what the renderer draws, in pixels (more than the
+	// window's size on a high-DPI output); 0x0 without a renderer.
+	Size DrawableSize() const;
 	ScreenPoint PointerOnScreen() const;
 
 	// Hands every waiting event to handle; waits up to timeoutMs for the
@@ -107,8 +113,9 @@ public:
 	// Failure (the display's) when no renderer can be made.
 	void MakeRenderer(Size pictureSize);
 	bool HasRenderer() const { return fRenderer != nullptr; }
-	// Shows the picture at (x, y) of the window; false when it could not.
-	bool PresentTexture(const BBitmap& picture, int x, int y);
+	// Shows the picture in this part of the drawable, in its pixels (the
+	// picture stretched to it); false when it could not.
+	bool PresentTexture(const BBitmap& picture, const ScreenArea& where);
 
 	// Its end is left to the process's end (see SdlVideo::Abandon).
 	void Abandon() { fAbandoned = true; }

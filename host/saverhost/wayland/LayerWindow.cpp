@@ -107,9 +107,18 @@ private:
 	uint64_t fFrames = 0;
 	wl_callback* fCallback = nullptr;   // the frame callback asked for with the last commit
 	Clock::time_point fCallbackSince;
-	// Frames committed, from the first to the last, for a benchmark.
+	// Frames committed, from the first to the last, for a benchmark; and
+	// with SAVERHOST_NOTE_FIRST_FRAME set, how far apart the compositor's
+	// frame callbacks come (tenths of a millisecond, the last for longer),
+	// its own pace, which is not the refresh where nothing waits for a
+	// vertical blank (wlroots' headless outputs wait their period after
+	// each frame they draw).
 	uint64_t fCommits = 0;
 	Clock::time_point fFirstCommit, fLastCommit;
+	bool fNoting = EnvSet("SAVERHOST_NOTE_FIRST_FRAME");
+	std::array<uint32_t, 1000> fCallbackGaps{};
+	Clock::time_point fLastCallback;
+	uint64_t fCallbacks = 0, fCallbacksWithoutFrame = 0;
 };
 
 void OnConfigure(void* data, zwlr_layer_surface_v1*, uint32_t serial, uint32_t width, uint32_t height)
@@ -335,14 +344,37 @@ void LayerWindow::NoteShown() const
 	if (fCommits < 2 || !EnvSet("SAVERHOST_NOTE_FIRST_FRAME"))
 		return;
 	const double seconds = std::chrono::duration<double>(fLastCommit - fFirstCommit).count();
-	std::fprintf(stderr, "saverhost: note: %.2f frames shown a second (%llu shown)\n",
-		seconds > 0 ? double(fCommits - 1) / seconds : 0.0, static_cast<unsigned long long>(fCommits));
+	uint64_t gaps = 0;
+	for (const uint32_t count : fCallbackGaps)
+		gaps += count;
+	double median = 0;
+	for (size_t bin = 0, seen = 0; bin < fCallbackGaps.size() && gaps > 0; bin++) {
+		seen += fCallbackGaps[bin];
+		if (2 * seen >= gaps) {
+			median = (double(bin) + 0.5) / 10;
+			break;
+		}
+	}
+	std::fprintf(stderr, "saverhost: note: %.2f frames shown a second (%llu shown; frame callbacks %.2f ms apart, "
+		"%llu of %llu without a new frame)\n", seconds > 0 ? double(fCommits - 1) / seconds : 0.0,
+		static_cast<unsigned long long>(fCommits), median, static_cast<unsigned long long>(fCallbacksWithoutFrame),
+		static_cast<unsigned long long>(fCallbacks));
 }
 
 void LayerWindow::FrameDone()
 {
 	wl_callback_destroy(fCallback);
 	fCallback = nullptr;
+	if (fNoting) {
+		const Clock::time_point now = Clock::now();
+		if (fLastCallback != Clock::time_point()) {
+			const auto tenths = std::chrono::duration_cast<std::chrono::microseconds>(now - fLastCallback).count() / 100;
+			fCallbackGaps[size_t(std::clamp<long long>(tenths, 0, fCallbackGaps.size() - 1))]++;
+		}
+		fLastCallback = now;
+		fCallbacks++;
+		fCallbacksWithoutFrame += fPending < 0;
+	}
 	CommitPending();
 }
 

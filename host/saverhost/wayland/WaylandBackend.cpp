@@ -63,12 +63,19 @@ public:
 		return CopyOutput(connection, OutputAt(monitor ? monitor->x : 0, monitor ? monitor->y : 0, !monitor), space);
 	}
 
+	// 96 dots an inch a unit of the compositor's space, on the output a run
+	// covers (or opens its window on).
+	float TextDpi(ScreenPoint at) override { return float(96 * OutputAt(at.x, at.y, false).Scale()); }
+
 	std::unique_ptr<OwnWindow> OpenWindow(const WindowPlacement& placement) override
 	{
-		if (!placement.fullScreen)
-			return OpenSdlTextureWindow(placement, "wayland");
 		const int x = placement.monitor ? placement.monitor->x : placement.originX;
 		const int y = placement.monitor ? placement.monitor->y : placement.originY;
+		// An ordinary window at the output's scale (SDL's window opens where
+		// the compositor puts it: the output with its own scale is the one
+		// at the picture's origin, or the one named).
+		if (!placement.fullScreen)
+			return OpenSdlTextureWindow(placement, "wayland", OutputAt(x, y, false).Scale());
 		return OpenLayerWindow(WaylandConnection::Get(), OutputAt(x, y, false), placement);
 	}
 

@@ -131,6 +131,14 @@ Size WaylandOutput::PixelSize() const
 	return turned ? Size{modeHeight, modeWidth} : Size{modeWidth, modeHeight};
 }
 
+double WaylandOutput::Scale() const
+{
+	const Size pixels = PixelSize();
+	if (logicalWidth > 0 && pixels.width > 0)
+		return double(pixels.width) / logicalWidth;
+	return scale > 0 ? scale : 1;
+}
+
 WaylandConnection& WaylandConnection::Get()
 {
 	if (gConnection)

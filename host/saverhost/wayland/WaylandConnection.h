@@ -38,6 +38,9 @@ struct WaylandOutput {
 
 	// Its size in pixels as it shows them (the mode, turned by the transform).
 	Size PixelSize() const;
+	// Its pixels a unit of the compositor's space: the scale, fractional
+	// ones too (from the logical size), 1 where it says nothing.
+	double Scale() const;
 };
 
 // The compositor WAYLAND_DISPLAY names, connected once for the whole

@@ -42,7 +42,7 @@ public:
 		return CaptureMainScreen(space, monitor);
 	}
 
-	float TextDpi() override { return ScreenTextDpi(RequireDisplay()); }
+	float TextDpi(ScreenPoint) override { return ScreenTextDpi(RequireDisplay()); }
 
 	ResourceLookup ImageResources() override { return XScreenSaverResourceLookup(RequireDisplay()); }
 

@@ -222,7 +222,7 @@ bool X11Window::Present(const BBitmap& picture)
 	const int y = (window.height - kits::HeightOf(picture)) / 2;
 	if (!fWindow->HasRenderer())
 		return fPresenter.Present(picture, std::max(x, 0), std::max(y, 0));
-	return fWindow->PresentTexture(picture, x, y);
+	return fWindow->PresentTexture(picture, {x, y, fSize.width, fSize.height});
 }
 
 std::unique_ptr<BBitmap> X11Window::MakeSharedPicture(color_space space)
