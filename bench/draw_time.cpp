@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: MIT
-// The wave's Draw alone at a size on the test card, timed as the page times
-// it (bench/web-draw sets the two side by side): blocks of frames, the
-// median block's milliseconds per Draw, after one block not counted.
+// The wave's Draw alone at a size on the test card, drawn and timed as the
+// page draws and times it (bench/web-draw sets the two side by side): the
+// saver's work bitmap over the view's raster, blocks of frames, the median
+// block's milliseconds per Draw, after one block not counted.
 //
 //   draw_time WxH BLOCKS FRAMES   prints {"msPerDraw": ...}
 
+#include <shared/ShareableRaster.h>
 #include <shared/TestCard.h>
 
 #include <ScreenSaver.h>
 #include <host/MainScreen.h>
+#include <host/ShownFrame.h>
 #include <host/ViewTarget.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -26,13 +30,22 @@ int main(int argc, char** argv)
 		return 2;
 	}
 	kits::SetMainScreen(shared::MakeTestCard(width, height));
-	BBitmap raster(BRect(0, 0, width - 1, height - 1), B_RGB32);
-	BView view(raster.Bounds(), "bench", B_FOLLOW_ALL, B_WILL_DRAW);
-	kits::SetViewTarget(&view, &raster);
+	std::unique_ptr<BBitmap> raster = shared::MakeShareableRaster(BRect(0, 0, width - 1, height - 1), B_RGB32);
+	if (raster == nullptr) {
+		std::fprintf(stderr, "draw_time: no memory for the view\n");
+		return 1;
+	}
+	BView view(raster->Bounds(), "bench", B_FOLLOW_ALL, B_WILL_DRAW);
+	kits::SetViewTarget(&view, raster.get());
 	BMessage settings;
 	BScreenSaver* saver = instantiate_screen_saver(&settings, 0);
-	if (saver->StartSaver(&view, false) != B_OK) {
-		std::fprintf(stderr, "draw_time: the saver did not start\n");
+	bool started;
+	{
+		kits::ShownFrameOffer offer(raster.get());
+		started = saver->StartSaver(&view, false) == B_OK;
+	}
+	if (!started || kits::ShownFrameOf(raster.get()) == nullptr) {
+		std::fprintf(stderr, "draw_time: the saver did not start drawing into the view\n");
 		return 1;
 	}
 	int32 frame = 0;

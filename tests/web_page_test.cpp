@@ -166,14 +166,18 @@ TEST_P(WebPage, LastFrameIsSaverhostsLastFrame)
 		+ ",\"cssHeight\":" + std::to_string(c.height) + ",\"others\":[],\"errors\":[]"),
 		std::string::npos) << shot.report;
 	EXPECT_NE(shot.report.find("\"view\":\"" + c.view + "\""), std::string::npos) << shot.report;
+	// The saver's frames drawn straight into the view's pixels, one copy.
+	EXPECT_NE(shot.report.find("\"drawsIntoView\":true"), std::string::npos) << shot.report;
 	EXPECT_TRUE(SamePixels(*expected, shot.rgba));
 }
 
 // Odd sizes (one pixel, one row, rows whose bytes are not a multiple of 16),
-// the defaults and each setting at its limits, and enough frames to pass a
+// the defaults and each setting at its limits, the first frame alone (the
+// snapshot as it was, the swell not begun), and enough frames to pass a
 // swell.
 INSTANTIATE_TEST_SUITE_P(Sizes, WebPage,
 	::testing::Values(PageCase{"OnePixel", 1, 1, 5, {}},
+		PageCase{"FirstFrame", 641, 359, 1, {}},
 		PageCase{"ThreeByOne", 3, 1, 12, {{"amplitude", 2}, {"frequency", 30}, {"pause", 1}}},
 		PageCase{"OddSize", 641, 359, 40, {}},
 		PageCase{"Limits", 64, 48, 36, {{"amplitude", 30}, {"frequency", 1}, {"pause", 20}}},
@@ -190,9 +194,11 @@ INSTANTIATE_TEST_SUITE_P(WebGL, WebPage,
 		PageCase{"Wide", 1920, 8, 30, {{"amplitude", 7}, {"frequency", 13}, {"pause", 3}}, kChromium, "webgl2"}),
 	[](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
-// The same contract in Firefox: an odd size, the limits, a wide row.
+// The same contract in Firefox: an odd size, the first frame, the limits, a
+// wide row.
 INSTANTIATE_TEST_SUITE_P(Firefox, WebPage,
 	::testing::Values(PageCase{"OddSize", 641, 359, 40, {}, kFirefox},
+		PageCase{"FirstFrame", 641, 359, 1, {}, kFirefox},
 		PageCase{"Limits", 64, 48, 36, {{"amplitude", 30}, {"frequency", 1}, {"pause", 20}}, kFirefox},
 		PageCase{"Wide", 1920, 8, 30, {{"amplitude", 7}, {"frequency", 13}, {"pause", 3}}, kFirefox}),
 	[](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
@@ -248,6 +254,8 @@ TEST(WebPageSlider, AChangeMidRunTakesEffectAsThePanelsDoes)
 			&shot));
 		EXPECT_NE(shot.report.find("\"title\":\"done "
 			+ std::to_string(before + 2 * between + after) + "\""), std::string::npos) << shot.report;
+		// Started again, the saver still draws straight into the view.
+		EXPECT_NE(shot.report.find("\"drawsIntoView\":true"), std::string::npos) << shot.report;
 		EXPECT_TRUE(SamePixels(expected, shot.rgba));
 	}
 }
@@ -445,8 +453,8 @@ class WebPageRecord : public ::testing::TestWithParam<std::string> {};
 // however busy the machine; while it is made the button shows how much is
 // made and offers to stop; the file is downloaded, MP4 with its index
 // before its data and WebM with its length and cues, and a <video> element
-// plays it at its length and seeks to its middle. A clip stopped early is
-// kept, shorter.
+// plays it at its length and seeks to its middle, in the canvas's colours.
+// A clip stopped early is kept, shorter.
 TEST_P(WebPageRecord, AClipHasEveryFrameAtItsTimeAndSeeks)
 {
 	const std::string browser = GetParam();
@@ -480,6 +488,13 @@ TEST_P(WebPageRecord, AClipHasEveryFrameAtItsTimeAndSeeks)
 		int colours = 0;
 		ASSERT_EQ(std::sscanf(clip.c_str() + clip.find("\"colours\":"), "\"colours\":%d", &colours), 1) << clip;
 		EXPECT_GE(colours, 8) << "the frame after the seek is not the wave: " << clip;
+		// Its colours are the canvas's, not with red and blue swapped (off by
+		// 14 to 17 then; the codecs' loss is 1 to 3).
+		double off = 0, swapped = 0;
+		ASSERT_EQ(std::sscanf(clip.c_str() + clip.find("\"colourOff\":"), "\"colourOff\":%lf,\"swappedOff\":%lf",
+			&off, &swapped), 2) << clip;
+		EXPECT_LE(off, 6.0) << "the clip's colours are not the canvas's: " << clip;
+		EXPECT_GE(swapped, 10.0) << "the test card no longer tells red from blue: " << clip;
 		EXPECT_NE(clip.find("\"after\":{\"recording\":false,\"pressed\":\"false\",\"label\":\"Record\","
 			"\"state\":\"Running\",\"progress\":null,\"sliderDisabled\":false"), std::string::npos) << clip;
 		EXPECT_NE(clip.find("\"said\":\"Made a clip of 8.0 seconds.\",\"link\":true}"), std::string::npos) << clip;

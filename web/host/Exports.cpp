@@ -8,6 +8,7 @@
 #include <host/Pixels.h>
 
 #include <shared/Limits.h>
+#include <shared/Rgba.h>
 #include <shared/TestCard.h>
 
 #include <emscripten/emscripten.h>
@@ -87,10 +88,12 @@ EMSCRIPTEN_KEEPALIVE uint8* qk_picture(int32 width, int32 height)
 // Starts a run: the factory gets the settings given, leaving out those
 // passed as INT32_MIN (the add-on's defaults then count); the screen is the
 // built-in test card at width x height (picture 0) or the picture filled in
-// (picture 1). 0 when it runs; otherwise qk_error() says why. A run that
-// would not fit in memory is refused (3) and the current one is kept.
+// (picture 1), its bytes in the canvas's order (canvasOrder 1: red first,
+// as qk_rgba() gives them; web::PageRun::Order) or the kits' own. 0 when it
+// runs; otherwise qk_error() says why. A run that would not fit in memory is
+// refused (3) and the current one is kept.
 EMSCRIPTEN_KEEPALIVE int32 qk_start(int32 picture, int32 width, int32 height, int32 amplitude,
-	int32 frequency, int32 pause)
+	int32 frequency, int32 pause, int32 canvasOrder)
 {
 	if (picture == 0 && width >= 1 && height >= 1 && !RunFits(width, height, false)) {
 		std::vector<uint8>().swap(sPicture);
@@ -121,6 +124,10 @@ EMSCRIPTEN_KEEPALIVE int32 qk_start(int32 picture, int32 width, int32 height, in
 		sError = "no screen of that size";
 		return 2;
 	}
+	using Order = web::PageRun::Order;
+	const Order order = canvasOrder != 0 ? Order::kCanvas : Order::kKits;
+	if (order == Order::kCanvas)
+		shared::ToCanvasOrder(screen.get());
 	BMessage settings;
 	const std::pair<const char*, int32> given[]
 		= {{"amplitude", amplitude}, {"frequency", frequency}, {"pause", pause}};
@@ -128,7 +135,7 @@ EMSCRIPTEN_KEEPALIVE int32 qk_start(int32 picture, int32 width, int32 height, in
 		if (value != INT32_MIN)
 			settings.AddInt32(name, value);
 	}
-	sRun = web::PageRun::Start(std::move(screen), &settings, &sError);
+	sRun = web::PageRun::Start(std::move(screen), order, &settings, &sError);
 	return sRun != nullptr ? 0 : 1;
 }
 
@@ -170,12 +177,12 @@ EMSCRIPTEN_KEEPALIVE const uint8* qk_rgba()
 {
 	if (sRun == nullptr || sRun->Width() < 1)
 		return nullptr;
-	const std::vector<uint8>& rgba = sRun->Rgba();
-	return rgba.empty() ? nullptr : rgba.data();
+	return sRun->Rgba();
 }
 
-// The last frame's own pixels (blue, green, red, alpha in memory) and the
-// bytes of one row, for an encoder that takes them as they are.
+// The last frame's own pixels (blue, green, red, alpha in memory, or red
+// first in a run started in the canvas's order) and the bytes of one row,
+// for an encoder that takes them as they are.
 EMSCRIPTEN_KEEPALIVE const uint8* qk_frame()
 {
 	return sRun != nullptr ? sRun->Frame() : nullptr;
@@ -184,6 +191,14 @@ EMSCRIPTEN_KEEPALIVE const uint8* qk_frame()
 EMSCRIPTEN_KEEPALIVE int32 qk_frame_stride()
 {
 	return sRun != nullptr ? sRun->FrameStride() : 0;
+}
+
+// 1 when the saver draws its frames straight into the view's pixels (its
+// work bitmap lies over them), 0 when it draws them into a bitmap of its own
+// first, -1 without a run.
+EMSCRIPTEN_KEEPALIVE int32 qk_draws_into_view()
+{
+	return sRun != nullptr ? (sRun->DrawsIntoView() ? 1 : 0) : -1;
 }
 
 EMSCRIPTEN_KEEPALIVE int32 qk_width()

@@ -3,6 +3,7 @@
 
 #include "BuiltInAddOn.h"
 #include <shared/Rgba.h>
+#include <shared/ShareableRaster.h>
 
 #include <Slider.h>
 #include <TabView.h>
@@ -12,6 +13,7 @@
 #include <host/PanelLook.h>
 #include <host/Pixels.h>
 #include <host/PanelControls.h>
+#include <host/ShownFrame.h>
 #include <host/ViewTarget.h>
 #include <host/ViewTree.h>
 #include <host/WindowRaster.h>
@@ -20,11 +22,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace web {
 
-std::unique_ptr<PageRun> PageRun::Start(std::unique_ptr<BBitmap> screen, BMessage* settings,
-	std::string* error)
+std::unique_ptr<PageRun> PageRun::Start(std::unique_ptr<BBitmap> screen, Order order,
+	BMessage* settings, std::string* error)
 {
 	if (screen == nullptr || screen->InitCheck() != B_OK) {
 		*error = "no screen to start on";
@@ -39,6 +42,7 @@ std::unique_ptr<PageRun> PageRun::Start(std::unique_ptr<BBitmap> screen, BMessag
 	run->fWidth = kits::WidthOf(*screen);
 	run->fHeight = kits::HeightOf(*screen);
 	const color_space space = screen->ColorSpace();
+	run->fOrder = space == B_RGB32 ? order : Order::kKits;
 	kits::SetMainScreen(std::move(screen));
 
 	run->fImage = load_add_on(kAddOnPath);
@@ -56,12 +60,19 @@ std::unique_ptr<PageRun> PageRun::Start(std::unique_ptr<BBitmap> screen, BMessag
 		return nullptr;
 	}
 
-	run->fRaster = std::make_unique<BBitmap>(bounds, space);
+	run->fRaster = shared::MakeShareableRaster(bounds, space);
+	if (run->fRaster == nullptr) {
+		*error = "no memory for the view";
+		return nullptr;
+	}
+	// Opaque black until the first frame, as the kits' order shows it.
+	if (run->fOrder == Order::kCanvas)
+		shared::ToCanvasOrder(run->fRaster.get());
 	run->fView = std::make_unique<BView>(bounds, "page", B_FOLLOW_ALL, B_WILL_DRAW);
 	kits::SetViewTarget(run->fView.get(), run->fRaster.get());
 	// Whatever a failed start allocated is released by the stop.
 	run->fStarted = true;
-	if (run->fSaver->StartSaver(run->fView.get(), false) != B_OK) {
+	if (!run->StartSaver()) {
 		*error = "the add-on refused to start (StartSaver returned an error)";
 		return nullptr;
 	}
@@ -100,6 +111,20 @@ PageRun::~PageRun()
 	kits::ClearMainScreen();
 }
 
+bool PageRun::StartSaver()
+{
+	// The saver's frame of an rgb32 run may be the view's raster itself.
+	std::optional<kits::ShownFrameOffer> offer;
+	if (fRaster->ColorSpace() == B_RGB32)
+		offer.emplace(fRaster.get());
+	return fSaver->StartSaver(fView.get(), false) == B_OK;
+}
+
+bool PageRun::DrawsIntoView() const
+{
+	return kits::ShownFrameOf(fRaster.get()) != nullptr;
+}
+
 int32 PageRun::DrawNext()
 {
 	kits::DeliverLooperMessages();
@@ -108,13 +133,16 @@ int32 PageRun::DrawNext()
 	return frame;
 }
 
-const std::vector<uint8>& PageRun::Rgba()
+const uint8* PageRun::Rgba()
 {
+	// Rows of rgb32 pixels have no padding.
+	if (fOrder == Order::kCanvas)
+		return Frame();
 	if (fRgbaFrame != fFrame) {
 		shared::ToRgba(*fRaster, &fRgba);
 		fRgbaFrame = fFrame;
 	}
-	return fRgba;
+	return fRgba.empty() ? nullptr : fRgba.data();
 }
 
 bool PageRun::Restart()
@@ -125,7 +153,7 @@ bool PageRun::Restart()
 	fFrame = 0;
 	fRgbaFrame = -1;
 	// A failed start is stopped too, by the destructor.
-	return fSaver->StartSaver(fView.get(), false) == B_OK;
+	return StartSaver();
 }
 
 double PageRun::TimeDraws(int32 blocks, int32 perBlock)

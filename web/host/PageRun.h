@@ -21,14 +21,25 @@ namespace web {
 // window that is never shown, so that the page's sliders reach the saver as
 // the panel's own slider messages, delivered on the page's one thread just
 // before the next Draw.
+//
+// An rgb32 run's saver draws its frames straight into the view's raster:
+// its work bitmap lies over the raster's pixels (host/ShownFrame.h), so that
+// drawing it into the view copies nothing.
 class PageRun {
 public:
 	~PageRun();
 
+	// How the screen's bytes lie: as the kits' B_RGB32 (blue first), or in
+	// the canvas's order (red, green, blue, alpha 255; shared::ToCanvasOrder)
+	// under the same name, so that the wave, which only moves whole pixels,
+	// leaves RGBA bytes in the raster and the page puts them on the canvas as
+	// they are.
+	enum class Order { kKits, kCanvas };
+
 	// The screen (B_RGB32) becomes the main screen, and the view its size.
 	// Null, with a reason, when the add-on cannot be loaded or refuses.
-	static std::unique_ptr<PageRun> Start(std::unique_ptr<BBitmap> screen, BMessage* settings,
-		std::string* error);
+	static std::unique_ptr<PageRun> Start(std::unique_ptr<BBitmap> screen, Order order,
+		BMessage* settings, std::string* error);
 
 	// Delivers what the panel posted and draws the next frame. The frame's
 	// number.
@@ -37,16 +48,20 @@ public:
 	// host does between two runs: what the panel changed counts from here,
 	// and the frames count from 0 again.
 	bool Restart();
-	// The last frame as RGBA bytes, converted when first asked for: a page
-	// that shows the view's own pixels (Frame()) never pays for it.
-	const std::vector<uint8>& Rgba();
-	// The view's own pixels (B_RGB32: blue, green, red, alpha in memory), as
-	// the last Draw left them, and the bytes from one row to the next.
+	// The last frame as RGBA bytes, width x height of them: the raster
+	// itself in the canvas's order, else converted when first asked for (a
+	// page that shows the view's own pixels, Frame(), never pays for it).
+	const uint8* Rgba();
+	// The view's own pixels (B_RGB32 in the run's order: blue, green, red,
+	// alpha in memory, or red first), as the last Draw left them, and the
+	// bytes from one row to the next.
 	const uint8* Frame() const { return static_cast<const uint8*>(fRaster->Bits()); }
 	int32 FrameStride() const { return fRaster->BytesPerRow(); }
 	int32 Width() const { return fWidth; }
 	int32 Height() const { return fHeight; }
 	bigtime_t TickSize() const { return fSaver->TickSize(); }
+	// Whether the saver's work bitmap lies over the view's raster now.
+	bool DrawsIntoView() const;
 
 	// Draws blocks of perBlock frames, the Draw calls alone timed; the
 	// median of the blocks' milliseconds per Draw.
@@ -76,6 +91,7 @@ public:
 
 private:
 	PageRun() = default;
+	bool StartSaver();
 
 	image_id fImage = -1;
 	BScreenSaver* fSaver = nullptr;
@@ -86,6 +102,7 @@ private:
 	int32 fWidth = 0;
 	int32 fHeight = 0;
 	int32 fFrame = 0;
+	Order fOrder = Order::kKits;
 	bool fStarted = false;
 	std::vector<uint8> fRgba;
 	int32 fRgbaFrame = -1;

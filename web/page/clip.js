@@ -34,9 +34,9 @@ export async function encodableFormats(width, height, frameRate) {
   return found;
 }
 
-// A clip being made: add() each frame's pixels (blue, green, red and an
-// unused byte per pixel, rows stride bytes apart), awaiting each so that the
-// encoder sets the pace; finish() gives the file as a Blob.
+// A clip being made: add() each frame's pixels (four bytes a pixel in the
+// order pixelFormat names, 'BGRX' or 'RGBX', rows stride bytes apart), awaiting
+// each so that the encoder sets the pace; finish() gives the file as a Blob.
 export async function startClip(format, width, height, tickSeconds) {
   const output = new Output({
     format: format.extension === 'mp4' ? new Mp4OutputFormat({fastStart: 'in-memory'})
@@ -50,10 +50,10 @@ export async function startClip(format, width, height, tickSeconds) {
   let frames = 0;
   return {
     get frames() { return frames; },
-    async add(pixels, stride) {
+    async add(pixels, stride, pixelFormat) {
       // The sample copies the pixels: the saver may draw the next frame over
       // them at once.
-      const sample = new VideoSample(pixels, {format: 'BGRX', codedWidth: width, codedHeight: height,
+      const sample = new VideoSample(pixels, {format: pixelFormat, codedWidth: width, codedHeight: height,
         timestamp: frames * tickSeconds, duration: tickSeconds,
         layout: [{offset: 0, stride}]});
       try {

@@ -230,7 +230,7 @@ async function start(w, h, fresh = false) {
       if (token !== starting)
         return false;
     }
-    saver.start(w, h, pixels, settings);
+    saver.start(w, h, pixels, settings, view.order);
   } catch (error) {
     fail(error.message);
     return false;
@@ -287,6 +287,7 @@ if (contract) {
       // What the canvas shows as RGBA bytes, and how it is drawn.
       pixels: () => view.pixels(saver),
       view: view.kind,
+      drawsIntoView: () => saver.drawsIntoView(),
       // For the benchmark: milliseconds per Draw, the median of the
       // blocks; and per whole frame of the page (Draw, the pixels to RGBA,
       // the canvas), over as many frames.
@@ -298,7 +299,8 @@ if (contract) {
           view.show(saver);
         }
         const msPerFrame = (performance.now() - begun) / (blocks * perBlock);
-        return {msPerDraw, msPerFrame, width: saver.width, height: saver.height, view: view.kind};
+        return {msPerDraw, msPerFrame, width: saver.width, height: saver.height, view: view.kind,
+          drawsIntoView: saver.drawsIntoView()};
       },
       // For the benchmark: frames as the page in use draws them, one each
       // time the browser paints: the page's own milliseconds for each (the

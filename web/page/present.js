@@ -3,8 +3,10 @@
 // green, red and a byte unused, as it draws them) go from the module's
 // memory to a texture as they are, and a shader puts the bytes in their
 // places: no copy of the page's own. Without it (or where WebGL2 is drawn in
-// software, slower here than the canvas), the frame is turned into RGBA
-// bytes in the module and put on a 2D canvas. Both give the same pixels.
+// software, slower here than the canvas), the run's screen is laid out in
+// the canvas's byte order, so that the frame the saver leaves in the
+// module's memory is the RGBA bytes a 2D canvas takes as they are. Both give
+// the same pixels. A view's order is the frames' byte order it asks of a run.
 
 const VERTICES = `#version 300 es
 void main() {
@@ -74,6 +76,7 @@ function webglView(canvas, gl) {
   gl.bindTexture(gl.TEXTURE_2D, texture);
   return {
     kind: 'webgl2',
+    order: 'BGRX',
     show: upload,
     // The frame as RGBA bytes, top row first, as the canvas shows it.
     pixels(saver) {
@@ -92,6 +95,7 @@ function canvasView(canvas) {
   const context = canvas.getContext('2d', {alpha: false});
   return {
     kind: '2d',
+    order: 'RGBX',
     show: (saver) => saver.show(context),
     pixels: () => context.getImageData(0, 0, canvas.width, canvas.height).data,
   };

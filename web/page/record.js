@@ -60,7 +60,7 @@ async function makeFrames(page, format, seconds, report, stopped) {
   try {
     while (maker.frames < total && !stopped()) {
       page.drawFrame();
-      await maker.add(saver.frame(), saver.frameStride());
+      await maker.add(saver.frame(), saver.frameStride(), saver.frameFormat);
       const now = performance.now();
       if (now - shown > 40) {
         shown = now;

@@ -22,7 +22,7 @@ export async function loadSaver() {
     }
   }
 
-  let width = 0, height = 0;
+  let width = 0, height = 0, format = 'BGRX';
   // The frame's pixels straight from the module's memory, without a copy;
   // made again when the memory or the frame's place in it changes.
   let shown = null;
@@ -40,9 +40,12 @@ export async function loadSaver() {
     },
 
     // Starts a run at w x h on the test card (pixels null) or on a picture
-    // of that size (RGBA bytes). A run refused (too large for the memory
-    // left) throws and leaves the one before it running.
-    start(w, h, pixels, settings) {
+    // of that size (RGBA bytes), its frames' bytes in the order asked:
+    // 'RGBX' (red first, as a canvas takes them: the frame then is the RGBA
+    // bytes show() puts on the canvas, with no conversion) or 'BGRX' (blue
+    // first, the saver's own). A run refused (too large for the memory left)
+    // throws and leaves the one before it running.
+    start(w, h, pixels, settings, order = 'BGRX') {
       w = Math.max(1, Math.min(16384, w | 0));
       h = Math.max(1, Math.min(16384, h | 0));
       if (pixels) {
@@ -53,10 +56,11 @@ export async function loadSaver() {
       }
       const value = (name) => (name in settings ? settings[name] : ABSENT);
       if (module._qk_start(pixels ? 1 : 0, w, h, value('amplitude'), value('frequency'),
-        value('pause')) !== 0)
+        value('pause'), order === 'RGBX' ? 1 : 0) !== 0)
         throw new Error(reason());
       width = w;
       height = h;
+      format = order === 'RGBX' ? 'RGBX' : 'BGRX';
       shown = null;
     },
 
@@ -75,19 +79,27 @@ export async function loadSaver() {
       if (!at)
         return;
       if (!shown || shown.at !== at || shown.buffer !== heap().buffer) {
+        // The module is built without threads, so its memory is a plain
+        // buffer, which ImageData takes; a shared one it refuses.
         const bytes = new Uint8ClampedArray(heap().buffer, at, width * height * 4);
         shown = {at, buffer: heap().buffer, image: new ImageData(bytes, width, height)};
       }
       context.putImageData(shown.image, 0, 0);
     },
 
-    // The last frame's own pixels in the module's memory (blue, green, red
-    // and a byte unused), and the bytes of a row.
+    // The last frame's own pixels in the module's memory, four bytes a
+    // pixel in the order frameFormat names ('BGRX' or 'RGBX', the fourth
+    // unused), and the bytes of a row.
+    get frameFormat() { return format; },
     frame() {
       return new Uint8Array(heap().buffer, module._qk_frame(), module._qk_frame_stride() * height);
     },
     frameStride() {
       return module._qk_frame_stride();
+    },
+    // Whether the saver draws its frames straight into the view's pixels.
+    drawsIntoView() {
+      return module._qk_draws_into_view() === 1;
     },
 
     // The saver's tick in milliseconds.

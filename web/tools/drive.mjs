@@ -162,6 +162,7 @@ async function main() {
     delete shown.pixels;
     shown.errors = errors;
     shown.view = await page.evaluate(() => window.quaver.view);
+    shown.drawsIntoView = await page.evaluate(() => window.quaver.drawsIntoView());
     console.log(JSON.stringify(shown));
   } finally {
     clearTimeout(deadline);

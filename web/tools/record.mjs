@@ -70,9 +70,32 @@ function playClip(page) {
       if (colours < 8)
         await new Promise((next) => setTimeout(next, 50));
     }
+    // The wave only moves pixels along their rows, so a band of rows keeps
+    // its mean colour from frame to frame: the clip's frame against the
+    // canvas, each channel of each band, and against the canvas with red and
+    // blue swapped (a clip in the wrong byte order).
+    const means = (source) => {
+      const at = document.createElement('canvas');
+      [at.width, at.height] = [c.width, c.height];
+      const context = at.getContext('2d');
+      context.drawImage(source, 0, 0);
+      const d = context.getImageData(0, 0, at.width, at.height).data, band = 20, result = [];
+      for (let top = 0; top + band <= at.height; top += band) {
+        const sum = [0, 0, 0];
+        for (let i = top * at.width * 4; i < (top + band) * at.width * 4; i += 4) {
+          for (let k = 0; k < 3; k++)
+            sum[k] += d[i + k];
+        }
+        result.push(sum.map((v) => v / (band * at.width)));
+      }
+      return result;
+    };
+    const clip = means(video), shown = means(document.getElementById('wave'));
+    const off = (order) => Math.max(...clip.map((m, b) => Math.max(...m.map((v, k) => Math.abs(v - shown[b][order[k]])))));
     return {duration: Number(duration.toFixed(3)), seekable: Number(seekable.toFixed(3)),
       at: Number(video.currentTime.toFixed(3)), recorded: Number(link.dataset.seconds),
-      size: [c.width, c.height], colours};
+      size: [c.width, c.height], colours, colourOff: Number(off([0, 1, 2]).toFixed(1)),
+      swappedOff: Number(off([2, 1, 0]).toFixed(1))};
   }, WAIT_MS);
 }
 
