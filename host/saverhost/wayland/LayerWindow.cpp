@@ -360,7 +360,7 @@ BBitmap* LayerWindow::NextPicture()
 		DropRegion();
 		return fPool[fDrawing].bitmap.get();
 	}
-	if (!fInPlaceNoted && EnvSet("SAVERHOST_NOTE_FIRST_FRAME")) {
+	if (!fInPlaceNoted && fNoting) {
 		fInPlaceNoted = true;
 		std::fprintf(stderr, "saverhost: note: frames drawn in place into the compositor's buffers\n");
 	}
