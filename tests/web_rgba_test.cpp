@@ -69,7 +69,9 @@ TEST(WebRgba, ThePagesRunGivesTheKitsFramesInTheCanvasOrder)
 	EXPECT_EQ(std::memcmp(other->Bits(), before->Bits(), other->BitsLength()), 0);
 
 	const int32 kFrames = 12, kRestartAt = 7;
-	for (const auto& [width, height] : {std::pair<int32, int32>{1, 1}, {641, 37}}) {
+	for (const auto& size : {std::pair<int32, int32>{1, 1}, {641, 37}}) {
+		// Named copies: lambdas below cannot capture structured bindings before C++20.
+		const int32 width = size.first, height = size.second;
 		SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
 		// Both runs the same: frames, then a stop and a start, frames again.
 		const auto run = [&](bool asThePage, const std::function<void(int32, const BBitmap&)>& seen) {
