@@ -305,7 +305,9 @@ TEST(DisplayWayland, NoFrameIsWrittenIntoABufferTheCompositorHolds)
 		{"the pool's bitmaps", {}, {{"SAVERHOST_NO_BUFFER_MOVES", "1"}}, false},
 	};
 	START_SWAY(sway);
-	ASSERT_EQ(sway.Msg({"output", "HEADLESS-1", "mode", "1280x720@60Hz"}), 0);
+	// Small, so that a converted run under ThreadSanitizer still draws
+	// faster than it is shown.
+	ASSERT_EQ(sway.Msg({"output", "HEADLESS-1", "mode", "640x360@60Hz"}), 0);
 	for (const HeldCase& c : cases) {
 		SCOPED_TRACE(c.name);
 		ScratchFolder scratch;
@@ -315,7 +317,7 @@ TEST(DisplayWayland, NoFrameIsWrittenIntoABufferTheCompositorHolds)
 		env.insert(kGuard);
 		env["SAVERHOST_NOTE_FIRST_FRAME"] = "1";
 		BackgroundProcess run(args, sway.Env(env), scratch / "out.txt", scratch / "err.txt");
-		const std::optional<int> status = run.WaitExit(30s);
+		const std::optional<int> status = run.WaitExit(60s);
 		const std::string err = ReadText(scratch / "err.txt");
 		ASSERT_TRUE(status.has_value()) << err;
 		EXPECT_EQ(run.KilledBy(), 0) << "killed by signal " << run.KilledBy() << ": " << err;
