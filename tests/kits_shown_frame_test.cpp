@@ -222,7 +222,9 @@ TEST(ShownFrame, ItsRowLoopFollowsTheWaitFromTheTop)
 
 	loop.asked.clear();
 	kits::BeforeNextDrawIntoRows(shown.raster.get(), [&](int32 end) { loop.asked.push_back(end); });
-	run_row_bands(height / 2, rowBytes, hook, &loop);
+	// Not the frame's loop: it may run on the workers, so the hook keeps
+	// nothing.
+	run_row_bands(height / 2, rowBytes, [](void*, int32, int32) {}, nullptr);
 	EXPECT_EQ(loop.asked, std::vector<int32>{kits::kAllRows});
 
 	loop.asked.clear();
