@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -97,6 +99,17 @@ void KeepGoing(Display*, void*)
 }
 #endif
 
+// A handler, not SIG_IGN, so that a program saverhost starts gets the
+// default back.
+void BrokenPipe(int) {}
+
+// The connections whose server went away: closing one runs the extensions'
+// close hooks on a dead connection, where libXext 1.3 frees its record of
+// the display twice. The process ends soon with the display's status; kept
+// here, they are not lost memory either.
+std::mutex gLostLock;
+std::vector<Display*> gLostConnections;
+
 // What a connection attempt left, shared with a thread that may outlive the
 // wait.
 struct OpenAttempt {
@@ -129,10 +142,23 @@ Display* OpenX(const std::string& name, bool* answered)
 
 }  // namespace
 
+void KeepBrokenConnectionsFromKilling()
+{
+	static const bool installed = [] {
+		struct sigaction action = {};
+		action.sa_handler = BrokenPipe;
+		action.sa_flags = SA_RESTART;
+		sigemptyset(&action.sa_mask);
+		return sigaction(SIGPIPE, &action, nullptr) == 0;
+	}();
+	(void)installed;
+}
+
 Display* RequireDisplay()
 {
 	if (gOpened)
 		return gDisplay;
+	KeepBrokenConnectionsFromKilling();
 	const std::string x = EnvValue("DISPLAY");
 	gName = x;
 	static const bool handlersSet = [] {
@@ -191,8 +217,12 @@ void ForgetClosedDisplay(Display* display)
 void CloseOwnConnection(Display** display)
 {
 	ForgetDisplay(*display);
-	if (*display != nullptr)
+	if (*display != nullptr && DisplayLost()) {
+		std::lock_guard<std::mutex> hold(gLostLock);
+		gLostConnections.push_back(*display);
+	} else if (*display != nullptr) {
 		XCloseDisplay(*display);
+	}
 	*display = nullptr;
 }
 

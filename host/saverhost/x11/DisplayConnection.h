@@ -20,6 +20,12 @@ const int kDisplayOpenSeconds = 5;
 // spot.
 Display* RequireDisplay();
 
+// From now on a write to a connection whose server went away fails (and
+// Xlib calls its error handler, which ends the run with the loss's line)
+// instead of killing the process with SIGPIPE: xcb writes to its socket
+// without MSG_NOSIGNAL. Called before any connection is opened.
+void KeepBrokenConnectionsFromKilling();
+
 // Ends a command whose display went away (the display's status, one line).
 [[noreturn]] void FailDisplayLost();
 

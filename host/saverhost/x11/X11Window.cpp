@@ -97,6 +97,7 @@ X11Window::~X11Window()
 
 void X11Window::Open(const WindowPlacement& placement)
 {
+	KeepBrokenConnectionsFromKilling();
 	const std::string present = EnvValue("SAVERHOST_PRESENT");
 	fTexture = present == "texture";
 	SdlVideoSettings settings;
