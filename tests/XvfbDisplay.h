@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -61,9 +62,23 @@ inline int RunTool(const std::vector<std::string>& argv, const std::map<std::str
 	return status ? *status : -1;
 }
 
-// An Xvfb server for one test: -noreset, its own display number (Xvfb
-// picks a free one and tells it through -displayfd, unless extra names one
-// as ":N"), one screen. Only a test of a Display suite starts one.
+// Display numbers for this process's servers: a block of its own, chosen
+// by its process id, taken in turn. Xvfb left to pick the lowest free number
+// would take again, within milliseconds, the number of a server another test
+// has just killed (a dead server's lock file counts as free), and a program
+// still starting against the dead server would then open its windows on
+// the other test's.
+inline int NextDisplayNumber()
+{
+	static int next = 0;
+	const int kBlock = 16, kBlocks = 3600;
+	return 1000 + (static_cast<int>(getpid()) % kBlocks) * kBlock + next++ % kBlock;
+}
+
+// An Xvfb server for one test: -noreset, its own display number (from
+// NextDisplayNumber, the next one tried where it is taken, unless extra names
+// one as ":N"; the server tells it through -displayfd once it takes
+// clients), one screen. Only a test of a Display suite starts one.
 class XvfbServer {
 public:
 	XvfbServer(int width, int height, int depth, std::vector<std::string> extra = {})
@@ -74,48 +89,21 @@ public:
 			fMissing = true;
 			return;
 		}
-		int ready[2];
-		if (pipe(ready) != 0) {
-			fError = "no pipe";
-			return;
-		}
-		std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-noreset",
-			"-nolisten", "tcp", "-screen", "0",
-			std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth)};
-		argv.insert(argv.end(), extra.begin(), extra.end());
-		std::vector<char*> args = Pointers(argv);
-		fPid = fork();
-		if (fPid == 0) {
-			// A test that dies takes its server with it.
-			prctl(PR_SET_PDEATHSIG, SIGTERM);
-			close(ready[0]);
-			int null = open("/dev/null", O_RDWR);
-			dup2(null, STDIN_FILENO);
-			dup2(null, STDOUT_FILENO);
-			dup2(null, STDERR_FILENO);
-			execvp("Xvfb", args.data());
-			_exit(127);
-		}
-		close(ready[1]);
-		// The display number, then a newline, once the server takes clients.
-		std::string number;
-		auto deadline = std::chrono::steady_clock::now() + 30s;
-		while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-			pollfd fd = {ready[0], POLLIN, 0};
-			if (poll(&fd, 1, 100) <= 0)
-				continue;
-			char buffer[32];
-			ssize_t n = read(ready[0], buffer, sizeof(buffer));
-			if (n <= 0)
+		const bool named = std::any_of(extra.begin(), extra.end(),
+			[](const std::string& arg) { return arg.size() > 1 && arg[0] == ':'; });
+		for (int attempt = 0; attempt < 8 && fName.empty(); attempt++) {
+			std::vector<std::string> argv = {"Xvfb", "-noreset", "-nolisten", "tcp", "-screen", "0",
+				std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth)};
+			if (!named)
+				argv.insert(argv.begin() + 1, ":" + std::to_string(NextDisplayNumber()));
+			argv.insert(argv.end(), extra.begin(), extra.end());
+			Start(argv);
+			if (named)
 				break;
-			number.append(buffer, size_t(n));
 		}
-		close(ready[0]);
-		if (number.find('\n') == std::string::npos) {
-			fError = "Xvfb did not start (" + argv.back() + ")";
+		if (fName.empty())
 			return;
-		}
-		fName = ":" + number.substr(0, number.find('\n'));
+		fError.clear();
 		fDisplay = XOpenDisplay(fName.c_str());
 		if (fDisplay == NULL)
 			fError = "cannot connect to Xvfb on " + fName;
@@ -180,6 +168,58 @@ public:
 	}
 
 private:
+	// One server started with argv; fName set once it takes clients.
+	void Start(std::vector<std::string> argv)
+	{
+		int ready[2];
+		if (pipe(ready) != 0) {
+			fError = "no pipe";
+			return;
+		}
+		argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(ready[1])});
+		std::vector<char*> args = Pointers(argv);
+		fPid = fork();
+		if (fPid == 0) {
+			// A test that dies takes its server with it.
+			prctl(PR_SET_PDEATHSIG, SIGTERM);
+			close(ready[0]);
+			int null = open("/dev/null", O_RDWR);
+			dup2(null, STDIN_FILENO);
+			dup2(null, STDOUT_FILENO);
+			dup2(null, STDERR_FILENO);
+			execvp("Xvfb", args.data());
+			_exit(127);
+		}
+		close(ready[1]);
+		// The display number, then a newline, once the server takes clients;
+		// nothing when it ends first (its number taken).
+		std::string number;
+		auto deadline = std::chrono::steady_clock::now() + 30s;
+		while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+			pollfd fd = {ready[0], POLLIN, 0};
+			if (poll(&fd, 1, 100) <= 0)
+				continue;
+			char buffer[32];
+			ssize_t n = read(ready[0], buffer, sizeof(buffer));
+			if (n <= 0)
+				break;
+			number.append(buffer, size_t(n));
+		}
+		close(ready[0]);
+		if (number.find('\n') == std::string::npos) {
+			fError = "Xvfb did not start (" + argv.back() + ")";
+			if (fPid > 0) {
+				kill(fPid, SIGKILL);
+				waitpid(fPid, NULL, 0);
+			}
+			fPid = -1;
+			return;
+		}
+		// Appended, not "literal" + string: GCC 12 warns wrongly of an overlap there at -O3.
+		fName.push_back(':');
+		fName.append(number, 0, number.find('\n'));
+	}
+
 	void CloseOwnConnection()
 	{
 		if (fDisplay != NULL)
