@@ -10,41 +10,20 @@
 #include <Screen.h>
 #include <StreamedCopy.h>
 #include <View.h>
-#include <host/BitmapMemory.h>
 #include <host/Pixels.h>
 #include <host/ShownFrame.h>
 #include <host/ViewTarget.h>
+#include <shared/ShareableRaster.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
-
-// Pixels that a second bitmap may share, as a display's shared image: each
-// holder keeps them, and the last one frees them.
-class SharedPixels : public kits::BitmapMemory {
-public:
-	explicit SharedPixels(size_t bytes)
-		: fBlock(static_cast<uint8*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64)), std::free),
-		  fBytes(bytes)
-	{
-	}
-	void* Allocate(size_t bytes) override { return bytes <= fBytes ? fBlock.get() : nullptr; }
-	void Release(void*) override { delete this; }
-	bool NeedsZeroing() const override { return false; }
-	kits::BitmapMemory* Share() override { return new SharedPixels(*this); }
-
-private:
-	SharedPixels(const SharedPixels&) = default;
-	std::shared_ptr<uint8> fBlock;
-	size_t fBytes;
-};
 
 // A raster over shareable pixels (or plain ones), with a view on it.
 struct ShownView {
@@ -58,11 +37,7 @@ struct ShownView {
 	static std::unique_ptr<BBitmap> MakeRaster(int32 width, int32 height, color_space space, bool shareable)
 	{
 		const BRect bounds(0, 0, width - 1, height - 1);
-		if (!shareable)
-			return std::make_unique<BBitmap>(bounds, space);
-		const size_t bytes = static_cast<size_t>(height) * ((width * bytes_per_pixel_of(space) + 3) & ~3);
-		kits::BitmapMemoryScope scope(new SharedPixels(bytes));
-		return std::make_unique<BBitmap>(bounds, space);
+		return shareable ? shared::MakeShareableRaster(bounds, space) : std::make_unique<BBitmap>(bounds, space);
 	}
 
 	std::unique_ptr<BBitmap> raster;

@@ -10,14 +10,13 @@
 #include "frames/FrameLoop.h"
 #include "frames/FrameSink.h"
 
-#include <host/BitmapMemory.h>
 #include <host/ShownFrame.h>
+#include <shared/ShareableRaster.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -29,25 +28,6 @@ namespace {
 const int32 kWidth = 256, kHeight = 160;
 const int32 kFrames = 12;
 const int kBands = 4;
-
-// Pixels a second bitmap may share, as a display's shared image.
-class SharedPixels : public kits::BitmapMemory {
-public:
-	explicit SharedPixels(size_t bytes)
-		: fBlock(static_cast<uint8*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64)), std::free),
-		  fBytes(bytes)
-	{
-	}
-	void* Allocate(size_t bytes) override { return bytes <= fBytes ? fBlock.get() : nullptr; }
-	void Release(void*) override { delete this; }
-	bool NeedsZeroing() const override { return false; }
-	kits::BitmapMemory* Share() override { return new SharedPixels(*this); }
-
-private:
-	SharedPixels(const SharedPixels&) = default;
-	std::shared_ptr<uint8> fBlock;
-	size_t fBytes;
-};
 
 // A display that reads each frame put into it from the top, a band at a
 // time, on a thread of its own, taking its time over each band; the next
@@ -139,12 +119,8 @@ TEST(ShownFrameRun, EveryFrameTheDisplayReadsIsWholeAndTheOneAPlainViewGets)
 		}
 
 		const BRect bounds(0, 0, kWidth - 1, kHeight - 1);
-		std::unique_ptr<BBitmap> raster;
-		{
-			const size_t bytes = static_cast<size_t>(kHeight) * ((kWidth * bytes_per_pixel_of(space) + 3) & ~3);
-			kits::BitmapMemoryScope scope(new SharedPixels(bytes));
-			raster = std::make_unique<BBitmap>(bounds, space);
-		}
+		std::unique_ptr<BBitmap> raster = shared::MakeShareableRaster(bounds, space);
+		ASSERT_NE(raster, nullptr);
 		BView view(bounds, "shown", 0, B_WILL_DRAW);
 		kits::SetViewTarget(&view, raster.get());
 		auto saver = MakeSaver();
