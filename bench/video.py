@@ -100,16 +100,10 @@ def budget_table(args, saverhost):
 
 def measure(argv, cwd):
     """Wall time in seconds and peak RSS in MB of one command, which must succeed."""
-    start = time.monotonic()
-    child = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.PIPE)
-    err = child.stderr.read()
-    _, status, usage = os.wait4(child.pid, 0)
-    child.returncode = os.waitstatus_to_exitcode(status)
-    elapsed = time.monotonic() - start
-    if child.returncode != 0:
-        sys.exit(f"bench/video: {' '.join(argv)} failed ({child.returncode}): {err.decode(errors='replace')}")
-    return elapsed, usage.ru_maxrss / 1024
+    elapsed, peak, status, err = run_measured(argv, cwd)
+    if status != 0:
+        sys.exit(f"bench/video: {' '.join(argv)} failed ({status}): {err}")
+    return elapsed, peak
 
 
 def psnr(tool, video, frames):
