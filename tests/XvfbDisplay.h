@@ -91,15 +91,14 @@ public:
 		}
 		const bool named = std::any_of(extra.begin(), extra.end(),
 			[](const std::string& arg) { return arg.size() > 1 && arg[0] == ':'; });
-		for (int attempt = 0; attempt < 8 && fName.empty(); attempt++) {
+		const int attempts = named ? 1 : 8;
+		for (int attempt = 0; attempt < attempts && fName.empty(); attempt++) {
 			std::vector<std::string> argv = {"Xvfb", "-noreset", "-nolisten", "tcp", "-screen", "0",
 				std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth)};
 			if (!named)
 				argv.insert(argv.begin() + 1, ":" + std::to_string(NextDisplayNumber()));
 			argv.insert(argv.end(), extra.begin(), extra.end());
 			Start(argv);
-			if (named)
-				break;
 		}
 		if (fName.empty())
 			return;

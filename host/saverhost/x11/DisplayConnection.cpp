@@ -21,8 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include <csignal>
-
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
