@@ -10,6 +10,8 @@
 #include "TestFiles.h"
 #include "XvfbDisplay.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -80,18 +82,45 @@ private:
 	std::string fWhy;
 };
 
+// A sanitizer's suppressions file in a checkout another user cannot reach
+// stops that user's programs at their start: the sanitizers' options naming
+// a copy in folder that anyone may read (none where no suppressions file is
+// named).
+inline std::map<std::string, std::string> OptionsAnyUserReads(const std::string& folder)
+{
+	std::map<std::string, std::string> env;
+	for (const char* name : {"TSAN_OPTIONS", "LSAN_OPTIONS"}) {
+		const char* options = std::getenv(name);
+		if (options == nullptr)
+			continue;
+		std::string given = options;
+		const size_t at = given.find("suppressions=");
+		if (at == std::string::npos)
+			continue;
+		const size_t from = at + std::strlen("suppressions="), end = given.find(':', from);
+		const std::string file = given.substr(from, end == std::string::npos ? end : end - from);
+		const std::string copy = folder + "/." + std::filesystem::path(file).filename().string();
+		std::error_code ignored;
+		std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ignored);
+		chmod(copy.c_str(), 0644);
+		env[name] = given.replace(from, file.size(), copy);
+	}
+	return env;
+}
+
 // A saverhost that user can run: the build's own when the user can reach it,
 // else the build installed into the scratch folder (a checkout may lie where
 // no other user can go); empty, with the reason in *why, when neither.
 inline std::string SaverhostFor(const TestUser& user, const ScratchFolder& scratch, std::string* why)
 {
-	if (RunTool(user.As({SAVERHOST_PATH, "--version"}), {}) == 0)
-		return SAVERHOST_PATH;
 	chmod(scratch.Path().c_str(), 0755);
+	const std::map<std::string, std::string> options = OptionsAnyUserReads(scratch.Path());
+	if (RunTool(user.As({SAVERHOST_PATH, "--version"}), options) == 0)
+		return SAVERHOST_PATH;
 	const std::string prefix = scratch / "installed";
 	const ProcessResult install
 		= RunProgram(QK_CMAKE_COMMAND, {"--install", QK_BINARY_DIR, "--prefix", prefix}, scratch.Path());
-	if (install.status != 0 || RunTool(user.As({prefix + "/bin/saverhost", "--version"}), {}) != 0) {
+	if (install.status != 0 || RunTool(user.As({prefix + "/bin/saverhost", "--version"}), options) != 0) {
 		*why = "cannot install the build for another user: " + install.out + install.err;
 		return "";
 	}

@@ -8,11 +8,10 @@
 // to run as root, so under root it runs as nobody.
 
 #include "ChildProcess.h"
+#include "OtherUsers.h"
 #include "TestFiles.h"
 #include "XvfbDisplay.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -64,21 +63,9 @@ public:
 			"mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\nsplash: False\nfade: False\nunfade: False\n"
 				+ preferences + "programs: " + hack + " \\n\n");
 		fEnv = server.Env({{"HOME", fHome}, {"PATH", path + ":/usr/bin:/bin"}});
-		// A sanitizer's suppressions file in a checkout the daemon's user
-		// cannot reach stops the hack at its start: a copy in the home goes.
-		if (const char* options = std::getenv("TSAN_OPTIONS")) {
-			std::string given = options;
-			const size_t at = given.find("suppressions=");
-			if (at != std::string::npos) {
-				const size_t from = at + std::strlen("suppressions="), end = given.find(':', from);
-				const std::string file = given.substr(from, end == std::string::npos ? end : end - from);
-				const std::string copy = fHome + "/.tsan.supp";
-				std::error_code ignored;
-				std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ignored);
-				chmod(copy.c_str(), 0644);
-				fEnv["TSAN_OPTIONS"] = given.replace(from, file.size(), copy);
-			}
-		}
+		// The daemon's user may not reach the checkout's suppressions files.
+		for (const auto& [name, value] : OptionsAnyUserReads(fHome))
+			fEnv[name] = value;
 		if (getuid() == 0) {
 			std::error_code ignored;
 			// Checked: glibc's fortified headers make an unread result an error.

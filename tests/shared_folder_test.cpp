@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -118,8 +119,10 @@ TEST(SharedFolder, AnotherUsersLinkOrFileNeverTakesTheWrite)
 		std::vector<std::string> argv = {saverhost};
 		for (const std::string& arg : c.args)
 			argv.push_back(put(arg));
-		const ProcessResult result = RunProgram("/usr/bin/env", b.As(argv), scratch.Path(),
-			{{"HOME", home}, {"XDG_CONFIG_HOME", home + "/.config"}});
+		std::map<std::string, std::string> env = OptionsAnyUserReads(scratch.Path());
+		env["HOME"] = home;
+		env["XDG_CONFIG_HOME"] = home + "/.config";
+		const ProcessResult result = RunProgram("/usr/bin/env", b.As(argv), scratch.Path(), env);
 		if (c.refused[0] == '\0') {
 			EXPECT_EQ(result.status, 0) << result.err;
 		} else {
